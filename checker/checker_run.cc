@@ -1,0 +1,178 @@
+#include "checker/checker_run.h"
+
+#include <algorithm>
+
+#include "checker/daily_news.h"
+#include "checker/violation_log.h"
+#include "checker/warning_mail.h"
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "support/color_text.h"
+#include "support/locks.h"
+
+namespace warden {
+
+namespace {
+
+const char kVertical[] = "\xB3";
+
+// The start of a table row: record number, name and level.
+void WriteRowPrefix(CheckerRun& run) {
+  Platform& p = run.p;
+  p.Write(" ");
+  p.Write(kVertical);
+  p.Write("PN#: " + PadNumber(run.player_index, 3));
+  p.Write(kVertical);
+  p.Write("NAME: ");
+  // The name is the game's data: every byte of it is shown as its glyph.
+  p.WriteGlyphs(PadText(StripColorCodes(run.player.Name()), 20));
+  p.Write(kVertical);
+  p.Write("LEVEL: " + PadNumber(run.player.Level(), 2));
+}
+
+void WriteMarkRow(CheckerRun& run, const char* mark, LogEntryKind kind) {
+  run.p.TextColor(8);
+  WriteRowPrefix(run);
+  run.p.Write(kVertical);
+  run.p.Write(mark);
+  run.p.Write(kVertical);
+  run.p.WriteLn();
+  WriteLogEntry(run, kind);
+  run.p.TextColor(7);
+}
+
+// Whether an exempt entry names this player. An entry that is blank once
+// its trailing blanks are gone names nobody: ten empty slots must not
+// exempt every player whose second name is empty.
+bool ExemptMatches(const CheckerRun& run, const std::string& entry) {
+  std::string wanted = UpperCase(TrimTrailing(entry));
+  if (wanted.empty()) return false;
+  return UpperCase(run.player.SecondName()) == wanted ||
+         UpperCase(StripColorCodes(run.player.Name())) == wanted;
+}
+
+void CheckRecord(CheckerRun& run) {
+  Platform& p = run.p;
+  const PlayerRecord& player = run.player;
+  bool eligible = !(player.Name() == "X" || player.OnNow());
+  if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
+  for (int i = 0; i < kExemptCount; ++i) {
+    if (!ExemptMatches(run, run.settings.ExemptPlayer(i))) continue;
+    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+    eligible = false;
+  }
+  for (int s = 0; s < kStatisticCount; ++s) {
+    Statistic statistic = static_cast<Statistic>(s);
+    int16_t value = run.player.Get(statistic);
+    int16_t maximum = run.Maximum(statistic);
+    if (!(value > maximum && run.settings.CheckFlag(statistic) == 1 && eligible)) continue;
+    WriteRowPrefix(run);
+    p.Write(kVertical);
+    p.Write(StatisticLabel(statistic));
+    p.Write(PadNumber(value, 5));
+    p.Write(kVertical);
+    p.Write("ALLOWED: " + PadNumber(maximum, 5));
+    p.Write(kVertical);
+    p.WriteLn();
+    run.previous_value[statistic] = value;
+    run.player.Set(statistic, maximum);
+    WarnPlayer(run, statistic);
+    WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
+    p.files.Seek(run.player_file, run.player_index);
+    p.files.WriteRecord(run.player_file, run.player.bytes.data());
+    ++run.violation_count;
+  }
+}
+
+void OpenPlayerFile(CheckerRun& run) {
+  Platform& p = run.p;
+  std::string lock_name = run.settings.GameDir() + "player.dat";
+  LockFile(p, lock_name, true);
+  {
+    IoChecksOff unchecked(p.files);
+    p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
+                        kPlayerRecordSize, true);
+  }
+  if (p.files.IoResult() == 0) return;
+  p.Write("  The File: ");
+  p.WriteGlyphs(lock_name);
+  p.WriteLn(" could not be found.");
+  p.WriteLn("  Please correct this then try again!!");
+  UnlockFile(p, lock_name);
+  p.Stop();
+}
+
+void DrawHeading(Platform& p) {
+  ColorWriteLn(p, "`8" + TopFrame());
+  ColorWriteLn(p,
+               "`8\xB3 `%PLAYER #`8\xB3`%             PLAYERS NAME `8\xB3`%  LEVEL  `8\xB3"
+               "`% BEFORE       `8\xB3`% AFTER        `8 \xB3");
+  ColorWriteLn(p, "`8" + BottomFrame());
+  p.TextColor(7);
+}
+
+void DrawTotal(CheckerRun& run) {
+  Platform& p = run.p;
+  ColorWriteLn(p, "`8" + TopFrame());
+  ColorWrite(p, "`8\xB3 `%Total Violations: `0");
+  p.Write(PadNumber(run.violation_count, 3));
+  ColorWriteLn(p, std::string(55, ' ') + "`8\xB3");
+  ColorWriteLn(p, "`8" + BottomFrame());
+  p.TextColor(7);
+}
+
+void Run(CheckerRun& run) {
+  Platform& p = run.p;
+  p.TextColor(10);
+  p.Write("STATWARDEN ");
+  p.TextColor(8);
+  p.Write(std::string(kVersion) + " [01/13/96]  ");
+  p.TextColor(7);
+  run.violation_count = 0;
+  InitProgramDir(p, run.settings);
+  LoadSettings(p, run.settings);
+  p.WriteLn();
+  if (run.settings.LogEnabled() != 0) WriteLogHeader(run);
+  OpenPlayerFile(run);
+  DrawHeading(p);
+
+  long records = p.files.RecordCount(run.player_file);
+  for (run.player_index = 0; run.player_index < records; ++run.player_index) {
+    p.files.Seek(run.player_file, run.player_index);
+    p.files.ReadRecord(run.player_file, run.player.bytes.data());
+    CheckRecord(run);
+  }
+
+  DrawTotal(run);
+  if (run.settings.LogEnabled() != 0) WriteLogTotal(run);
+  PostDailyNews(run);
+  p.WriteLn();
+  p.files.Close(run.player_file);
+  UnlockFile(p, run.settings.GameDir() + "PLAYER.DAT");
+  SaveSettings(p, run.settings);
+}
+
+}  // namespace
+
+int CheckerRun::LimitLevel() const { return std::clamp<int>(player.Level(), 1, kLevels); }
+
+int16_t CheckerRun::Maximum(Statistic statistic) const {
+  return settings.Limit(LimitLevel(), ColumnOf(statistic));
+}
+
+const char* StatisticLabel(Statistic statistic) {
+  static const char* const kLabels[kStatisticCount] = {
+      "MAX_HIT: ", "MAX_STR: ", "MAX_DEF: ", "MAX_CHR: ",
+      "MAX_KDS: ", "MAX_FFS: ", "MAX_UFS: "};
+  return kLabels[statistic];
+}
+
+std::string TopFrame() { return "\xDA" + std::string(77, '\xC4') + "\xBF"; }
+std::string BottomFrame() { return "\xC0" + std::string(77, '\xC4') + "\xD9"; }
+
+int RunChecker(Platform& p) {
+  CheckerRun run(p);
+  return p.Run([&] { Run(run); });
+}
+
+}  // namespace warden

@@ -1,0 +1,52 @@
+#include "checker/daily_news.h"
+
+#include "checker/checker_run.h"
+#include "platform/platform.h"
+#include "support/locks.h"
+
+namespace warden {
+
+namespace {
+
+bool NewsDue(CheckerRun& run) {
+  const SettingsRecord& s = run.settings;
+  int16_t threshold = s.NewsThreshold();
+  if (threshold != 0) return run.violation_count >= threshold;
+  // Once a day: any of the three parts of the date past the last run's.
+  DateTime today = run.p.clock.Now();
+  return static_cast<uint16_t>(today.day) > s.LastRunDay() ||
+         static_cast<uint16_t>(today.month) > s.LastRunMonth() ||
+         static_cast<uint16_t>(today.year) > s.LastRunYear();
+}
+
+}  // namespace
+
+void PostDailyNews(CheckerRun& run) {
+  Platform& p = run.p;
+  if (run.settings.NewsThreshold() == -1) return;
+  std::string name = run.settings.GameDir() + "LOGNOW.TXT";
+  LockFile(p, name, false);
+  DosFile news;
+  {
+    IoChecksOff unchecked(p.files);
+    p.files.AppendText(news, name);
+  }
+  if (p.files.IoResult() != 0) {
+    p.Write("  Unable to open/create file: ");
+    p.WriteGlyphs(run.settings.GameDir());
+    p.WriteLn("LOGNOW.TXT.");
+    p.WriteLn("  Please correct and try again.");
+    UnlockFile(p, name);
+    p.Stop();
+  }
+  if (NewsDue(run)) {
+    for (int i = 0; i < kNewsLineCount; ++i) {
+      std::string line = run.settings.NewsLine(i);
+      if (!line.empty()) p.files.WriteLine(news, line);
+    }
+  }
+  p.files.Close(news);
+  UnlockFile(p, name);
+}
+
+}  // namespace warden

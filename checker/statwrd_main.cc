@@ -1,0 +1,18 @@
+// statwrd: the checker. It takes no options.
+#include "checker/checker_run.h"
+#include "platform/line_console.h"
+#include "platform/platform.h"
+#include "platform/sgr.h"
+
+#include <cstdlib>
+
+int main() {
+  using namespace warden;
+  InstallBreakHandler();
+  Files files;
+  const char* term = getenv("TERM");
+  LineConsole console(1, LineConsole::StdoutWantsColour(), TermHasBrightColours(term ? term : ""));
+  SystemClock clock;
+  Platform platform(files, console, clock, OwnExecutablePath());
+  return RunChecker(platform);
+}

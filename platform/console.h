@@ -1,0 +1,51 @@
+// The console the programs write to and read keys from. The checker's real
+// console is a stream of lines (line_console.h); the editor's is the
+// full-screen terminal; tests use the in-memory screen (memory_console.h).
+#ifndef STATWARDEN_PLATFORM_CONSOLE_H_
+#define STATWARDEN_PLATFORM_CONSOLE_H_
+
+#include <string_view>
+
+namespace warden {
+
+// The code ReadKey gives when no more keys will ever come (end of a
+// script): the programs treat it as Ctrl-Break.
+constexpr int kEndOfKeys = -1;
+constexpr int kCtrlC = 3;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Text as a DOS console writes it: CR, LF, BS and BEL act.
+  virtual void Write(std::string_view bytes) = 0;
+  // Text from data files: every byte is shown as its glyph.
+  virtual void WriteGlyphs(std::string_view bytes) = 0;
+  virtual void WriteLn() = 0;  // ends the line
+
+  virtual void SetTextColor(int colour) = 0;  // 0-15; blinking off
+  virtual void SetBackground(int colour) = 0;  // 0-7
+  virtual int TextColor() const = 0;
+  virtual int Background() const = 0;
+
+  virtual void ClearScreen() = 0;
+  virtual void GotoXY(int x, int y) = 0;  // 1-based
+  virtual int WhereX() const = 0;
+  virtual int WhereY() const = 0;
+
+  // One key code, without echo: a character key its code, other keys 0
+  // and then their scan code. kEndOfKeys when input has ended.
+  virtual int ReadKey() = 0;
+
+  // Sends what was drawn to the device; a no-op where output is immediate.
+  virtual void Flush() {}
+  // Leaves the screen (restores the terminal) before the program ends.
+  virtual void Finish() {}
+  // A text written on standard output outside the screen model, such as
+  // the run-time error report; Finish has been called before.
+  virtual void Report(std::string_view text) = 0;
+};
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,61 @@
+// DOS path names on a Linux file system. DOS ignores the case of names and
+// takes "\" and "/" alike; Linux does neither. Every component of a path is
+// looked up ignoring the case of ASCII letters: an exact match wins, else
+// the first entry, in byte order of names, that matches. The answer comes
+// from a listing of each directory kept until the directory changes, so a
+// game directory of tens of thousands of mail files costs one scan, not
+// one per file operation.
+#ifndef STATWARDEN_PLATFORM_DOS_NAMES_H_
+#define STATWARDEN_PLATFORM_DOS_NAMES_H_
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace warden {
+
+// DOS error numbers that the name lookup gives.
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+
+// ASCII-only lower case, as DOS folds names.
+std::string FoldCase(std::string_view name);
+
+class DosNames {
+ public:
+  // Maps a DOS name to a host path. Existing components take their
+  // spelling on disk; a last component that does not exist keeps the
+  // spelling given. Returns 0, or kDosPathNotFound when a directory of the
+  // path is missing or the name carries a drive letter.
+  int Resolve(std::string_view dos_name, std::string* host_path);
+
+  // The entries of a host directory whose names match a DOS pattern with
+  // "*" and "?" (ignoring case), in byte order.
+  std::vector<std::string> Match(const std::string& host_dir, std::string_view pattern);
+
+ private:
+  struct Listing {
+    timespec mtime{};
+    ino_t inode = 0;
+    std::vector<std::string> names;  // sorted
+    std::unordered_map<std::string, std::string> first_by_folded;
+  };
+  // The listing of a host directory, fresh when the directory changed.
+  const Listing* List(const std::string& host_dir);
+  // The name on disk of component in dir, or empty when there is none.
+  std::string Find(const std::string& host_dir, const std::string& component);
+
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+// Splits a resolved host path into its directory (with a trailing "/", or
+// empty for the current directory) and its last component.
+void SplitHostPath(const std::string& path, std::string* dir, std::string* base);
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,344 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/halt.h"
+
+namespace warden {
+
+int DosErrorOf(int err) {
+  switch (err) {
+    case ENOENT: case ENXIO: return kDosFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: return kDosPathNotFound;
+    case EMFILE: case ENFILE: return kDosTooManyFiles;
+    case EACCES: case EPERM: case EISDIR: case ELOOP: case EEXIST:
+    case ETXTBSY: case EBUSY: case EINVAL: return kDosAccessDenied;
+    case EROFS: return kDosWriteProtected;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDosWriteError;
+    default: return kDosHardwareFailure;
+  }
+}
+
+int Files::IoResult() {
+  int code = pending_;
+  pending_ = 0;
+  return code;
+}
+
+void Files::Check() {
+  if (pending_ == 0 || checks_off_ > 0) return;
+  int code = pending_;
+  pending_ = 0;
+  RunError(code);
+}
+
+void Files::Fail(int code) { pending_ = code; }
+
+std::string Files::HostPath(std::string_view dos_name) {
+  std::string host;
+  if (names_.Resolve(dos_name, &host) != 0) return {};
+  return host;
+}
+
+int Files::Open(std::string_view name, int flags, std::string* host) {
+  int err = names_.Resolve(name, host);
+  if (err != 0) {
+    Fail(err);
+    return -1;
+  }
+  if (host->empty()) {
+    Fail(kDosFileNotFound);
+    return -1;
+  }
+  int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(DosErrorOf(errno));
+  return fd;
+}
+
+namespace {
+void Reset(DosFile& f, std::string_view name, int fd) {
+  f = DosFile{};
+  f.fd = fd;
+  f.name = std::string(name);
+}
+}  // namespace
+
+void Files::OpenText(DosFile& f, std::string_view name) {
+  std::string host;
+  Reset(f, name, Open(name, O_RDONLY, &host));
+  Done();
+}
+
+void Files::CreateText(DosFile& f, std::string_view name) {
+  std::string host;
+  Reset(f, name, Open(name, O_WRONLY | O_CREAT | O_TRUNC, &host));
+  Done();
+}
+
+void Files::AppendText(DosFile& f, std::string_view name) {
+  std::string host;
+  int fd = Open(name, O_RDWR | O_CREAT | O_APPEND, &host);
+  Reset(f, name, fd);
+  if (fd >= 0) {
+    // DOS editors end text with a Ctrl-Z; new lines go before it.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      off_t tail = st.st_size < 128 ? st.st_size : 128;
+      char bytes[128];
+      ssize_t n = pread(fd, bytes, tail, st.st_size - tail);
+      if (n > 0) {
+        const void* z = memchr(bytes, kCtrlZ, n);
+        if (z && ftruncate(fd, st.st_size - tail + (static_cast<const char*>(z) - bytes)) != 0)
+          Fail(DosErrorOf(errno));
+      }
+    }
+  }
+  Done();
+}
+
+void Files::Fill(DosFile& f) {
+  if (f.buffer_pos < f.buffer.size() || f.at_end) return;
+  f.buffer.resize(65536);
+  f.buffer_pos = 0;
+  ssize_t n;
+  do {
+    n = ::read(f.fd, f.buffer.data(), f.buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    Fail(kDosReadError);
+    n = 0;
+  }
+  f.buffer.resize(n);
+  if (n == 0) f.at_end = true;
+}
+
+bool Files::EndOfText(DosFile& f) {
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen);
+    Done();
+    return true;
+  }
+  if (pending_) return true;
+  Fill(f);
+  bool end = f.at_end || static_cast<uint8_t>(f.buffer[f.buffer_pos]) == kCtrlZ;
+  Done();
+  return end;
+}
+
+std::string Files::ReadLine(DosFile& f) {
+  std::string line;
+  if (!f.is_open()) Fail(kDosFileNotOpen);
+  if (pending_) {
+    Done();
+    return line;
+  }
+  while (true) {
+    Fill(f);
+    if (f.at_end) break;
+    uint8_t c = static_cast<uint8_t>(f.buffer[f.buffer_pos]);
+    if (c == kCtrlZ) break;  // the end of the text; it stays for EndOfText
+    ++f.buffer_pos;
+    if (c == '\r') {
+      Fill(f);
+      if (!f.at_end && f.buffer[f.buffer_pos] == '\n') ++f.buffer_pos;
+      break;
+    }
+    if (line.size() < 255) line.push_back(static_cast<char>(c));
+  }
+  Done();
+  return line;
+}
+
+namespace {
+// Writes all of bytes at the file's position (or its end, when appending).
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+}  // namespace
+
+void Files::WriteLine(DosFile& f, std::string_view line) {
+  if (!f.is_open()) Fail(kDosFileNotOpen);
+  if (pending_) {
+    Done();
+    return;
+  }
+  std::string out(line);
+  out += "\r\n";
+  if (!WriteAll(f.fd, out)) Fail(kDosWriteError);
+  Done();
+}
+
+void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable) {
+  std::string host;
+  Reset(f, name, Open(name, writable ? O_RDWR : O_RDONLY, &host));
+  f.record_size = record_size;
+  Done();
+}
+
+long Files::RecordCount(DosFile& f) {
+  struct stat st;
+  long count = 0;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen);
+  } else if (fstat(f.fd, &st) != 0) {
+    Fail(DosErrorOf(errno));
+  } else {
+    count = static_cast<long>(st.st_size / f.record_size);
+  }
+  Done();
+  return count;
+}
+
+void Files::Seek(DosFile& f, long record) {
+  if (!f.is_open()) Fail(kDosFileNotOpen);
+  else f.position = record;
+  Done();
+}
+
+void Files::ReadRecord(DosFile& f, uint8_t* record) {
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen);
+  } else {
+    off_t at = static_cast<off_t>(f.position) * f.record_size;
+    ssize_t got = 0;
+    while (got < f.record_size) {
+      ssize_t n = pread(f.fd, record + got, f.record_size - got, at + got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got != f.record_size) Fail(kDosReadError);
+    ++f.position;
+  }
+  Done();
+}
+
+void Files::WriteRecord(DosFile& f, const uint8_t* record) {
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen);
+  } else {
+    off_t at = static_cast<off_t>(f.position) * f.record_size;
+    // One pwrite for the whole record, so a record on disk is never half
+    // old and half new unless the disk itself gives out mid-way.
+    ssize_t n;
+    do {
+      n = pwrite(f.fd, record, f.record_size, at);
+    } while (n < 0 && errno == EINTR);
+    if (n != f.record_size) Fail(kDosWriteError);
+    ++f.position;
+  }
+  Done();
+}
+
+void Files::Close(DosFile& f) {
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen);
+  } else {
+    if (::close(f.fd) != 0 && errno != EINTR) Fail(DosErrorOf(errno));
+    f.fd = -1;
+  }
+  Done();
+}
+
+bool Files::FilePresent(std::string_view name) {
+  std::string host;
+  if (name.empty() || names_.Resolve(name, &host) != 0 || host.empty()) return false;
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool Files::FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  std::string host;
+  if (names_.Resolve(name, &host) != 0 || host.empty()) return false;
+  std::string dir, base;
+  SplitHostPath(host, &dir, &base);
+  if (base.find_first_of("*?") != std::string::npos) return !names_.Match(dir, base).empty();
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+void Files::DeleteIfPresent(std::string_view name) {
+  if (!FilePresent(name)) return;
+  std::string host = HostPath(name);
+  if (::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+}
+
+int Files::CreateLock(std::string_view name) {
+  std::string host;
+  int err = names_.Resolve(name, &host);
+  if (err != 0 || host.empty()) {
+    Fail(err ? err : kDosFileNotFound);
+    return -1;
+  }
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) return 0;
+  // A new lock takes an upper-case name, as DOS gives every file, so that
+  // two programs spelling the data file differently race for one name.
+  std::string dir, base;
+  SplitHostPath(host, &dir, &base);
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string path = dir + base;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return 0;
+    Fail(DosErrorOf(errno));
+    return -1;
+  }
+  ::close(fd);
+  return 1;
+}
+
+int Files::ReplaceFile(std::string_view name, std::string_view bytes) {
+  std::string host;
+  int err = names_.Resolve(name, &host);
+  if (err != 0) return err;
+  if (host.empty()) return kDosFileNotFound;
+  std::string dir, base;
+  SplitHostPath(host, &dir, &base);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return DosErrorOf(errno);
+  struct stat old;
+  mode_t mode = 0666;
+  if (stat(host.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  int code = 0;
+  if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */ }
+  if (!WriteAll(fd, bytes)) code = kDosWriteError;
+  else if (fsync(fd) != 0) code = kDosWriteError;
+  if (::close(fd) != 0 && code == 0) code = kDosWriteError;
+  if (code == 0 && rename(temp.c_str(), host.c_str()) != 0) code = DosErrorOf(errno);
+  if (code != 0) {
+    ::unlink(temp.c_str());
+    return code;
+  }
+  // The rename itself is on disk once the directory is.
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+}  // namespace warden

@@ -1,0 +1,137 @@
+// DOS file services on the host: text files with the DOS rules, files of
+// fixed-size records, presence tests, lock-file creation and the one
+// pending I/O error code of the run time.
+//
+// Error model. A failing operation sets the pending code to its DOS error
+// number (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 100 read error, 101 write error, 150 write-protected,
+// 162 hardware failure). Operations are error-tested unless an
+// IoChecksOff is alive: right after a tested operation a pending code ends
+// the program with a run-time error. Untested callers read the code with
+// IoResult(), which clears it. While a code is pending, reads and writes of
+// text files (and of the console) do nothing; other operations go ahead.
+#ifndef STATWARDEN_PLATFORM_FILES_H_
+#define STATWARDEN_PLATFORM_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_names.h"
+
+namespace warden {
+
+constexpr int kDosTooManyFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosReadError = 100;
+constexpr int kDosWriteError = 101;
+constexpr int kDosFileNotOpen = 103;
+constexpr int kDosWriteProtected = 150;
+constexpr int kDosHardwareFailure = 162;
+
+constexpr uint8_t kCtrlZ = 26;
+
+// An open file: a text file or a file of records.
+struct DosFile {
+  int fd = -1;
+  std::string name;  // the DOS name it was opened by
+  int record_size = 0;
+  long position = 0;  // the record the next read or write uses
+  // Text reading.
+  std::string buffer;
+  size_t buffer_pos = 0;
+  bool at_end = false;  // end of data or a Ctrl-Z reached
+  bool is_open() const { return fd >= 0; }
+};
+
+class Files {
+ public:
+  Files() = default;
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  // The pending code, read and cleared.
+  int IoResult();
+  int pending() const { return pending_; }
+  // Ends the program with a run-time error when a code is pending and
+  // checks are on.
+  void Check();
+  bool checks_on() const { return checks_off_ == 0; }
+
+  // The host path of a DOS name ("" when a directory of it is missing).
+  std::string HostPath(std::string_view dos_name);
+
+  // Text files. ReadLine gives at most 255 characters of a line and skips
+  // the rest; EndOfText is true at the end of data or at a Ctrl-Z.
+  void OpenText(DosFile& f, std::string_view name);     // for reading
+  void CreateText(DosFile& f, std::string_view name);   // empty, new or truncated
+  // For appending, creating the file if it is not there. An existing file
+  // is first cut at the first Ctrl-Z among its last 128 bytes.
+  void AppendText(DosFile& f, std::string_view name);
+  std::string ReadLine(DosFile& f);
+  bool EndOfText(DosFile& f);
+  // One line and its CR LF, in one write so that a crash leaves whole lines.
+  void WriteLine(DosFile& f, std::string_view line);
+
+  // Files of records.
+  void OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable);
+  long RecordCount(DosFile& f);  // whole records in the file
+  void Seek(DosFile& f, long record);
+  void ReadRecord(DosFile& f, uint8_t* record);
+  void WriteRecord(DosFile& f, const uint8_t* record);
+
+  void Close(DosFile& f);
+
+  // True when a file (not a directory) of exactly this name is there.
+  bool FilePresent(std::string_view name);
+  // True when a directory search finds anything by this name; "*" and "?"
+  // in the last component match, ignoring case.
+  bool FileExists(std::string_view name);
+  // Deletes a file that FilePresent finds; untested, like DOS's.
+  void DeleteIfPresent(std::string_view name);
+
+  // Creates an empty lock file, its name in upper case when new, never
+  // through a symlink and never over a file that is there. Returns 1 when
+  // created, 0 when a file of that name is already there, -1 after another
+  // failure (its code is then pending).
+  int CreateLock(std::string_view name);
+
+  // Replaces a file whole by rename: a new file in the same directory,
+  // written, flushed and renamed over the old one. A symlink in the file's
+  // place is replaced, not followed. Returns 0 or a DOS error number; the
+  // old file is untouched when it fails.
+  int ReplaceFile(std::string_view name, std::string_view bytes);
+
+  // The host file system, so tests can see what the programs saw.
+  DosNames& names() { return names_; }
+
+ private:
+  friend class IoChecksOff;
+  void Fail(int code);
+  void Done() { if (pending_ && checks_off_ == 0) Check(); }
+  int Open(std::string_view name, int flags, std::string* host);
+  void Fill(DosFile& f);
+
+  DosNames names_;
+  int pending_ = 0;
+  int checks_off_ = 0;
+};
+
+// Error checks off for its lifetime, as {$I-} around untested operations.
+class IoChecksOff {
+ public:
+  explicit IoChecksOff(Files& files) : files_(files) { ++files_.checks_off_; }
+  ~IoChecksOff() { --files_.checks_off_; }
+  IoChecksOff(const IoChecksOff&) = delete;
+  IoChecksOff& operator=(const IoChecksOff&) = delete;
+
+ private:
+  Files& files_;
+};
+
+// The DOS error number of an errno from opening or naming a file.
+int DosErrorOf(int err);
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,66 @@
+// A console that only draws into an 80x25 screen model and takes its keys
+// from a queue: the tests' console, and the editor's in scripted mode.
+#ifndef STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
+#define STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace warden {
+
+// A console drawn into a Screen; the base of the memory and terminal forms.
+class ScreenConsole : public Console {
+ public:
+  void Write(std::string_view bytes) override;
+  void WriteGlyphs(std::string_view bytes) override;
+  void WriteLn() override;
+  void SetTextColor(int colour) override { screen_.set_fg(colour); }
+  void SetBackground(int colour) override { screen_.set_bg(colour); }
+  int TextColor() const override { return screen_.fg(); }
+  int Background() const override { return screen_.bg(); }
+  void ClearScreen() override { screen_.Clear(); }
+  void GotoXY(int x, int y) override { screen_.GotoXY(x, y); }
+  int WhereX() const override { return screen_.x(); }
+  int WhereY() const override { return screen_.y(); }
+
+  const Screen& screen() const { return screen_; }
+
+ protected:
+  Screen screen_;
+};
+
+class MemoryConsole : public ScreenConsole {
+ public:
+  // Key codes to be read, in order; after the last one ReadKey gives
+  // kEndOfKeys.
+  void PushKeys(const std::vector<int>& codes);
+  // Each byte of text as one key code (Enter is "\r").
+  void PushText(std::string_view text);
+  int ReadKey() override;
+  bool keys_left() const { return !keys_.empty(); }
+
+  void Report(std::string_view text) override { reported_ += text; }
+  const std::string& reported() const { return reported_; }
+
+  // Every line end written, for tests of line-oriented output that
+  // scrolls off the 25 rows: the text of each finished line.
+  const std::vector<std::string>& lines() const { return lines_; }
+  void WriteLn() override;
+  void Write(std::string_view bytes) override;
+  void WriteGlyphs(std::string_view bytes) override;
+
+ private:
+  std::deque<int> keys_;
+  std::string reported_;
+  std::vector<std::string> lines_;
+  std::string current_line_;
+};
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,81 @@
+// What a program is given of the outside world: its files, its console, the
+// clock and the path of its own executable. The console calls here are the
+// run time's: a pending Ctrl-Break ends the program at the next console
+// call, and a pending I/O error makes it a run-time error, as DOS does.
+#ifndef STATWARDEN_PLATFORM_PLATFORM_H_
+#define STATWARDEN_PLATFORM_PLATFORM_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace warden {
+
+// Ctrl-C as Ctrl-Break: SIGINT only sets a flag that the next console call
+// acts on.
+void InstallBreakHandler();
+void RequestBreak();
+bool BreakRequested();
+void ClearBreak();
+
+class Platform {
+ public:
+  Platform(Files& files, Console& console, Clock& clock, std::string exe_path)
+      : files(files), console(console), clock(clock), exe_path_(std::move(exe_path)) {}
+
+  Files& files;
+  Console& console;
+  Clock& clock;
+
+  // The host path of the running program, symlinks resolved.
+  const std::string& exe_path() const { return exe_path_; }
+
+  void Write(std::string_view text);
+  void WriteGlyphs(std::string_view text);  // data: every byte a glyph
+  void WriteLn();
+  void WriteLn(std::string_view text);
+  void TextColor(int colour);
+  void TextBackground(int colour);
+  void ClrScr();
+  void GotoXY(int x, int y);
+  int WhereX();
+  int WhereY();
+  int ReadKey();
+  // The line input of the DOS console: echo, Backspace or Ctrl-S erases the
+  // last character, Esc or Ctrl-A the whole line, other control codes are
+  // ignored, at most 126 characters, Enter ends it and moves to the next row.
+  std::string ReadLine();
+
+  // A failure message has been written and the program stops: exit 1.
+  [[noreturn]] void Stop();
+  // A failure message has been written and the run goes on; it will end
+  // with exit code 1.
+  void NoteFailure() { failed_ = true; }
+  bool failed() const { return failed_; }
+
+  // Runs a program body, turning every way it can end into an exit code:
+  // the normal end (0, or 1 after a noted failure), Halt, a run-time error
+  // (reported on standard output) and Ctrl-Break.
+  int Run(const std::function<void()>& body);
+
+ private:
+  void BeforeConsole();
+  [[noreturn]] void Break();
+
+  std::string exe_path_;
+  bool failed_ = false;
+};
+
+// The run-time error report: "Runtime error 002 at 0000:0000." and a line end.
+std::string RuntimeErrorReport(int code);
+
+// The path of this process's executable, symlinks resolved.
+std::string OwnExecutablePath();
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,69 @@
+#include "settings/settings_file.h"
+
+#include "platform/halt.h"
+#include "platform/platform.h"
+#include "support/locks.h"
+
+namespace warden {
+
+void InitProgramDir(Platform& p, SettingsRecord& settings) {
+  const std::string& exe = p.exe_path();
+  size_t slash = exe.rfind('/');
+  settings.SetProgramDir(slash == std::string::npos ? std::string() : exe.substr(0, slash + 1));
+}
+
+std::string SettingsPath(const SettingsRecord& settings) {
+  return settings.ProgramDir() + "STATWRD.DAT";
+}
+
+void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
+  std::string dir = settings.ProgramDir();
+  DosFile file;
+  p.files.OpenRecords(file, SettingsPath(settings), kSettingsSize, false);
+  {
+    // A short record shows when the file is closed, as on DOS.
+    IoChecksOff unchecked(p.files);
+    p.files.Seek(file, 0);
+    p.files.ReadRecord(file, settings.bytes.data());
+  }
+  int read_error = p.files.IoResult();
+  p.files.Close(file);
+  if (read_error) RunError(read_error);
+  settings.SetProgramDir(dir);
+}
+
+void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings) {
+  std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
+  if (p.files.ReplaceFile(SettingsPath(settings), bytes) == 0) return;
+  p.Write("  Error Writing to file: ");
+  p.WriteGlyphs(SettingsPath(settings));
+  p.WriteLn(".");
+  p.WriteLn("  Please Correct and try again.");
+  p.Stop();
+}
+
+void LoadSettings(Platform& p, SettingsRecord& settings) {
+  std::string path = SettingsPath(settings);
+  LockFile(p, path, false);
+  if (!FileExists(p, path)) {
+    p.Write("  Unable to load the file: ");
+    p.WriteGlyphs(path);
+    p.WriteLn(".");
+    p.WriteLn("  You must run WARD-CFG.EXE first!  Please correct and try again.");
+    p.Stop();
+  }
+  ReadSettingsFile(p, settings);
+  UnlockFile(p, SettingsPath(settings));
+}
+
+void SaveSettings(Platform& p, SettingsRecord& settings) {
+  std::string path = SettingsPath(settings);
+  LockFile(p, path, false);
+  DateTime today = p.clock.Now();
+  settings.SetLastRun(static_cast<uint16_t>(today.year), static_cast<uint16_t>(today.month),
+                      static_cast<uint16_t>(today.day));
+  ReplaceSettingsFile(p, settings);
+  UnlockFile(p, path);
+}
+
+}  // namespace warden

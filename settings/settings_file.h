@@ -1,0 +1,41 @@
+// Where the programs find STATWRD.DAT, and the checker's load and save of
+// it. Both programs read and replace the file through ReadSettingsFile and
+// ReplaceSettingsFile, under the file's lock.
+#ifndef STATWARDEN_SETTINGS_SETTINGS_FILE_H_
+#define STATWARDEN_SETTINGS_SETTINGS_FILE_H_
+
+#include <string>
+
+#include "settings/settings_record.h"
+
+namespace warden {
+
+class Platform;
+
+// ProgramDir becomes the directory of the running program, ending with "/";
+// empty when the program's path is unknown (the current directory is used).
+void InitProgramDir(Platform& p, SettingsRecord& settings);
+
+std::string SettingsPath(const SettingsRecord& settings);
+
+// Reads record 0 of the settings file over the record; a file shorter than
+// the record is a run-time error 100. ProgramDir stays the directory the
+// file was read from, whatever the file holds: a copied or moved
+// installation, or a file brought over from DOS, must not send the save,
+// the unlock or WARNMSG.DAT to another directory.
+void ReadSettingsFile(Platform& p, SettingsRecord& settings);
+
+// Replaces the settings file whole with the record, atomically. When that
+// fails the old file stays as it was, the two-line message is written and
+// the program stops with exit code 1, its lock left behind.
+void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings);
+
+// The checker's load: a missing file stops the program with the message to
+// run the editor first.
+void LoadSettings(Platform& p, SettingsRecord& settings);
+// The checker's save: today's date stamped in, the record written back.
+void SaveSettings(Platform& p, SettingsRecord& settings);
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,58 @@
+#include "support/locks.h"
+
+#include "platform/halt.h"
+#include "platform/platform.h"
+
+namespace warden {
+
+std::string LockFileName(std::string_view name) {
+  std::string lock(name);
+  if (!lock.empty()) lock.back() = 'X';
+  return lock;
+}
+
+bool FileExists(Platform& p, std::string_view name) { return p.files.FileExists(name); }
+
+namespace {
+
+void ReportMissing(Platform& p, std::string_view name) {
+  p.WriteGlyphs(name);
+  p.WriteLn(" does not exist!");
+  std::string line(name);
+  line += " Did Not Exist!\r\n";
+  // error.log is replaced by rename, so a symlink planted in its place is
+  // replaced too instead of being written through.
+  int code = p.files.ReplaceFile("error.log", line);
+  if (code != 0) RunError(code);
+  p.Stop();
+}
+
+}  // namespace
+
+void LockFile(Platform& p, std::string_view name, bool must_exist) {
+  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name);
+  std::string lock = LockFileName(name);
+  int counter = 1;
+  while (true) {
+    while (p.files.FilePresent(lock)) {
+      p.clock.SleepMs(kLockPollMs);
+      ++counter;
+      if (counter == kStaleLockPoll) {
+        p.files.DeleteIfPresent(lock);
+      } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
+        p.WriteGlyphs(name);
+        p.WriteLn(" is locked by another program!");
+        p.Stop();
+      }
+    }
+    // Created, or failed with its code left pending for the caller's next
+    // tested operation; a lock made by someone else meanwhile means waiting.
+    if (p.files.CreateLock(lock) != 0) return;
+  }
+}
+
+void UnlockFile(Platform& p, std::string_view name) {
+  p.files.DeleteIfPresent(LockFileName(name));
+}
+
+}  // namespace warden

@@ -1,0 +1,36 @@
+// Lock files: a program that uses a file it shares with the game or with
+// another copy of itself first creates an empty file named like the data
+// file with its last character replaced by "X" (PLAYER.DAT is locked by
+// PLAYER.DAX), and deletes it when done. Nothing but presence counts; a
+// lock that stays longer than nine polls of 50 ms is taken to be stale.
+#ifndef STATWARDEN_SUPPORT_LOCKS_H_
+#define STATWARDEN_SUPPORT_LOCKS_H_
+
+#include <string>
+#include <string_view>
+
+namespace warden {
+
+class Platform;
+
+constexpr int kLockPollMs = 50;
+// The poll at which a lock still there is deleted as stale.
+constexpr int kStaleLockPoll = 10;
+// Polls after the forced deletion before we give up (about 10 seconds).
+constexpr int kLockPollsAfterTakeover = 200;
+
+std::string LockFileName(std::string_view name);
+
+// Returns holding the lock of the named data file. With must_exist, a
+// missing data file is reported on the console and in error.log, and the
+// program stops. A lock that another program keeps re-creating for about
+// ten seconds after the stale takeover also stops the program, and the
+// data file is left alone.
+void LockFile(Platform& p, std::string_view name, bool must_exist);
+void UnlockFile(Platform& p, std::string_view name);
+
+bool FileExists(Platform& p, std::string_view name);
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,79 @@
+#include "tests/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace warden {
+
+ScratchDir::ScratchDir() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/warden-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  path_ = std::string(made ? made : "/tmp") + "/";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
+
+DateTime TestDate() {
+  DateTime d;
+  d.year = 2026;
+  d.month = 12;
+  d.day = 22;
+  d.day_of_week = 2;
+  d.hour = 14;
+  d.minute = 5;
+  d.second = 9;
+  return d;
+}
+
+TestPlatform::TestPlatform(const std::string& dir, const std::string& exe_name)
+    : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
+
+std::string ConsoleText(const MemoryConsole& console) {
+  std::string text;
+  for (const std::string& line : console.lines()) text += line + "\n";
+  return text;
+}
+
+int RunCommand(const std::string& command, std::string* out) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  int status = pclose(pipe);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace warden
