@@ -1,0 +1,59 @@
+#include "tests/installation.h"
+
+#include "checker/checker_run.h"
+
+namespace warden {
+
+void PutLe16(std::string& bytes, int offset, int value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+std::string PlayerBytes(const TestPlayer& p) {
+  std::string b(236, '\0');
+  for (int i = 0; i < 236; ++i) b[i] = static_cast<char>(i * 13 + 5);
+  b[0] = static_cast<char>(p.name.size());
+  b.replace(1, p.name.size(), p.name);
+  b[21] = static_cast<char>(p.second_name.size());
+  b.replace(22, p.second_name.size(), p.second_name);
+  PutLe16(b, 72, p.hit_points);
+  PutLe16(b, 78, p.hit_points_max);
+  PutLe16(b, 105, p.forest_fights);
+  PutLe16(b, 107, p.user_fights);
+  PutLe16(b, 117, p.defense);
+  PutLe16(b, 119, p.strength);
+  PutLe16(b, 121, p.charm);
+  PutLe16(b, 127, p.level);
+  b[170] = static_cast<char>(p.on_now);
+  PutLe16(b, 210, p.kids);
+  return b;
+}
+
+Installation::Installation() {
+  MakeDir(prog());
+  MakeDir(game());
+  MakeDir(logs());
+  settings = NewSettings(prog());
+  settings.SetGameDir(game());
+  NewPlatform();
+}
+
+void Installation::NewPlatform() { platform_ = std::make_unique<TestPlatform>(prog(), "statwrd"); }
+
+std::string Installation::SettingsBytes() const {
+  return std::string(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
+}
+
+void Installation::WriteSettings() { WriteFile(prog() + "STATWRD.DAT", SettingsBytes()); }
+
+void Installation::WritePlayers(const std::vector<TestPlayer>& players) {
+  std::string all;
+  for (const TestPlayer& p : players) all += PlayerBytes(p);
+  WriteFile(game() + "PLAYER.DAT", all);
+}
+
+void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "WARNMSG.DAT", text); }
+
+int Installation::Run() { return RunChecker(platform_->platform); }
+
+}  // namespace warden

@@ -1,0 +1,68 @@
+// A scratch installation of the checker: a program directory with
+// STATWRD.DAT and WARNMSG.DAT, a game directory with PLAYER.DAT, a log
+// directory; and a way to run the checker on it in-process.
+#ifndef STATWARDEN_TESTS_INSTALLATION_H_
+#define STATWARDEN_TESTS_INSTALLATION_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/player_record.h"
+#include "settings/settings_record.h"
+#include "tests/test_support.h"
+
+namespace warden {
+
+// A player as the tests describe one; unset statistics stay low.
+struct TestPlayer {
+  std::string name;
+  std::string second_name;
+  int level = 1;
+  int hit_points_max = 20, hit_points = 20;
+  int strength = 10, defense = 10, charm = 1, kids = 0;
+  int forest_fights = 15, user_fights = 3;
+  int on_now = 0;
+};
+
+// The 236 bytes of a player, every byte we do not own patterned so that
+// the tests see them survive. Built with offsets of its own, not the
+// checker's record type.
+std::string PlayerBytes(const TestPlayer& player);
+// Bytes with a little-endian int16 put at offset.
+void PutLe16(std::string& bytes, int offset, int value);
+
+class Installation {
+ public:
+  Installation();
+
+  std::string prog() const { return dir_ / "prog/"; }
+  std::string game() const { return dir_ / "game/"; }
+  std::string logs() const { return dir_ / "logs/"; }
+  const std::string& root() const { return dir_.path(); }
+
+  // The settings that WriteSettings stores: defaults, the game directory,
+  // no log and no news unless a test sets them.
+  SettingsRecord settings;
+  void WriteSettings();
+  std::string SettingsBytes() const;
+
+  void WritePlayers(const std::vector<TestPlayer>& players);
+  void WriteTemplate(const std::string& text);  // bytes as given
+
+  // Runs the checker in-process; the console and clock stay for checks.
+  int Run();
+  MemoryConsole& console() { return platform_->console; }
+  FixedClock& clock() { return platform_->clock; }
+  // The console's lines, each "\n"-ended, the raw bytes as written.
+  std::string Lines() const { return ConsoleText(platform_->console); }
+  void NewPlatform();
+
+ private:
+  ScratchDir dir_;
+  std::unique_ptr<TestPlatform> platform_;
+};
+
+}  // namespace warden
+
+#endif
