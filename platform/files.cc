@@ -119,7 +119,7 @@ void Files::Fill(DosFile& f) {
 }
 
 bool Files::EndOfText(DosFile& f) {
-  if (!f.is_open()) {
+  if (!pending_ && !f.is_open()) {
     Fail(kDosFileNotOpen);
     Done();
     return true;
@@ -133,7 +133,7 @@ bool Files::EndOfText(DosFile& f) {
 
 std::string Files::ReadLine(DosFile& f) {
   std::string line;
-  if (!f.is_open()) Fail(kDosFileNotOpen);
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen);
   if (pending_) {
     Done();
     return line;
@@ -170,7 +170,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void Files::WriteLine(DosFile& f, std::string_view line) {
-  if (!f.is_open()) Fail(kDosFileNotOpen);
+  // A pending code makes the write do nothing and is what gets reported.
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen);
   if (pending_) {
     Done();
     return;
