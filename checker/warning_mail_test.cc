@@ -1,0 +1,99 @@
+#include "checker/warning_mail.h"
+
+#include <gtest/gtest.h>
+
+#include "checker/checker_run.h"
+#include "tests/installation.h"
+
+namespace warden {
+namespace {
+
+TEST(ExpandWarningText, Macros) {
+  ScratchDir dir;
+  TestPlatform t(dir.path());
+  CheckerRun run(t.platform);
+  TestPlayer p;
+  p.level = 7;
+  p.hit_points_max = 205;
+  p.strength = 40;
+  std::string bytes = PlayerBytes(p);
+  std::copy(bytes.begin(), bytes.end(), run.player.bytes.begin());
+  run.previous_value[kHitPoints] = 300;
+  run.previous_value[kStrength] = 900;
+  struct {
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"Your hit points were |OH and are now |CH.", "Your hit points were 300 and are now 205."},
+      {"|v and |V", "v1.5 and v1.5"},
+      {"level |l/|L", "level 7/7"},
+      {"|Q", "|Q"},
+      {"|OZ |CZ", "|OZ |CZ"},
+      {"||V", "|v1.5"},
+      {"end|", "end|"},
+      {"end|O", "end|O"},
+      {"end|c", "end|c"},
+      {"|os |Cs |od", "900 40 0"},
+      {"|ck|cf|cu|cd|cc", "0153101"},
+      {"|O|CH", "|O|CH"},
+      {"a|||b", "a|||b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandWarningText(run, c.text), c.expanded) << c.text;
+}
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  // Runs a player whose statistic is over its maximum against a template.
+  std::string MailFor(const std::string& warning, Statistic statistic = kHitPoints) {
+    for (int s = 0; s < kStatisticCount; ++s) in.settings.CheckFlag(static_cast<Statistic>(s)) = 1;
+    in.WriteSettings();
+    in.WriteTemplate(warning);
+    TestPlayer p;
+    p.name = "Cheat";
+    if (statistic == kHitPoints) p.hit_points_max = 300;
+    if (statistic == kKids) p.kids = 6;
+    in.WritePlayers({p});
+    EXPECT_EQ(in.Run(), 0) << in.Lines();
+    return ReadFile(in.game() + "mail0.dat");
+  }
+  Installation in;
+};
+
+TEST_F(TemplateTest, EmptyLinesBelongToTheLineAbove) {
+  EXPECT_EQ(MailFor("\r\n\r\n1first\r\n\r\n3strength\r\n\r\n1second\r\n"), "first\r\n\r\nsecond\r\n");
+}
+
+TEST_F(TemplateTest, SelectorAloneGivesAnEmptyLine) { EXPECT_EQ(MailFor("1\r\n5kids\r\n"), "\r\n"); }
+
+TEST_F(TemplateTest, OnlyThe255FirstCharactersOfALineCount) {
+  EXPECT_EQ(MailFor("1" + std::string(299, 'x') + "\r\n1next\r\n"), std::string(254, 'x') + "\r\nnext\r\n");
+}
+
+TEST_F(TemplateTest, LineFeedsAloneDoNotEndALine) {
+  EXPECT_EQ(MailFor("1a\nb\n3c\r\n2d\r\n"), "a\nb\n3c\r\n");
+}
+
+TEST_F(TemplateTest, CtrlZEndsTheTemplate) { EXPECT_EQ(MailFor("1one\r\n1two\x1A\r\n1three\r\n"), "one\r\ntwo\r\n"); }
+
+TEST_F(TemplateTest, AStatisticWithoutLinesStillCreatesTheMailFile) {
+  EXPECT_EQ(MailFor("1hp\r\n3str\r\n", kKids), "");
+  EXPECT_TRUE(Exists(in.game() + "mail0.dat"));
+}
+
+TEST_F(TemplateTest, PreviousValuesCarryOverFromEarlierPlayers) {
+  for (int s = 0; s < kStatisticCount; ++s) in.settings.CheckFlag(static_cast<Statistic>(s)) = 1;
+  in.WriteSettings();
+  in.WriteTemplate("1hp |OH str |OS\r\n");
+  TestPlayer first, second;
+  first.name = "First";
+  first.strength = 900;
+  second.name = "Second";
+  second.hit_points_max = 60;
+  in.WritePlayers({second, first, second});
+  ASSERT_EQ(in.Run(), 0);
+  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "hp 60 str 0\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "mail2.dat"), "hp 60 str 900\r\n");
+}
+
+}  // namespace
+}  // namespace warden
