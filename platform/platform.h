@@ -50,6 +50,9 @@ class Platform {
   // ignored, at most 126 characters, Enter ends it and moves to the next row.
   std::string ReadLine();
 
+  // Acts on a pending Ctrl-Break now, for waits that write nothing.
+  void PollBreak() { if (BreakRequested()) Break(); }
+
   // A failure message has been written and the program stops: exit 1.
   [[noreturn]] void Stop();
   // A failure message has been written and the run goes on; it will end

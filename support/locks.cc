@@ -36,6 +36,7 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
   while (true) {
     while (p.files.FilePresent(lock)) {
       p.clock.SleepMs(kLockPollMs);
+      p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
       ++counter;
       if (counter == kStaleLockPoll) {
         p.files.DeleteIfPresent(lock);
