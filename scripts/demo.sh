@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the programs, lays out a demo installation in a scratch directory,
+# runs the checker on it and shows what it wrote.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/packages.sh"
+need_packages cmake g++ ninja-build libgtest-dev googletest
+build_project build >/dev/null
+B="$ROOT/build"
+DEMO=${DEMO_DIR:-$(mktemp -d /tmp/statwarden-demo-XXXXXX)}
+mkdir -p "$DEMO/bbs" "$DEMO/lord" "$DEMO/logs"
+cp "$B/statwrd" "$DEMO/bbs/"
+[ -x "$B/ward-cfg" ] && cp "$B/ward-cfg" "$DEMO/bbs/"
+
+# The operator's warning: one block of lines per statistic, selector digit first.
+printf '%s\r\n' \
+  '; STATWARDEN warning template: 1 hit points 2 defense 3 strength 4 charm' \
+  ';                              5 kids 6 forest fights 7 user fights' \
+  '1`4STATWARDEN`2: your maximum hit points were `0|OH`2, the limit at level |L is `0|CH`2.' \
+  '1`2Play fair and you keep what you earn.' \
+  '2`4STATWARDEN`2: defense lowered from |OD to |CD.' \
+  '3`4STATWARDEN`2: strength lowered from |OS to |CS.' \
+  '4`4STATWARDEN`2: charm lowered from |OC to |CC.' \
+  '5`4STATWARDEN`2: you had |OK kids; |CK is the most at level |L.' \
+  '6`4STATWARDEN`2: forest fights cut from |OF to |CF.' \
+  '7`4STATWARDEN`2: player fights cut from |OU to |CU.' > "$DEMO/bbs/WARNMSG.DAT"
+
+"$B/wardgen" settings "$DEMO/bbs/STATWRD.DAT" --game-dir "$DEMO/lord/" --log-path "$DEMO/logs/" \
+  --checks 1111111 --threshold 0 --exempt 1 "Barak" --program-dir 'C:\BBS\'
+
+# name|second name|level|hp max|hp|strength|defense|charm|kids|forest|user|on now
+"$B/wardgen" players "$DEMO/lord/PLAYER.DAT" <<'PLAYERS'
+`2Sir Lancelot|lance|3|300|280|450|120|40|2|20|5|0
+Morgana|morgana|5|200|200|480|700|151|26|31|12|0
+Gawain|gawain|1|50|45|100|100|30|5|30|10|0
+Barak|barak|12|9999|9999|9999|9999|999|99|99|99|0
+Tristan|tristan|7|2000|1500|700|700|210|35|30|10|1
+X|deleted|1|9999|9999|9999|9999|999|99|99|99|0
+Elaine|elaine|2|75|75|200|200|60|10|30|10|0
+`0Percival|perce|9|880|880|1500|900|270|45|30|10|0
+Galahad|galahad|10|1240|1240|1000|1000|300|60|45|10|0
+Kay|kay|4|145|100|400|400|120|20|30|11|0
+Bedivere|bed|6|290|290|600|600|180|30|30|10|0
+Mordred|mordred|11|5000|4000|1100|3000|330|55|30|25|0
+PLAYERS
+
+echo "== Demo installation in $DEMO"
+echo "== Running $DEMO/bbs/statwrd"
+set +e
+"$DEMO/bbs/statwrd"
+echo "== statwrd exit code: $?"
+set -e
+for f in $(ls -v "$DEMO"/lord/mail*.dat); do
+  echo "== $(basename "$f")"
+  cat "$f" | tr -d '\r'
+done
+echo "== logs/STATWRD.LOG"
+iconv -f CP437 -t UTF-8 "$DEMO/logs/STATWRD.LOG" 2>/dev/null | tr -d '\r' || tr -d '\r' < "$DEMO/logs/STATWRD.LOG"
+echo "== lord/LOGNOW.TXT"
+tr -d '\r' < "$DEMO/lord/LOGNOW.TXT"
+if [ -x "$DEMO/bbs/ward-cfg" ]; then
+  echo "== ward-cfg, scripted: level screen, level 2, hit points 90, back, quit"
+  printf '2>190\rqq' | "$DEMO/bbs/ward-cfg" | sed -n '3,17p'
+  echo "== ward-cfg exit code: $?"
+  "$B/wardgen" show-settings "$DEMO/bbs/STATWRD.DAT" | grep -E '^(GameDir|LogPath|Level 2:|LastRun)'
+fi
+echo "== Start the editor yourself with: $DEMO/bbs/ward-cfg"
