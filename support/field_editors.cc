@@ -1,0 +1,138 @@
+#include "support/field_editors.h"
+
+#include <string_view>
+
+#include "platform/platform.h"
+#include "support/color_text.h"
+
+namespace warden {
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kBackspace = 8;
+
+// The blue bar the field is typed on; the cursor is left at its start.
+void DrawBar(Platform& p, int x, int y, int width) {
+  p.GotoXY(x, y);
+  p.TextBackground(kFieldBackground);
+  if (width > 0) p.Write(std::string(width, ' '));
+  p.GotoXY(x, y);
+}
+
+// Blanks from the cursor through the column after the bar, so that nothing
+// of the bar survives a value shorter than the field.
+void CloseField(Platform& p, int x, int width) {
+  int blanks = x + width - p.WhereX() + 1;
+  if (blanks > 0) p.Write(std::string(blanks, ' '));
+}
+
+// One column to the left, but never out of the field.
+void StepLeft(Platform& p, int x) {
+  int column = p.WhereX() - 1;
+  p.GotoXY(column < x ? x : column, p.WhereY());
+}
+
+const char* YesNo(uint8_t flag) { return flag != 0 ? "`%Yes." : "`%No."; }
+
+int DigitValue(char c, int base) {
+  int digit = -1;
+  if (c >= '0' && c <= '9') digit = c - '0';
+  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  return digit < base ? digit : -1;
+}
+
+// The text as a 32-bit number; false when it is none.
+bool ToInt32(std::string_view text, uint32_t* bits) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return false;
+  // A hexadecimal number may use all 32 bits; a decimal one must fit a
+  // signed 32-bit value.
+  uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i], base);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  uint32_t value = static_cast<uint32_t>(magnitude);
+  *bits = negative ? 0u - value : value;
+  return true;
+}
+
+}  // namespace
+
+void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width) {
+  if (width < 4) width = 4;
+  DrawBar(p, x, y, width);
+  ColorWrite(p, YesNo(flag));
+  p.GotoXY(x, y);
+  int key = p.ReadKey();
+  if (key == 'Y' || key == 'y') flag = 1;
+  else if (key == 'N' || key == 'n') flag = 0;
+  p.TextBackground(0);
+  p.GotoXY(x, y);
+  ColorWrite(p, YesNo(flag));
+  CloseField(p, x, width);
+}
+
+void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty) {
+  std::string entry = value;
+  DrawBar(p, x, y, width);
+  p.WriteGlyphs(value);
+  while (true) {
+    int key = p.ReadKey();
+    if (key == 0) key = p.ReadKey();
+    if (key == kEnter) break;
+    if (key == kBackspace) {
+      StepLeft(p, x);
+      p.Write(" ");
+      StepLeft(p, x);
+      if (!entry.empty()) entry.pop_back();
+      continue;
+    }
+    // Shown as its glyph, so that the cursor moves one column for each
+    // character, as the entry grows by one.
+    std::string typed(1, static_cast<char>(key));
+    p.WriteGlyphs(typed);
+    if (static_cast<int>(entry.size()) < kMaxEntryLength) entry += typed;
+  }
+  // The keep rule looks at the entry as typed: blanks alone are not empty.
+  if (!entry.empty() || !keep_if_empty) value = TrimTrailing(entry);
+  p.TextBackground(0);
+  p.GotoXY(x, y);
+  p.WriteGlyphs(value);
+  CloseField(p, x, width);
+}
+
+void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
+  DrawBar(p, x, y, width);
+  int16_t entered = 0;
+  ReadInteger(p, entered);
+  value = entered;
+  p.TextBackground(0);
+  p.GotoXY(x, y);
+  ColorWrite(p, "`%");
+  p.Write(std::to_string(value));
+  CloseField(p, x, width);
+}
+
+void ReadInteger(Platform& p, int16_t& value) {
+  std::string line = p.ReadLine();
+  if (line.size() > kMaxEntryLength) line.resize(kMaxEntryLength);
+  uint32_t bits = 0;
+  if (!ToInt32(line, &bits)) bits = 0;
+  value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
+}
+
+}  // namespace warden

@@ -1,0 +1,41 @@
+// The editor's in-place fields: a yes/no question, a text field and a
+// number field. Each marks its field with a blue bar while it is active,
+// stores what was entered in the caller's variable, redraws the value on
+// black and blanks what is left of the bar and one column beyond it. The
+// calling screen redraws itself afterwards. Positions are 1-based.
+#ifndef STATWARDEN_SUPPORT_FIELD_EDITORS_H_
+#define STATWARDEN_SUPPORT_FIELD_EDITORS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace warden {
+
+class Platform;
+
+constexpr int kFieldBackground = 1;  // blue
+constexpr int kMaxEntryLength = 255;
+
+// Y or y sets the flag to 1, N or n to 0, any other code keeps it. One code
+// is read: the second code of a function key is left for the caller. Leaves
+// the text colour white.
+void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width);
+
+// Edits at the end of the old value; Backspace erases, Enter ends, a key of
+// two codes types its scan code. The entry is stored without its trailing
+// blanks; with keep_if_empty, an entry erased completely keeps the old
+// value. Leaves the text colour as it found it.
+void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty);
+
+// The old value is not shown: a new number is typed. Leaves the text colour
+// white.
+void EditInteger(Platform& p, int16_t& value, int x, int y, int width);
+
+// One line of the console's line input as a number: blanks before it, an
+// optional sign, decimal digits or "$" and hexadecimal digits, nothing after
+// them, within 32 bits; stored as its low 16 bits. Anything else gives 0.
+void ReadInteger(Platform& p, int16_t& value);
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,261 @@
+#include "support/field_editors.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/screen_rows.h"
+
+namespace warden {
+namespace {
+
+// A rig with "ABCDEFGHIJ" in light grey on row 2 and the text colour set to
+// green, as an editor screen leaves it after a prompt.
+struct Field {
+  Field() : rig(dir.path()) {
+    rig.platform.GotoXY(1, 2);
+    rig.platform.Write("ABCDEFGHIJ");
+    rig.platform.TextColor(2);
+  }
+  std::string RowAtKey(size_t n) const { return Row(rig.console.at_keys().at(n).screen, 2); }
+  std::string RowNow() const { return Row(rig.console.screen(), 2); }
+  int X() const { return rig.console.WhereX(); }
+  int Y() const { return rig.console.WhereY(); }
+  ScratchDir dir;
+  Rig rig;
+};
+
+TEST(EditYesNo, KeysSetClearOrKeepTheFlag) {
+  struct Case {
+    uint8_t flag;
+    int key;
+    uint8_t after;
+  } cases[] = {
+      {0, 'Y', 1}, {0, 'y', 1}, {1, 'N', 0}, {1, 'n', 0}, {1, 13, 1},
+      {0, 13, 0},  {0, 'x', 0}, {1, ' ', 1}, {5, 13, 5}, {5, 'n', 0},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.rig.console.PushKeys({c.key});
+    uint8_t flag = c.flag;
+    EditYesNo(f.rig.platform, flag, 3, 2, 5);
+    EXPECT_EQ(flag, c.after) << "flag " << int(c.flag) << " key " << c.key;
+  }
+}
+
+TEST(EditYesNo, BarAnswerAndClosingBlanks) {
+  Field f;
+  f.rig.console.PushKeys({'n'});
+  uint8_t flag = 1;
+  EditYesNo(f.rig.platform, flag, 3, 2, 5);
+  // White on the blue bar of five columns, the cursor at its start.
+  EXPECT_EQ(f.RowAtKey(0), "AB{F/1}Yes. {7}HIJ");
+  EXPECT_EQ(f.rig.console.at_keys()[0].x, 3);
+  // Redrawn on black; blanks through the column after the bar.
+  EXPECT_EQ(f.RowNow(), "AB{F}No.   {7}IJ");
+  EXPECT_EQ(f.X(), 9);
+  EXPECT_EQ(f.Y(), 2);
+  EXPECT_EQ(f.rig.console.TextColor(), 15);
+  EXPECT_EQ(f.rig.console.Background(), 0);
+}
+
+TEST(EditYesNo, NarrowFieldGetsFourColumns) {
+  Field f;
+  f.rig.console.PushKeys({'y'});
+  uint8_t flag = 0;
+  EditYesNo(f.rig.platform, flag, 3, 2, 2);
+  EXPECT_EQ(f.RowAtKey(0), "AB{F/1}No. {7}GHIJ");
+  EXPECT_EQ(f.RowNow(), "AB{F}Yes. {7}HIJ");
+  EXPECT_EQ(f.X(), 8);
+}
+
+TEST(EditYesNo, SecondCodeOfAFunctionKeyIsLeftForTheCaller) {
+  Field f;
+  f.rig.console.PushKeys({0, 59});
+  uint8_t flag = 1;
+  EditYesNo(f.rig.platform, flag, 3, 2, 5);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(f.rig.platform.ReadKey(), 59);
+}
+
+TEST(EditText, WhatIsStored) {
+  struct Case {
+    const char* name;
+    std::string old;
+    std::vector<int> keys;
+    bool keep;
+    std::string after;
+  } cases[] = {
+      {"typing continues at the end", "C:\\LORD\\", {'X', 13}, true, "C:\\LORD\\X"},
+      {"erased, kept", "abc", {8, 8, 8, 13}, true, "abc"},
+      {"erased, emptied", "abc", {8, 8, 8, 13}, false, ""},
+      {"blanks only are no empty entry", "abc", {8, 8, 8, ' ', ' ', 13}, true, ""},
+      {"trailing blanks go", "ab", {'c', ' ', ' ', 13}, false, "abc"},
+      {"leading blanks stay", " lead", {13}, false, " lead"},
+      {"old trailing blanks go too", "ab  ", {13}, true, "ab"},
+      {"Backspace past the start", "ab", {8, 8, 8, 'x', 13}, false, "x"},
+      {"Left and Delete type K and S", "a", {0, 75, 0, 83, 13}, false, "aKS"},
+      {"control codes are typed", "a", {27, 9, 13}, false, "a\x1b\t"},
+      {"a code 0 before Enter", "a", {0, 13}, false, "a"},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.rig.console.PushKeys(c.keys);
+    std::string value = c.old;
+    EditText(f.rig.platform, value, 3, 2, 6, c.keep);
+    EXPECT_EQ(value, c.after) << c.name;
+    EXPECT_FALSE(f.rig.console.keys_left()) << c.name;
+  }
+}
+
+TEST(EditText, BarBackspaceAndClosingBlanks) {
+  Field f;
+  f.rig.console.PushKeys({'x', 'y', 'z', 8, 13});
+  std::string value = "`2a";
+  EditText(f.rig.platform, value, 3, 2, 8, false);
+  const auto& keys = f.rig.console.at_keys();
+  // The old value as typed, colour code and all, green on the bar.
+  EXPECT_EQ(Row(keys[0].screen, 2), "AB{2/1}`2a     ");
+  EXPECT_EQ(keys[0].x, 6);
+  EXPECT_EQ(Row(keys[3].screen, 2), "AB{2/1}`2axyz  ");
+  EXPECT_EQ(keys[3].x, 9);
+  // Backspace blanks the last character on the bar and steps back.
+  EXPECT_EQ(Row(keys[4].screen, 2), "AB{2/1}`2axy   ");
+  EXPECT_EQ(keys[4].x, 8);
+  EXPECT_EQ(value, "`2axy");
+  EXPECT_EQ(f.RowNow(), "AB{2}`2axy");
+  EXPECT_EQ(f.X(), 12);
+  EXPECT_EQ(f.rig.console.TextColor(), 2);
+  EXPECT_EQ(f.rig.console.Background(), 0);
+}
+
+TEST(EditText, BackspaceAtTheFirstColumnStaysThere) {
+  Field f;
+  f.rig.console.PushKeys({8, 8, 'q', 13});
+  std::string value;
+  EditText(f.rig.platform, value, 3, 2, 4, true);
+  const auto& keys = f.rig.console.at_keys();
+  EXPECT_EQ(Row(keys[2].screen, 2), "AB{7/1}    {7}GHIJ");
+  EXPECT_EQ(keys[2].x, 3);
+  EXPECT_EQ(value, "q");
+  // Blanks from after "q" through column 7, one beyond the bar.
+  EXPECT_EQ(f.RowNow(), "AB{2}q    {7}HIJ");
+  EXPECT_EQ(f.X(), 8);
+}
+
+TEST(EditText, EntryGrowsPastTheBarUpTo255Characters) {
+  Field f;
+  f.rig.console.PushText(std::string(250, 'a') + "bcdefghijk\r");
+  std::string value;
+  EditText(f.rig.platform, value, 1, 2, 5, false);
+  EXPECT_EQ(value, std::string(250, 'a') + "bcdef");
+  // Every key is echoed, the ones not stored too: 260 characters from
+  // column 1 of row 2 end at column 20 of row 5.
+  EXPECT_EQ(f.rig.console.screen().at(20, 5).ch, 'k');
+}
+
+TEST(EditInteger, BarEchoAndValue) {
+  Field f;
+  f.rig.console.PushText("-42\r");
+  int16_t value = 1234;
+  EditInteger(f.rig.platform, value, 3, 2, 5);
+  const auto& keys = f.rig.console.at_keys();
+  // The old value is not shown: an empty bar.
+  EXPECT_EQ(Row(keys[0].screen, 2), "AB{7/1}     {7}HIJ");
+  EXPECT_EQ(keys[0].x, 3);
+  EXPECT_EQ(Row(keys[3].screen, 2), "AB{2/1}-42  {7}HIJ");
+  EXPECT_EQ(value, -42);
+  EXPECT_EQ(f.RowNow(), "AB{F}-42   {7}IJ");
+  EXPECT_EQ(f.X(), 9);
+  EXPECT_EQ(f.Y(), 2);
+  EXPECT_EQ(f.rig.console.TextColor(), 15);
+  EXPECT_EQ(f.rig.console.Background(), 0);
+}
+
+TEST(EditInteger, NotANumberGivesZero) {
+  Field f;
+  f.rig.console.PushText("abc\r");
+  int16_t value = 99;
+  EditInteger(f.rig.platform, value, 3, 2, 5);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(f.RowNow(), "AB{F}0     {7}IJ");
+}
+
+TEST(ReadInteger, Conversion) {
+  struct Case {
+    std::string entry;
+    int16_t value;
+  } cases[] = {
+      {"12", 12},
+      {"  12", 12},
+      {"12 ", 0},
+      {"1 2", 0},
+      {"0012", 12},
+      {"-1", -1},
+      {" -1", -1},
+      {"+7", 7},
+      {"-0", 0},
+      {"- 5", 0},
+      {"--1", 0},
+      {"+-1", 0},
+      {"12a", 0},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"-$10", -16},
+      {"+$a", 10},
+      {"$12345", 0x2345},
+      {"$10000", 0},
+      {"$FFFFFFFF", -1},
+      {"$0000000010", 16},
+      {"$100000000", 0},
+      {"$G", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"65535", -1},
+      {"70000", 4464},
+      {"40000", -25536},
+      {"32768", -32768},
+      {"-32768", -32768},
+      {"2147483647", -1},
+      {"2147483648", 0},
+      {"-2147483648", 0},
+      {"-2147483647", 1},
+      {"-2147483649", 0},
+      {"3000000000", 0},
+      {"99999999999999999999", 0},
+      {"000000000000000000000007", 7},
+      {"", 0},
+      {"-", 0},
+      {"+", 0},
+      {"abc", 0},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.rig.console.PushText(c.entry + "\r");
+    int16_t value = 555;
+    ReadInteger(f.rig.platform, value);
+    EXPECT_EQ(value, c.value) << '"' << c.entry << '"';
+  }
+}
+
+TEST(ReadInteger, LineEditingKeys) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int16_t value;
+  } cases[] = {
+      {"Backspace", {'1', '2', 8, '5', 13}, 15},
+      {"Ctrl-S", {'1', '2', 19, 13}, 1},
+      {"Esc erases the line", {'9', '9', 27, '7', 13}, 7},
+      {"Ctrl-A erases the line", {'9', 1, '3', 13}, 3},
+      {"function keys are dropped", {0, 59, '3', 13}, 3},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.rig.console.PushKeys(c.keys);
+    int16_t value = 555;
+    ReadInteger(f.rig.platform, value);
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace warden
