@@ -56,8 +56,20 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
     Fail(kDosFileNotFound);
     return -1;
   }
-  int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(DosErrorOf(errno));
+  // Non-blocking, so that a FIFO planted in a file's place cannot hang us;
+  // only regular files are DOS files.
+  int fd = ::open(host->c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    Fail(DosErrorOf(errno));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Fail(kDosAccessDenied);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -77,13 +89,13 @@ void Files::OpenText(DosFile& f, std::string_view name) {
 
 void Files::CreateText(DosFile& f, std::string_view name) {
   std::string host;
-  Reset(f, name, Open(name, O_WRONLY | O_CREAT | O_TRUNC, &host));
+  Reset(f, name, Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &host));
   Done();
 }
 
 void Files::AppendText(DosFile& f, std::string_view name) {
   std::string host;
-  int fd = Open(name, O_RDWR | O_CREAT | O_APPEND, &host);
+  int fd = Open(name, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, &host);
   Reset(f, name, fd);
   if (fd >= 0) {
     // DOS editors end text with a Ctrl-Z; new lines go before it.
@@ -178,13 +190,19 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
   }
   std::string out(line);
   out += "\r\n";
-  if (!WriteAll(f.fd, out)) Fail(kDosWriteError);
+  off_t before = lseek(f.fd, 0, SEEK_END);
+  if (!WriteAll(f.fd, out)) {
+    // A full disk may take part of a line: take it back, so the file ends
+    // with whole lines.
+    if (before >= 0 && ftruncate(f.fd, before) != 0) { /* nothing more to do */ }
+    Fail(kDosWriteError);
+  }
   Done();
 }
 
 void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable) {
   std::string host;
-  Reset(f, name, Open(name, writable ? O_RDWR : O_RDONLY, &host));
+  Reset(f, name, Open(name, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY, &host));
   f.record_size = record_size;
   Done();
 }
@@ -286,7 +304,11 @@ int Files::CreateLock(std::string_view name) {
     return -1;
   }
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0) return 0;
+  if (lstat(host.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return 0;
+    Fail(kDosAccessDenied);  // nobody can create a lock over a directory
+    return -1;
+  }
   // A new lock takes an upper-case name, as DOS gives every file, so that
   // two programs spelling the data file differently race for one name.
   std::string dir, base;
@@ -300,8 +322,25 @@ int Files::CreateLock(std::string_view name) {
     Fail(DosErrorOf(errno));
     return -1;
   }
+  if (fstat(fd, &st) == 0) created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim};
   ::close(fd);
   return 1;
+}
+
+void Files::RemoveLock(std::string_view name) {
+  std::string host;
+  if (names_.Resolve(name, &host) != 0 || host.empty()) return;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return;
+  auto it = created_locks_.find(host);
+  if (it == created_locks_.end()) return;
+  // The inode alone is not enough: a file system hands a freed inode to the
+  // next new file. The change time tells a lock made later apart.
+  const LockIdentity& made = it->second;
+  bool ours = made.device == st.st_dev && made.inode == st.st_ino &&
+              made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
+  created_locks_.erase(it);
+  if (ours && ::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
 }
 
 int Files::ReplaceFile(std::string_view name, std::string_view bytes) {

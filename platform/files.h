@@ -13,7 +13,11 @@
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -96,6 +100,11 @@ class Files {
   // failure (its code is then pending).
   int CreateLock(std::string_view name);
 
+  // Deletes a lock file that CreateLock made, while it is still that file
+  // (its inode): after a stale takeover another program's lock of the same
+  // name is left alone. Untested, like every delete of a lock.
+  void RemoveLock(std::string_view name);
+
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
   // place is replaced, not followed. Returns 0 or a DOS error number; the
@@ -113,6 +122,13 @@ class Files {
   void Fill(DosFile& f);
 
   DosNames names_;
+  // The lock files this program created, by host path.
+  struct LockIdentity {
+    dev_t device;
+    ino_t inode;
+    timespec changed;
+  };
+  std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
 };

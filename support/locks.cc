@@ -53,7 +53,7 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
 }
 
 void UnlockFile(Platform& p, std::string_view name) {
-  p.files.DeleteIfPresent(LockFileName(name));
+  p.files.RemoveLock(LockFileName(name));
 }
 
 }  // namespace warden
