@@ -1,0 +1,184 @@
+// DOS names on the host: every component found ignoring case, the exact
+// spelling first, else the first in byte order; a listing that follows
+// changes other processes make.
+#include "platform/dos_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace warden {
+namespace {
+
+// Resolves name and gives the host path relative to the scratch directory,
+// or "error N".
+std::string Resolved(DosNames& names, const ScratchDir& dir, const std::string& name) {
+  std::string host;
+  int err = names.Resolve(dir.path() + name, &host);
+  if (err != 0) return "error " + std::to_string(err);
+  EXPECT_EQ(host.compare(0, dir.path().size(), dir.path()), 0) << host;
+  return host.substr(dir.path().size());
+}
+
+class DosNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(dir / "Game");
+    MakeDir(dir / "Game/sub");
+    WriteFile(dir / "Game/Player.Dat", "p");
+    WriteFile(dir / "Game/sub/MAIL0.DAT", "m");
+    WriteFile(dir / "Game/caf\x82.dat", "e");
+  }
+  ScratchDir dir;
+  DosNames names;
+};
+
+TEST_F(DosNamesTest, EveryComponentIgnoresCaseAndBothSeparatorsWork) {
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"game/player.dat", "Game/Player.Dat"},
+      {"GAME\\PLAYER.DAT", "Game/Player.Dat"},
+      {"gAmE\\sub/mail0.dat", "Game/sub/MAIL0.DAT"},
+      {"game//player.dat", "Game/Player.Dat"},
+      {"game\\", "Game/"},
+      {"game/../GAME/Player.DAT", "Game/../Game/Player.Dat"},
+      // A file that is not there keeps the spelling it was asked by.
+      {"game/New.Txt", "Game/New.Txt"},
+      {"GAME\\SUB\\mail1.dat", "Game/sub/mail1.dat"},
+      // Only ASCII letters fold: CP437 e-acute (0x82) is not E-acute (0x90).
+      {"GAME/CAF\x82.DAT", "Game/caf\x82.dat"},
+      {"game/caf\x90.dat", "Game/caf\x90.dat"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolved(names, dir, c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosNamesTest, MissingDirectoriesAndDriveLettersAreErrorThree) {
+  const char* cases[] = {
+      "nodir/player.dat",
+      "game/nodir/player.dat",
+      "game\\nodir\\",
+      // A regular file cannot be a directory of the path.
+      "game/player.dat/x/y",
+  };
+  for (const char* c : cases) EXPECT_EQ(Resolved(names, dir, c), "error 3") << c;
+
+  std::string host = "untouched";
+  for (const char* c : {"C:\\LORD\\PLAYER.DAT", "c:player.dat", "Z:/"}) {
+    EXPECT_EQ(names.Resolve(c, &host), kDosPathNotFound) << c;
+    EXPECT_EQ(host, "untouched");
+  }
+}
+
+TEST_F(DosNamesTest, ExactSpellingWinsElseTheFirstInByteOrder) {
+  MakeDir(dir / "case");
+  for (const char* name : {"readme", "ReadMe", "README"}) WriteFile(dir / ("case/" + std::string(name)), name);
+  MakeDir(dir / "case/Data");
+  MakeDir(dir / "case/DATA");
+  WriteFile(dir / "case/Data/only-here", "");
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"case/readme", "case/readme"},
+      {"case/ReadMe", "case/ReadMe"},
+      {"case/README", "case/README"},
+      // "README" < "ReadMe" < "readme" in byte order.
+      {"case/Readme", "case/README"},
+      {"case/rEADME", "case/README"},
+      // A directory component follows the same rule, even when the file
+      // sought lies only in the later spelling.
+      {"case/data/only-here", "case/DATA/only-here"},
+      {"case/Data/only-here", "case/Data/only-here"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolved(names, dir, c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosNamesTest, RelativeNamesStartAtTheCurrentDirectory) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  std::string a, b;
+  int err_a = names.Resolve("GAME\\PLAYER.DAT", &a);
+  int err_b = names.Resolve("ERROR.LOG", &b);
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(err_a, 0);
+  EXPECT_EQ(a, "Game/Player.Dat");
+  EXPECT_EQ(err_b, 0);
+  EXPECT_EQ(b, "ERROR.LOG");
+}
+
+// The listing kept of a directory must follow what other programs do to it
+// after our first look: they run as processes of their own, so the test
+// does too.
+TEST_F(DosNamesTest, ChangesByAnotherProcessAreSeen) {
+  std::string game = dir / "Game/";
+  EXPECT_EQ(Resolved(names, dir, "game/newfile.dat"), "Game/newfile.dat");
+  ASSERT_EQ(RunCommand("touch '" + game + "NewFile.Dat'"), 0);
+  EXPECT_EQ(Resolved(names, dir, "game/newfile.dat"), "Game/NewFile.Dat");
+
+  ASSERT_EQ(RunCommand("mv '" + game + "NewFile.Dat' '" + game + "NEWFILE.DAT'"), 0);
+  EXPECT_EQ(Resolved(names, dir, "game/newfile.dat"), "Game/NEWFILE.DAT");
+
+  ASSERT_EQ(RunCommand("rm '" + game + "NEWFILE.DAT'"), 0);
+  EXPECT_EQ(Resolved(names, dir, "game/newfile.dat"), "Game/newfile.dat");
+
+  // A new spelling that sorts first takes over from the old one.
+  EXPECT_EQ(Resolved(names, dir, "game/PLAYER.dat"), "Game/Player.Dat");
+  ASSERT_EQ(RunCommand("touch '" + game + "PLAYER.DAT'"), 0);
+  EXPECT_EQ(Resolved(names, dir, "game/PLAYER.dat"), "Game/PLAYER.DAT");
+
+  // A directory removed and made again is a new directory.
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/MAIL0.DAT");
+  ASSERT_EQ(RunCommand("rm -r '" + game + "sub' && mkdir '" + game + "sub' && touch '" + game +
+                       "sub/Mail0.Dat'"),
+            0);
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/Mail0.Dat");
+}
+
+TEST_F(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {
+  // Our own creations and deletions, mixed with another process's, each
+  // looked up at once: the listing must never answer from a stale state.
+  std::string game = dir / "Game/";
+  for (int i = 0; i < 50; ++i) {
+    std::string n = std::to_string(i);
+    ASSERT_EQ(Resolved(names, dir, "game/mail" + n + ".dat"), "Game/mail" + n + ".dat");
+    WriteFile(game + "MAIL" + n + ".DAT", "");
+    ASSERT_EQ(Resolved(names, dir, "game/mail" + n + ".dat"), "Game/MAIL" + n + ".DAT");
+    ASSERT_EQ(unlink((game + "MAIL" + n + ".DAT").c_str()), 0);
+    ASSERT_EQ(Resolved(names, dir, "game/Mail" + n + ".dat"), "Game/Mail" + n + ".dat");
+  }
+  ASSERT_EQ(RunCommand("cd '" + game + "' && for i in 1 2 3; do touch Lock$i.Dax; done"), 0);
+  for (const char* n : {"1", "2", "3"})
+    EXPECT_EQ(Resolved(names, dir, std::string("game/LOCK") + n + ".DAX"), std::string("Game/Lock") + n + ".Dax");
+}
+
+TEST_F(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
+  std::string game = dir / "Game/";
+  WriteFile(game + "mail1.dat", "");
+  WriteFile(game + "MAIL12.DAT", "");
+  WriteFile(game + ".hidden.dat", "");
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* pattern;
+    Names hits;
+  } cases[] = {
+      {"*.dat", {"MAIL12.DAT", "Player.Dat", "caf\x82.dat", "mail1.dat"}},
+      {"MAIL?.DAT", {"mail1.dat"}},
+      {"mail??.dat", {"MAIL12.DAT"}},
+      {"SUB", {"sub"}},
+      {"s*", {"sub"}},
+      {"*.txt", {}},
+      {"player.dat", {"Player.Dat"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names.Match(game, c.pattern), c.hits) << c.pattern;
+  EXPECT_EQ(names.Match(game + "Player.Dat/", "*"), Names{});
+  EXPECT_EQ(names.Match(dir / "missing/", "*"), Names{});
+}
+
+}  // namespace
+}  // namespace warden
