@@ -1,0 +1,25 @@
+#include "editor/editor_run.h"
+
+#include "editor/editor_settings.h"
+#include "editor/main_menu.h"
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+
+namespace warden {
+
+int RunEditor(Platform& p) {
+  SettingsRecord settings;
+  return p.Run([&] {
+    InitProgramDir(p, settings);
+    p.TextBackground(0);
+    p.ClrScr();
+    LoadOrCreateSettings(p, settings);
+    MainMenu(p, settings);
+    // The cursor stands after the menu's prompt.
+    p.WriteLn();
+    SaveEditedSettings(p, settings);
+    p.TextColor(7);
+  });
+}
+
+}  // namespace warden

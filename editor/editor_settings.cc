@@ -1,0 +1,72 @@
+#include "editor/editor_settings.h"
+
+#include <string>
+
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "support/color_text.h"
+#include "support/locks.h"
+
+namespace warden {
+
+namespace {
+
+// A file of no bytes at all is what an editor that never reached its end
+// used to leave behind; it holds no settings, so it counts as missing.
+bool IsEmptyFile(Platform& p, const std::string& path) {
+  DosFile file;
+  p.files.OpenRecords(file, path, 1, false);
+  long bytes = p.files.RecordCount(file);
+  p.files.Close(file);
+  return bytes == 0;
+}
+
+// File names are appended to directories directly. A directory that ends
+// with "/" already ends with a separator and stays as typed; any other
+// gets the backslash, which names the same directory on every host.
+std::string WithSeparator(std::string dir) {
+  if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+  return dir;
+}
+
+}  // namespace
+
+void LoadOrCreateSettings(Platform& p, SettingsRecord& settings) {
+  std::string path = SettingsPath(settings);
+  LockFile(p, path, false);
+  if (FileExists(p, path) && !IsEmptyFile(p, path)) {
+    ReadSettingsFile(p, settings);
+  } else {
+    settings = NewSettings(settings.ProgramDir());
+    ReplaceSettingsFile(p, settings);
+  }
+  UnlockFile(p, SettingsPath(settings));
+}
+
+void SaveEditedSettings(Platform& p, SettingsRecord& settings) {
+  std::string path = SettingsPath(settings);
+  LockFile(p, path, false);
+  NormaliseSettings(settings);
+  ReplaceSettingsFile(p, settings);
+  UnlockFile(p, path);
+}
+
+void NormaliseSettings(SettingsRecord& settings) {
+  settings.SetGameDir(WithSeparator(TrimTrailing(settings.GameDir())));
+
+  std::string log = TrimTrailing(settings.LogPath());
+  settings.LogEnabled() = log.empty() ? 0 : 1;
+  settings.SetLogPath(log.empty() ? log : WithSeparator(log));
+
+  for (int level = 1; level <= kLevels; ++level) {
+    for (int c = 0; c < kLimitColumnCount; ++c) {
+      LimitColumn column = static_cast<LimitColumn>(c);
+      if (settings.Limit(level, column) < 1) settings.SetLimit(level, column, 1);
+    }
+  }
+
+  for (int i = 0; i < kExemptCount; ++i)
+    settings.SetExemptPlayer(i, TrimTrailing(settings.ExemptPlayer(i)));
+}
+
+}  // namespace warden
