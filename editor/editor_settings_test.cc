@@ -1,16 +1,14 @@
 #include "editor/editor_settings.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "editor/expected_record.h"
-#include "editor/screen_rows.h"
+#include "editor/editor_testing.h"
 
 namespace warden {
 namespace {
@@ -44,26 +42,6 @@ std::vector<std::string> Entries(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Writes past max_bytes fail for its lifetime, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t max_bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = max_bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_;
-  sighandler_t old_handler_;
-};
 
 // Every byte set, so that a field changed by mistake shows.
 Bytes Patterned() {

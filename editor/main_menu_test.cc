@@ -1,0 +1,137 @@
+#include "editor/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/editor_testing.h"
+#include "support/color_text.h"
+
+namespace warden {
+namespace {
+
+std::vector<std::string> MenuScreen() {
+  return EditorScreen({
+      {5, "                   {2}[{A}1{2}] {F}General Config"},
+      {6, "                   {2}[{A}2{2}] {F}Level Setup"},
+      {7, "                   {2}[{A}3{2}] {F}Exempt Setup"},
+      {8, "                   {2}[{A}Q{2}] {F}Quit."},
+      {10, "    {2}[{A}1{2},{A}2,3{2}] Edit, [{A}Q{2}] to quit:"},
+  });
+}
+
+// A file as another program or an older editor may have left it: nothing
+// of it tidied.
+Bytes UntidyFile(const std::string& dir) {
+  Bytes b = NewFile(dir);
+  b.Str(0, "D:\\GAMES\\LORD");
+  b.Max(4, 2, 0);
+  b.Byte(1600, 0x5A);  // reserved
+  b.Word(4790, 2025);
+  return b;
+}
+
+TEST(MainMenu, NewInstallationShowsTheMenuAndQuitSaves) {
+  for (int quit : {'Q', 'q'}) {
+    Session s;
+    EXPECT_EQ(s.Run(Keys().Key(quit)), 0);
+    EXPECT_EQ(Rows(s.AtKey(0).screen), MenuScreen());
+    EXPECT_EQ(s.AtKey(0).x, 32);
+    EXPECT_EQ(s.AtKey(0).y, 10);
+    EXPECT_EQ(FirstDifference(s.File(), NewFile(s.dir.path()).data), "");
+    // The line was ended before the save, and the colour put back.
+    EXPECT_EQ(s.rig.console.WhereX(), 1);
+    EXPECT_EQ(s.rig.console.WhereY(), 11);
+    EXPECT_EQ(s.rig.console.TextColor(), 7);
+  }
+}
+
+TEST(MainMenu, QuitSavesTheTidiedRecordAlsoWhenNothingChanged) {
+  Session s;
+  Bytes file = UntidyFile(s.dir.path());
+  WriteFile(s.Path(), file.data);
+  EXPECT_EQ(s.Run(Keys().Key('Q')), 0);
+  Bytes want = file;
+  want.Str(0, "D:\\GAMES\\LORD\\");
+  want.Max(4, 2, 1);
+  EXPECT_EQ(FirstDifference(s.File(), want.data), "");
+}
+
+TEST(MainMenu, UnknownKeysOnlyRedrawTheMenu) {
+  Keys keys;
+  keys.Text("4590xZ ").Key(kEnterKey).Key(27).Key(8);
+  keys.Scan(59).Scan(45).Scan(72).Scan(133);  // F1, Alt-X, Up, F11
+  size_t ignored = keys.next();
+  keys.Key('q');
+  Session s;
+  Bytes file = UntidyFile(s.dir.path());
+  WriteFile(s.Path(), file.data);
+  EXPECT_EQ(s.Run(keys), 0);
+  for (size_t n = 0; n <= ignored; ++n) {
+    EXPECT_EQ(Rows(s.AtKey(n).screen), MenuScreen()) << "key " << n;
+    EXPECT_EQ(s.AtKey(n).x, 32) << "key " << n;
+  }
+  // The start's clear, then one clear and draw of the menu for each key.
+  EXPECT_EQ(s.rig.console.before_clears().size(), keys.codes.size() + 1);
+}
+
+TEST(MainMenu, CtrlCOrTheEndOfKeysStopsWith255AndSavesNothing) {
+  struct Case {
+    const char* name;
+    Keys keys;
+  } cases[] = {
+      {"Ctrl-C on the menu", Keys().Key(3)},
+      {"no keys at all", Keys()},
+      {"Ctrl-C in a text field", Keys().Text("11X").Key(3)},
+      {"Ctrl-C in a number field", Keys().Text("215").Key(3)},
+      {"keys end in a yes/no field", Keys().Text("12")},
+      {"keys end on the exempt screen", Keys().Text("30Bob").Key(kEnterKey)},
+      {"Ctrl-C after leaving a screen", Keys().Text("2Dq").Key(3)},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Bytes file = UntidyFile(s.dir.path());
+    WriteFile(s.Path(), file.data);
+    EXPECT_EQ(s.Run(c.keys), 255) << c.name;
+    EXPECT_EQ(FirstDifference(s.File(), file.data), "") << c.name;
+    ASSERT_FALSE(s.rig.console.lines().empty()) << c.name;
+    const std::string& last = s.rig.console.lines().back();
+    EXPECT_EQ(last.substr(last.size() - 2), "^C") << c.name;
+  }
+}
+
+TEST(MainMenu, FileFromAnotherInstallationIsSavedWhereItWasRead) {
+  Session s;
+  Bytes file = NewFile("C:\\ELSEWHERE\\");
+  WriteFile(s.Path(), file.data);
+  EXPECT_EQ(s.Run(Keys().Key('q')), 0);
+  Bytes want = file;
+  want.Str(512, s.dir.path());
+  EXPECT_EQ(FirstDifference(s.File(), want.data), "");
+}
+
+TEST(MainMenu, ShortFileStopsTheStartWithError100) {
+  Session s;
+  WriteFile(s.Path(), std::string(300, '\1'));
+  EXPECT_EQ(s.Run(Keys().Key('q')), 100);
+  EXPECT_EQ(s.rig.console.reported(), "Runtime error 100 at 0000:0000.\n");
+  EXPECT_EQ(s.File(), std::string(300, '\1'));
+  EXPECT_TRUE(s.rig.console.at_keys().empty());
+}
+
+TEST(MainMenu, FailedSaveReportsOnTheNextRowAndExits1) {
+  Session s;
+  Bytes file = UntidyFile(s.dir.path());
+  WriteFile(s.Path(), file.data);
+  int code;
+  {
+    FileSizeLimit full(1000);
+    code = s.Run(Keys().Key('q'));
+  }
+  EXPECT_EQ(code, 1);
+  const Screen& screen = s.rig.console.screen();
+  EXPECT_EQ(TrimTrailing(screen.RowBytes(11)), "  Error Writing to file: " + s.Path() + ".");
+  EXPECT_EQ(TrimTrailing(screen.RowBytes(12)), "  Please Correct and try again.");
+  EXPECT_EQ(s.File(), file.data);
+}
+
+}  // namespace
+}  // namespace warden
