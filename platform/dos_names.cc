@@ -36,6 +36,7 @@ const DosNames::Listing* DosNames::List(const std::string& host_dir) {
       it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return &it->second;
   Listing listing;
+  ++listing_reads_;
   listing.mtime = st.st_mtim;
   listing.inode = st.st_ino;
   if (DIR* d = opendir(dir.c_str())) {
@@ -101,6 +102,62 @@ std::vector<std::string> DosNames::Match(const std::string& host_dir, std::strin
     if (fnmatch(folded.c_str(), FoldCase(name).c_str(), FNM_PERIOD) == 0) hits.push_back(name);
   }
   return hits;
+}
+
+}  // namespace warden
+
+namespace warden {
+
+namespace {
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+}  // namespace
+
+DosNames::Change DosNames::BeginChange(const std::string& host_path) {
+  Change change;
+  std::string base;
+  SplitHostPath(host_path, &change.dir, &base);
+  if (change.dir.empty()) change.dir = ".";
+  auto it = listings_.find(change.dir);
+  struct stat st;
+  change.fresh = it != listings_.end() && stat(change.dir.c_str(), &st) == 0 &&
+                 it->second.inode == st.st_ino && SameTime(it->second.mtime, st.st_mtim);
+  return change;
+}
+
+void DosNames::EndChange(const Change& change, const std::string& host_path, bool added) {
+  auto it = listings_.find(change.dir);
+  if (!change.fresh || it == listings_.end()) return;
+  Listing& listing = it->second;
+  struct stat st;
+  if (stat(change.dir.c_str(), &st) != 0) {
+    listings_.erase(it);
+    return;
+  }
+  std::string dir, base;
+  SplitHostPath(host_path, &dir, &base);
+  std::string folded = FoldCase(base);
+  auto pos = std::lower_bound(listing.names.begin(), listing.names.end(), base);
+  bool present = pos != listing.names.end() && *pos == base;
+  if (added && !present) {
+    listing.names.insert(pos, base);
+    auto first = listing.first_by_folded.find(folded);
+    if (first == listing.first_by_folded.end() || base < first->second)
+      listing.first_by_folded[folded] = base;
+  } else if (!added && present) {
+    listing.names.erase(pos);
+    auto first = listing.first_by_folded.find(folded);
+    if (first != listing.first_by_folded.end() && first->second == base) {
+      listing.first_by_folded.erase(first);
+      for (const std::string& name : listing.names)
+        if (FoldCase(name) == folded) {
+          listing.first_by_folded.emplace(folded, name);
+          break;
+        }
+    }
+  }
+  listing.mtime = st.st_mtim;
 }
 
 }  // namespace warden

@@ -33,6 +33,22 @@ class DosNames {
   // path is missing or the name carries a drive letter.
   int Resolve(std::string_view dos_name, std::string* host_path);
 
+  // Our own changes to a directory keep its listing fresh: Begin before
+  // creating or deleting an entry, End after. Without this every new mail
+  // file would make the next lookup read the whole game directory again.
+  // The listing is patched only when it was fresh right before the change;
+  // a change by another program at that very moment can go unseen until
+  // the directory changes again.
+  struct Change {
+    std::string dir;
+    bool fresh = false;
+  };
+  Change BeginChange(const std::string& host_path);
+  void EndChange(const Change& change, const std::string& host_path, bool added);
+
+  // How many times a directory was read, for tests of the cache.
+  int listing_reads() const { return listing_reads_; }
+
   // The entries of a host directory whose names match a DOS pattern with
   // "*" and "?" (ignoring case), in byte order.
   std::vector<std::string> Match(const std::string& host_dir, std::string_view pattern);
@@ -50,6 +66,7 @@ class DosNames {
   std::string Find(const std::string& host_dir, const std::string& component);
 
   std::unordered_map<std::string, Listing> listings_;
+  int listing_reads_ = 0;
 };
 
 // Splits a resolved host path into its directory (with a trailing "/", or

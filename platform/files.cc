@@ -58,7 +58,10 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
   }
   // Non-blocking, so that a FIFO planted in a file's place cannot hang us;
   // only regular files are DOS files.
+  DosNames::Change change;
+  if (flags & O_CREAT) change = names_.BeginChange(*host);
   int fd = ::open(host->c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (flags & O_CREAT) names_.EndChange(change, *host, fd >= 0);
   if (fd < 0) {
     Fail(DosErrorOf(errno));
     return -1;
@@ -293,7 +296,10 @@ bool Files::FileExists(std::string_view name) {
 void Files::DeleteIfPresent(std::string_view name) {
   if (!FilePresent(name)) return;
   std::string host = HostPath(name);
-  if (::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+  DosNames::Change change = names_.BeginChange(host);
+  int result = ::unlink(host.c_str());
+  names_.EndChange(change, host, false);
+  if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
 }
 
 int Files::CreateLock(std::string_view name) {
@@ -316,7 +322,9 @@ int Files::CreateLock(std::string_view name) {
   for (char& c : base)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   std::string path = dir + base;
+  DosNames::Change change = names_.BeginChange(path);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  names_.EndChange(change, path, fd >= 0);
   if (fd < 0) {
     if (errno == EEXIST) return 0;
     Fail(DosErrorOf(errno));
@@ -340,7 +348,11 @@ void Files::RemoveLock(std::string_view name) {
   bool ours = made.device == st.st_dev && made.inode == st.st_ino &&
               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
   created_locks_.erase(it);
-  if (ours && ::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+  if (!ours) return;
+  DosNames::Change change = names_.BeginChange(host);
+  int result = ::unlink(host.c_str());
+  names_.EndChange(change, host, false);
+  if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
 }
 
 int Files::ReplaceFile(std::string_view name, std::string_view bytes) {
