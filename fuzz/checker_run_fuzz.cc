@@ -1,0 +1,294 @@
+// A whole checker run on a random player file, in a scratch installation:
+// all seven checks on, the log on, the news once a day, the default level
+// table, and a warning template from the input. The run is held to a model
+// of the walk: which records are corrected and how, what each player's
+// mail holds, how many lines the log gets, and that nothing else is left
+// in the two directories.
+//
+// Input: one byte that picks an exempt entry, the template's length (two
+// bytes, at most 2047), the template, then PLAYER.DAT (any length; a
+// trailing partial record is not walked and stays as it is).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checker/checker_run.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/models.h"
+#include "settings/settings_record.h"
+
+using namespace warden;
+using namespace warden::fuzz;
+
+namespace {
+
+constexpr size_t kRecordSize = 236;
+
+// The seven checks in the order they run: where the value lives, its
+// column in a LevelLimits row, its template selector and its macro letter.
+struct Check {
+  int offset;
+  int column;
+  char selector;
+  char letter;
+};
+constexpr Check kChecks[7] = {
+    {78, 0, '1', 'H'},   // hit points (HitPointsMax; HitPoints follows it)
+    {119, 4, '3', 'S'},  // strength
+    {117, 3, '2', 'D'},  // defense
+    {121, 2, '4', 'C'},  // charm
+    {210, 1, '5', 'K'},  // kids
+    {105, 5, '6', 'F'},  // forest fights
+    {107, 6, '7', 'U'},  // user fights
+};
+constexpr int kHitPointsAt = 72;
+constexpr int kLevelAt = 127;
+constexpr int kOnNowAt = 170;
+
+// The maxima of a new installation, levels 1 to 12, columns in row order.
+constexpr int16_t kTable[12][7] = {
+    {50, 5, 30, 100, 100, 30, 10},       {75, 10, 60, 200, 200, 30, 10},
+    {105, 15, 90, 300, 300, 30, 10},     {145, 20, 120, 400, 400, 30, 10},
+    {205, 25, 150, 500, 500, 30, 10},    {290, 30, 180, 600, 600, 30, 10},
+    {425, 35, 210, 700, 700, 30, 10},    {620, 40, 240, 800, 800, 30, 10},
+    {880, 45, 270, 900, 900, 30, 10},    {1240, 50, 300, 1000, 1000, 30, 10},
+    {1880, 55, 330, 1100, 1100, 30, 10}, {2500, 60, 360, 1200, 1200, 30, 10},
+};
+
+int16_t Get16(const std::string& b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+void Put16(std::string& b, size_t at, int16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+}
+std::string Counted(const std::string& b, size_t at, size_t capacity) {
+  size_t n = std::min<size_t>(static_cast<uint8_t>(b[at]), capacity);
+  return b.substr(at + 1, n);
+}
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+std::string Strip(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '`') ++i;
+    else out += s[i];
+  }
+  return out;
+}
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A name no record can carry: longer than both name fields.
+const std::string kNobody(60, '~');
+
+// The exempt entry the input asks for: a player's name, changed in case
+// or with blanks after it, or a second name as stored; or nobody.
+std::string ExemptEntry(uint8_t pick, const std::string& players, size_t records) {
+  if (!(pick & 1) || records == 0) return kNobody;
+  const std::string record = players.substr(((pick >> 1) % records) * kRecordSize, kRecordSize);
+  std::string entry = (pick & 8) ? Counted(record, 21, 50) : Strip(Counted(record, 0, 20));
+  if (pick & 2)
+    for (char& c : entry)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (pick & 4) entry += "  ";
+  // Whether a blank entry exempts anybody is the program's own choice; it
+  // is not fuzzed here.
+  return Trim(entry).empty() ? kNobody : entry;
+}
+
+struct Outcome {
+  std::string players;                  // PLAYER.DAT afterwards
+  std::map<long, std::string> mail;     // record number: the mail file's bytes
+  long violations = 0;
+  long marked_rows = 0;                 // on-now and exempt rows
+};
+
+Outcome ModelRun(const std::string& players, const std::string& warning,
+                 const std::string& exempt) {
+  Outcome out;
+  out.players = players;
+  std::vector<std::string> lines = DosTextLines(warning);
+  int16_t previous[7] = {};  // in "HDSCKFU" order, kept across records
+  std::string wanted = Upper(Trim(exempt));
+  size_t records = players.size() / kRecordSize;
+  for (size_t r = 0; r < records; ++r) {
+    std::string rec = players.substr(r * kRecordSize, kRecordSize);
+    std::string name = Counted(rec, 0, 20);
+    bool on_now = rec[kOnNowAt] != 0;
+    bool exempt_match = Upper(Counted(rec, 21, 50)) == wanted || Upper(Strip(name)) == wanted;
+    bool eligible = name != "X" && !on_now && !exempt_match;
+    out.marked_rows += on_now + exempt_match;
+    // A level the game never gives is held to the nearest row.
+    int level = std::clamp<int>(Get16(rec, kLevelAt), 1, 12);
+    for (const Check& check : kChecks) {
+      int16_t value = Get16(rec, check.offset);
+      int16_t maximum = kTable[level - 1][check.column];
+      if (!eligible || value <= maximum) continue;
+      previous[MacroIndex(check.letter)] = value;
+      Put16(rec, check.offset, maximum);
+      if (check.letter == 'H') Put16(rec, kHitPointsAt, maximum);
+      MacroValues v;
+      v.level = Get16(rec, kLevelAt);
+      for (int i = 0; i < 7; ++i) v.previous[i] = previous[i];
+      for (const Check& c : kChecks) v.current[MacroIndex(c.letter)] = Get16(rec, c.offset);
+      std::string& mail = out.mail[static_cast<long>(r)];
+      char owner = 0;
+      for (const std::string& line : lines) {
+        if (!line.empty()) owner = line[0];
+        if (owner != check.selector) continue;
+        mail += (line.empty() ? std::string() : ExpandModel(line.substr(1), v)) + "\r\n";
+      }
+      ++out.violations;
+    }
+    out.players.replace(r * kRecordSize, kRecordSize, rec);
+  }
+  return out;
+}
+
+// Every line of a text file ends with CR LF, and no CR, LF or Ctrl-Z stands
+// anywhere else. Returns the number of lines, or -1.
+long WholeLines(const std::string& text) {
+  long lines = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\x1A') return -1;
+    if (c == '\n') return -1;
+    if (c == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') return -1;
+      ++i;
+      ++lines;
+    }
+  }
+  return text.empty() || text.back() == '\n' ? lines : -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputReader in(data, size);
+  uint8_t pick = in.Byte();
+  size_t template_size = (in.Byte() | in.Byte() << 8) & 0x7FF;
+  std::string warning(in.Take(template_size));
+  std::string players(in.Rest());
+  size_t records = players.size() / kRecordSize;
+  std::string exempt = ExemptEntry(pick, players, records);
+
+  CleanScratch();
+  const std::string& dir = ScratchDir();
+  const std::string game = dir + "game/";
+  MakeDir(game);
+  SettingsRecord settings = NewSettings(dir);
+  settings.SetGameDir(game);
+  settings.SetLogPath(dir);
+  for (int s = 0; s < kStatisticCount; ++s) settings.CheckFlag(static_cast<Statistic>(s)) = 1;
+  settings.LogEnabled() = 1;
+  settings.SetNewsThreshold(0);
+  for (int i = 0; i < kExemptCount; ++i) settings.SetExemptPlayer(i, i == 3 ? exempt : kNobody);
+  std::string stored(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
+  WriteBytes(dir + "STATWRD.DAT", stored);
+  WriteBytes(dir + "WARNMSG.DAT", warning);
+  WriteBytes(game + "PLAYER.DAT", players);
+
+  FuzzPlatform world(dir);
+  int code = RunChecker(world.platform);
+  Outcome want = ModelRun(players, warning, exempt);
+
+  FUZZ_CHECK(code == 0, "exit code " + std::to_string(code) + " " + world.console.reported());
+  FUZZ_CHECK(world.console.reported().empty());
+  FUZZ_CHECK(world.clock.sleeps() == 0, "the run waited for a lock nobody held");
+  FUZZ_CHECK(!world.console.control_written(),
+             "control bytes written as text: " + Show(world.console.first_control_text()));
+
+  // The player file: its size kept, and every record either as it was or
+  // with only statistics lowered, each to its level's maximum.
+  std::string after = ReadBytes(game + "PLAYER.DAT");
+  FUZZ_CHECK(after.size() == players.size(), "the player file changed its size");
+  for (size_t r = 0; r < records; ++r) {
+    const std::string before = players.substr(r * kRecordSize, kRecordSize);
+    const std::string now = after.substr(r * kRecordSize, kRecordSize);
+    int level = std::clamp<int>(Get16(before, kLevelAt), 1, 12);
+    std::set<size_t> may_change;
+    bool hit_points_lowered = false;
+    for (const Check& check : kChecks) {
+      int16_t was = Get16(before, check.offset), is = Get16(now, check.offset);
+      int16_t maximum = kTable[level - 1][check.column];
+      if (was == is) continue;
+      FUZZ_CHECK(was > maximum && is == maximum, "record " + std::to_string(r) +
+                                                   ": a statistic was changed, not lowered to its maximum");
+      may_change.insert(check.offset);
+      may_change.insert(check.offset + 1);
+      if (check.letter == 'H') hit_points_lowered = true;
+    }
+    if (hit_points_lowered) {
+      may_change.insert(kHitPointsAt);
+      may_change.insert(kHitPointsAt + 1);
+    }
+    for (size_t i = 0; i < kRecordSize; ++i)
+      if (!may_change.count(i))
+        FUZZ_CHECK(before[i] == now[i], "record " + std::to_string(r) + " byte " + std::to_string(i));
+    std::string name = Counted(before, 0, 20);
+    bool eligible = name != "X" && before[kOnNowAt] == 0 &&
+                    Upper(Counted(before, 21, 50)) != Upper(Trim(exempt)) &&
+                    Upper(Strip(name)) != Upper(Trim(exempt));
+    if (eligible)
+      for (const Check& check : kChecks)
+        FUZZ_CHECK(Get16(now, check.offset) <= kTable[level - 1][check.column],
+                   "record " + std::to_string(r) + " kept a statistic over its maximum");
+  }
+  FUZZ_CHECK(after.compare(records * kRecordSize, std::string::npos, players, records * kRecordSize) == 0,
+             "the partial record at the end changed");
+  FUZZ_CHECK(after == want.players, "the records are not corrected as the rules say");
+
+  // One mail file for each corrected player, holding its warnings.
+  std::set<std::string> game_files = {"LOGNOW.TXT", "PLAYER.DAT"};
+  for (const auto& [record, mail] : want.mail) {
+    std::string name = "mail" + std::to_string(record) + ".dat";
+    game_files.insert(name);
+    std::string got = ReadBytes(game + name);
+    FUZZ_CHECK(got == mail, name + " holds " + Show(got) + ", not " + Show(mail));
+  }
+  std::vector<std::string> listed = ListDir(game);
+  FUZZ_CHECK(std::set<std::string>(listed.begin(), listed.end()) == game_files,
+             "the game directory holds other files (a lock left behind?)");
+  std::vector<std::string> top = ListDir(dir);
+  FUZZ_CHECK((std::set<std::string>(top.begin(), top.end()) ==
+              std::set<std::string>{"STATWRD.DAT", "STATWRD.LOG", "WARNMSG.DAT", "game"}),
+             "the program directory holds other files (a lock left behind?)");
+
+  // The log: its heading, a row for each on-now, exempt and lowered
+  // statistic, and the total, all in whole lines.
+  long log_lines = WholeLines(ReadBytes(dir + "STATWRD.LOG"));
+  FUZZ_CHECK(log_lines == 6 + want.marked_rows + want.violations + 3,
+             "the log has " + std::to_string(log_lines) + " lines");
+  FUZZ_CHECK(ReadBytes(dir + "WARNMSG.DAT") == warning, "the template was changed");
+
+  // The news, due once a day and not posted yet today.
+  std::string news = ReadBytes(game + "LOGNOW.TXT");
+  FUZZ_CHECK(news == std::string(kDefaultNewsLine1) + "\r\n" + kDefaultNewsLine2 + "\r\n", Show(news));
+
+  // The settings come back with only the date of this run stamped in.
+  std::string saved = ReadBytes(dir + "STATWRD.DAT");
+  std::string dated = stored;
+  Put16(dated, 4790, 2026);
+  Put16(dated, 4792, 12);
+  Put16(dated, 4794, 22);
+  FUZZ_CHECK(saved == dated, "STATWRD.DAT changed beyond the date");
+
+  std::string total = std::to_string(want.violations);
+  if (total.size() < 3) total.insert(0, 3 - total.size(), ' ');
+  bool total_shown = false;
+  for (const std::string& line : world.console.lines())
+    if (line.find("Total Violations: " + total + " ") != std::string::npos) total_shown = true;
+  FUZZ_CHECK(total_shown, "no total of " + std::to_string(want.violations) + " on the console");
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "fuzz/fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+
+namespace warden::fuzz {
+
+void Fail(const char* file, int line, const char* cond, const std::string& note) {
+  fprintf(stderr, "\n%s:%d: invariant broken: %s\n", file, line, cond);
+  if (!note.empty()) fprintf(stderr, "  %s\n", note.c_str());
+  fflush(stderr);
+  abort();
+}
+
+std::string Show(std::string_view bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+std::string g_scratch;
+
+void RemoveScratch() {
+  if (g_scratch.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(g_scratch, ignored);
+}
+
+}  // namespace
+
+const std::string& ScratchDir() {
+  if (!g_scratch.empty()) return g_scratch;
+  // The settings save syncs its file; on a disk that costs milliseconds an
+  // input, on tmpfs nothing.
+  std::string base = "/dev/shm";
+  if (access(base.c_str(), W_OK) != 0) {
+    const char* tmp = getenv("TMPDIR");
+    base = tmp && *tmp ? tmp : "/tmp";
+  }
+  std::string pattern = base + "/statwarden-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    perror("mkdtemp");
+    abort();
+  }
+  g_scratch = pattern + "/";
+  atexit(RemoveScratch);
+  return g_scratch;
+}
+
+void CleanScratch() {
+  const std::string& dir = ScratchDir();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  FUZZ_CHECK(out.good(), "cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path, ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
+
+DateTime FixedDate() {
+  DateTime d;
+  d.year = 2026;
+  d.month = 12;
+  d.day = 22;
+  d.day_of_week = 2;
+  d.hour = 14;
+  d.minute = 5;
+  d.second = 9;
+  return d;
+}
+
+void WatchedConsole::Write(std::string_view bytes) {
+  if (!control_written_) {
+    for (unsigned char c : bytes) {
+      if (c < 32) {
+        control_written_ = true;
+        first_control_text_ = std::string(bytes);
+        break;
+      }
+    }
+  }
+  MemoryConsole::Write(bytes);
+}
+
+FuzzPlatform::FuzzPlatform(const std::string& dir)
+    : clock(FixedDate()), platform(files, console, clock, dir + "statwrd") {}
+
+}  // namespace warden::fuzz
