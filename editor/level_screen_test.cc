@@ -1,0 +1,171 @@
+#include "editor/level_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/editor_testing.h"
+
+namespace warden {
+namespace {
+
+// Values in the order of the screen's rows: hit points, strength, defense,
+// charm, kids, forest fights, user fights.
+using Shown = std::array<int, 7>;
+
+Shown DefaultsShown(int level) {
+  const int* d = kExpectedDefaults[level - 1];  // in the record's column order
+  return {d[0], d[4], d[3], d[2], d[1], d[5], d[6]};
+}
+
+std::vector<std::string> LevelScreenRows(int level, const Shown& v) {
+  auto n = [](int value) { return std::to_string(value); };
+  return EditorScreen({
+      {5, "              {2}EDITING LEVEL: {A}" + n(level)},
+      {7, "    {2}[{A}1{2}]  {F}MAX Hit Points: {2}" + n(v[0])},
+      {8, "    {2}[{A}2{2}]  {F}MAX   Strength: {2}" + n(v[1])},
+      {9, "    {2}[{A}3{2}]  {F}MAX    Defense: {2}" + n(v[2])},
+      {10, "    {2}[{A}4{2}]  {F}MAX      Charm: {2}" + n(v[3])},
+      {11, "    {2}[{A}5{2}]  {F}MAX       Kids: {2}" + n(v[4])},
+      {12, "    {2}[{A}6{2}]  {F}MAX Forest Fights: {2}" + n(v[5])},
+      {13, "    {2}[{A}7{2}]  {F}MAX   User Fights: {2}" + n(v[6])},
+      {15, "    {2}[{A}D{2}]  {F}SET ALL TO DEFAULT SETTINGS"},
+      {17, "    {2}[{A}>{2}] = Next Level, [{A}<{2}] = Previous Level,[{A}1{2}-{A}7{2}] Edit, "
+           "[{A}Q{2}] to Quit:"},
+  });
+}
+
+TEST(LevelScreen, DefaultsOfLevel1) {
+  Session s;
+  EXPECT_EQ(s.Run(Keys().Text("2qq")), 0);
+  EXPECT_EQ(Rows(s.AtKey(1).screen), LevelScreenRows(1, {50, 100, 100, 30, 5, 30, 10}));
+  EXPECT_EQ(s.AtKey(1).x, 69);
+  EXPECT_EQ(s.AtKey(1).y, 17);
+  EXPECT_EQ(FirstDifference(s.File(), NewFile(s.dir.path()).data), "");
+}
+
+TEST(LevelScreen, SteppingThroughTheLevelsStopsAtBothEnds) {
+  struct Step {
+    std::vector<int> codes;
+    int level;  // shown after the codes
+  } steps[] = {
+      {{'<'}, 1}, {{','}, 1}, {{'>'}, 2}, {{'.'}, 3}, {{'<'}, 2}, {{','}, 1},
+      {{'>', '>', '>', '>', '>', '>', '>', '>', '>', '>', '>'}, 12},
+      {{'>'}, 12}, {{'.'}, 12},
+      {{0, 60}, 11},  // F2
+      {{0, 62}, 12},  // F4
+      {{27, 'x', 13}, 12},
+  };
+  Keys k;
+  k.Key('2');
+  std::vector<size_t> shown_at;
+  for (const Step& step : steps) {
+    for (int code : step.codes) k.Key(code);
+    shown_at.push_back(k.next());
+  }
+  k.Text("qq");
+  Session s;
+  EXPECT_EQ(s.Run(k), 0);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    int level = steps[i].level;
+    EXPECT_EQ(Rows(s.AtKey(shown_at[i]).screen), LevelScreenRows(level, DefaultsShown(level)))
+        << "step " << i;
+  }
+}
+
+TEST(LevelScreen, EnteringAgainStartsAtLevel1) {
+  Session s;
+  EXPECT_EQ(s.Run(Keys().Text("2>>>q2qq")), 0);
+  EXPECT_EQ(Row(s.AtKey(4).screen, 5), "              {2}EDITING LEVEL: {A}4");
+  EXPECT_EQ(Rows(s.AtKey(6).screen), LevelScreenRows(1, DefaultsShown(1)));
+}
+
+TEST(LevelScreen, DefaultsKeyResetsEveryLevelAndStaysOnTheLevelShown) {
+  struct Case {
+    const char* name;
+    Keys reset;
+  } cases[] = {{"D", Keys().Key('D')}, {"d", Keys().Key('d')}, {"F10", Keys().Scan(68)}};
+  for (const Case& c : cases) {
+    Session s;
+    Bytes file = NewFile(s.dir.path());
+    for (int level = 1; level <= 12; ++level)
+      for (int column = 0; column < 7; ++column) file.Max(level, column, 7);
+    file.Str(0, "D:\\X\\");
+    file.Byte(2000, 0x77);  // reserved
+    file.Word(4792, 11);
+    WriteFile(s.Path(), file.data);
+
+    Keys k;
+    k.Key('2').Key('>', 6);
+    EXPECT_EQ(k.next(), 7u);
+    k.codes.insert(k.codes.end(), c.reset.codes.begin(), c.reset.codes.end());
+    size_t after_reset = k.next();
+    k.Text("q2");
+    size_t again = k.next();
+    k.Text("qq");
+    EXPECT_EQ(s.Run(k), 0) << c.name;
+    EXPECT_EQ(Rows(s.AtKey(7).screen), LevelScreenRows(7, {7, 7, 7, 7, 7, 7, 7})) << c.name;
+    EXPECT_EQ(Rows(s.AtKey(after_reset).screen), LevelScreenRows(7, {425, 700, 700, 210, 35, 30, 10}))
+        << c.name;
+    EXPECT_EQ(Rows(s.AtKey(again).screen), LevelScreenRows(1, {50, 100, 100, 30, 5, 30, 10}))
+        << c.name;
+    Bytes want = file;
+    DefaultMaxima(want);
+    EXPECT_EQ(FirstDifference(s.File(), want.data), "") << c.name;
+  }
+}
+
+TEST(LevelScreen, EditsGoToTheLevelShownAndAreSavedAtLeast1) {
+  Keys k;
+  k.Text("2>>");
+  k.Text("111\r" "212\r" "313\r" "414\r" "50\r" "6-5\r" "7$7fff\r");
+  size_t shown = k.next();
+  k.Text("<");
+  size_t below = k.next();
+  k.Text("qq");
+  Session s;
+  EXPECT_EQ(s.Run(k), 0);
+  EXPECT_EQ(Rows(s.AtKey(shown).screen), LevelScreenRows(3, {11, 12, 13, 14, 0, -5, 32767}));
+  EXPECT_EQ(Rows(s.AtKey(below).screen), LevelScreenRows(2, DefaultsShown(2)));
+  Bytes want = NewFile(s.dir.path());
+  want.Max(3, 0, 11);     // hit points
+  want.Max(3, 1, 1);      // kids, 0 raised
+  want.Max(3, 2, 14);     // charm
+  want.Max(3, 3, 13);     // defense
+  want.Max(3, 4, 12);     // strength
+  want.Max(3, 5, 1);      // forest fights, -5 raised
+  want.Max(3, 6, 32767);  // user fights
+  EXPECT_EQ(FirstDifference(s.File(), want.data), "");
+}
+
+TEST(LevelScreen, BarAndClosingBlanks) {
+  struct Case {
+    char key;
+    const char* entry;
+    int row, x;
+    std::string bar, after;
+  } cases[] = {
+      {'1', "-5", 7, 26, "    {2}[{A}1{2}]  {F}MAX Hit Points: {F/1}     ",
+       "    {2}[{A}1{2}]  {F}MAX Hit Points: -5"},
+      {'5', "123456", 11, 26, "    {2}[{A}5{2}]  {F}MAX       Kids: {F/1}     ",
+       "    {2}[{A}5{2}]  {F}MAX       Kids: -7616"},
+      {'6', "42", 12, 29, "    {2}[{A}6{2}]  {F}MAX Forest Fights: {F/1}     ",
+       "    {2}[{A}6{2}]  {F}MAX Forest Fights: 42"},
+  };
+  for (const Case& c : cases) {
+    Keys k;
+    k.Key('2').Key(c.key);
+    size_t bar = k.next();
+    k.Text(c.entry).Key(kEnterKey);
+    size_t enter = k.next() - 1;
+    Session s;
+    EXPECT_EQ(s.Run(k), 255) << c.key;
+    EXPECT_EQ(Row(s.AtKey(bar).screen, c.row), c.bar) << c.key;
+    EXPECT_EQ(s.AtKey(bar).x, c.x) << c.key;
+    EXPECT_EQ(Row(s.AfterKey(enter).screen, c.row), c.after) << c.key;
+    // Blanks through the column after the bar of five.
+    EXPECT_EQ(s.AfterKey(enter).x, c.x + 6) << c.key;
+    EXPECT_EQ(s.AfterKey(enter).y, c.row) << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace warden
