@@ -49,6 +49,7 @@ TEST(ExemptScreen, NamesEditedShownAndSaved) {
   k.Key('1').Key(kBackspaceKey, 6).Key(kEnterKey);
   k.Key('4').Text(long_name).Key(kEnterKey);
   k.Key('9').Key(kBackspaceKey, 3).Text("  Al").Key(kEnterKey);
+  for (char slot : std::string("35678")) k.Key(slot).Text(std::string("P") + slot).Key(kEnterKey);
   size_t after = k.next();
   k.Text("qq");
   EXPECT_EQ(s.Run(k), 0);
@@ -56,8 +57,15 @@ TEST(ExemptScreen, NamesEditedShownAndSaved) {
   EXPECT_EQ(Rows(s.AtKey(before).screen),
             EditorScreen(ExemptRows({{1, "{2}Carl"}, {2, "{2}Dan"}, {9, "{2}Zed"}})));
   EXPECT_EQ(Rows(s.AtKey(after).screen),
-            EditorScreen(ExemptRows(
-                {{0, "{2}Bob"}, {2, "{2}Dan"}, {4, "{2}" + long_name}, {9, "  {2}Al"}})));
+            EditorScreen(ExemptRows({{0, "{2}Bob"},
+                                     {2, "{2}Dan"},
+                                     {3, "{2}P3"},
+                                     {4, "{2}" + long_name},
+                                     {5, "{2}P5"},
+                                     {6, "{2}P6"},
+                                     {7, "{2}P7"},
+                                     {8, "{2}P8"},
+                                     {9, "  {2}Al"}})));
 
   Bytes want = file;
   want.Str(2062, "Bob");
@@ -65,6 +73,7 @@ TEST(ExemptScreen, NamesEditedShownAndSaved) {
   want.Byte(2062 + 256 * 2, 3);  // trimmed at the save
   want.Str(2062 + 256 * 4, long_name);
   want.Str(2062 + 256 * 9, "  Al");
+  for (int slot : {3, 5, 6, 7, 8}) want.Str(2062 + 256 * slot, "P" + std::to_string(slot));
   EXPECT_EQ(FirstDifference(s.File(), want.data), "");
 }
 

@@ -129,7 +129,6 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
 
 void ReadInteger(Platform& p, int16_t& value) {
   std::string line = p.ReadLine();
-  if (line.size() > kMaxEntryLength) line.resize(kMaxEntryLength);
   uint32_t bits = 0;
   if (!ToInt32(line, &bits)) bits = 0;
   value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
