@@ -41,6 +41,9 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
       if (counter == kStaleLockPoll) {
         p.files.DeleteIfPresent(lock);
       } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
+        // A lock we could not delete left its code pending; that must not
+        // turn the message that says why we stop into a run-time error.
+        p.files.IoResult();
         p.WriteGlyphs(name);
         p.WriteLn(" is locked by another program!");
         p.Stop();
