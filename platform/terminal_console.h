@@ -1,0 +1,78 @@
+// The editor's console on a real terminal. The programs draw into the
+// 80x25 screen model as on DOS; Flush brings the terminal up to date by
+// sending only the cells that differ from what it shows (the screens redraw
+// from scratch after every key, so most of a redraw is no change at all),
+// in UTF-8 CP437 glyphs whatever the locale, in PC colours, with autowrap
+// off so the bottom-right cell never scrolls. Keys come from the terminal
+// in raw mode through the key decoder, so Ctrl-C and Ctrl-S are keys.
+//
+// The terminal is left as it was found however the program ends: Finish on
+// every end that the program makes, the handlers of SIGTERM, SIGHUP, SIGQUIT
+// and the crash signals otherwise. SIGTSTP gives the terminal back before
+// the stop, and SIGCONT takes it again and repaints; SIGWINCH repaints.
+#ifndef STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
+#define STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/memory_console.h"
+
+namespace warden {
+
+class TerminalConsole : public ScreenConsole {
+ public:
+  // Keys are read from in_fd, output goes to out_fd (both the terminal, as
+  // a rule); bright_colours says whether SGR 90-97 may be sent.
+  TerminalConsole(int in_fd, int out_fd, bool bright_colours);
+  ~TerminalConsole() override;  // Finish
+
+  // Takes the terminal: raw mode, autowrap off, the signal handlers. One
+  // console at a time may have it. Without Start the console only writes
+  // (a pipe in the tests and the benchmark).
+  void Start();
+
+  int ReadKey() override;
+  void Flush() override;
+  void Finish() override;
+  // Written to standard output once the terminal is given back.
+  void Report(std::string_view text) override;
+
+  // Forgets what the terminal shows: the next Flush repaints every cell.
+  void Invalidate() { shown_valid_ = false; }
+  long long bytes_written() const { return bytes_written_; }
+
+ private:
+  void RepaintAll();
+  void SendChanges();
+  void MoveTo(int row, int column);
+  void Emit(const Cell& cell);
+  void PlaceCursor();
+  void QuerySize();
+  void WriteOut();
+  bool OnSignal();
+
+  int in_fd_, out_fd_;
+  bool bright_;
+  FdByteSource source_;
+  KeyDecoder decoder_;
+  bool started_ = false, finished_ = false;
+
+  Cell shown_[kScreenHeight][kScreenWidth];  // what the terminal shows
+  bool shown_valid_ = false;
+  int rows_ = kScreenHeight, columns_ = kScreenWidth;  // of the terminal
+  int cursor_row_ = 0, cursor_column_ = 0;  // the terminal's, 0-based
+  bool cursor_known_ = false;
+  int sgr_attr_ = -1;  // the colours last selected; -1 unknown
+
+  std::string out_;
+  long long bytes_written_ = 0;
+};
+
+// The terminal size of fd; false when the system cannot tell it.
+bool TerminalSize(int fd, int* columns, int* rows);
+
+}  // namespace warden
+
+#endif
