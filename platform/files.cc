@@ -356,6 +356,10 @@ void Files::RemoveLock(std::string_view name) {
 }
 
 int Files::ReplaceFile(std::string_view name, std::string_view bytes) {
+  // The result is read the way IoResult reads a create: a code still
+  // pending from an untested operation before it (a lock file that could
+  // not be made) is this failure, and is cleared.
+  if (int pending = IoResult()) return pending;
   std::string host;
   int err = names_.Resolve(name, &host);
   if (err != 0) return err;

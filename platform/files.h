@@ -108,7 +108,8 @@ class Files {
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
   // place is replaced, not followed. Returns 0 or a DOS error number; the
-  // old file is untouched when it fails.
+  // old file is untouched when it fails. A code already pending is taken
+  // as the failure, without touching the file.
   int ReplaceFile(std::string_view name, std::string_view bytes);
 
   // The host file system, so tests can see what the programs saw.

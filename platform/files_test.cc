@@ -496,18 +496,23 @@ TEST_F(FilesTest, AReplaceThatFailsLeavesTheOldFileWhole) {
   struct Case {
     const char* what;
     bool disk_full;
+    bool code_pending;  // an untested failure before, such as its lock's
     std::string name;
     int code;
   } cases[] = {
-      {"the new file cannot be written", true, dir / "keep.dat", kDosWriteError},
-      {"a directory in the file's place", false, dir / "here.dat", kDosAccessDenied},
-      {"a path through a file", false, dir / "KEEP.DAT/X.DAT", kDosPathNotFound},
-      {"a missing directory", false, dir / "nodir/X.DAT", kDosPathNotFound},
-      {"a drive letter", false, "C:\\KEEP.DAT", kDosPathNotFound},
+      {"the new file cannot be written", true, false, dir / "keep.dat", kDosWriteError},
+      {"a directory in the file's place", false, false, dir / "here.dat", kDosAccessDenied},
+      {"a path through a file", false, false, dir / "KEEP.DAT/X.DAT", kDosPathNotFound},
+      {"a missing directory", false, false, dir / "nodir/X.DAT", kDosPathNotFound},
+      {"a drive letter", false, false, "C:\\KEEP.DAT", kDosPathNotFound},
+      {"a code pending from before", false, true, dir / "keep.dat", kDosPathNotFound},
   };
   for (const Case& c : cases) {
     WriteFile(dir / "KEEP.DAT", old_bytes);
     std::vector<std::string> before = Entries(dir.path());
+    if (c.code_pending) {
+      EXPECT_EQ(files.CreateLock(dir / "nodir/KEEP.DAX"), -1);
+    }
     int code;
     {
       std::optional<FileSizeLimit> limit;
