@@ -5,9 +5,13 @@
 // mail holds, how many lines the log gets, and that nothing else is left
 // in the two directories.
 //
-// Input: one byte that picks an exempt entry, the template's length (two
-// bytes, at most 2047), the template, then PLAYER.DAT (any length; a
-// trailing partial record is not walked and stays as it is).
+// Input: one byte of choices, the template's length (two bytes, at most
+// 2047), the template, then PLAYER.DAT (any length; a trailing partial
+// record is not walked and stays as it is). The choices: bits 0-3 pick an
+// exempt entry; bit 6 runs the checker a second time, which must find
+// nothing more to correct; bit 7 takes the seven check flags (raw bytes),
+// the news threshold and the whole level table from the input, right
+// after the choices byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +54,7 @@ constexpr int kLevelAt = 127;
 constexpr int kOnNowAt = 170;
 
 // The maxima of a new installation, levels 1 to 12, columns in row order.
-constexpr int16_t kTable[12][7] = {
+constexpr int16_t kDefaultTable[12][7] = {
     {50, 5, 30, 100, 100, 30, 10},       {75, 10, 60, 200, 200, 30, 10},
     {105, 15, 90, 300, 300, 30, 10},     {145, 20, 120, 400, 400, 30, 10},
     {205, 25, 150, 500, 500, 30, 10},    {290, 30, 180, 600, 600, 30, 10},
@@ -106,6 +110,15 @@ std::string ExemptEntry(uint8_t pick, const std::string& players, size_t records
   return Trim(entry).empty() ? kNobody : entry;
 }
 
+// The settings that the input may choose.
+struct Choices {
+  uint8_t flags[7] = {1, 1, 1, 1, 1, 1, 1};  // in the order of the checks
+  int16_t threshold = 0;
+  int16_t table[12][7];
+  std::string exempt;
+  bool second_run = false;
+};
+
 struct Outcome {
   std::string players;                  // PLAYER.DAT afterwards
   std::map<long, std::string> mail;     // record number: the mail file's bytes
@@ -113,34 +126,39 @@ struct Outcome {
   long marked_rows = 0;                 // on-now and exempt rows
 };
 
-Outcome ModelRun(const std::string& players, const std::string& warning,
-                 const std::string& exempt) {
+bool ExemptMatch(const std::string& rec, const std::string& exempt) {
+  std::string wanted = Upper(Trim(exempt));
+  return Upper(Counted(rec, 21, 50)) == wanted || Upper(Strip(Counted(rec, 0, 20))) == wanted;
+}
+
+Outcome ModelRun(const std::string& players, const std::string& warning, const Choices& c) {
   Outcome out;
   out.players = players;
   std::vector<std::string> lines = DosTextLines(warning);
   int16_t previous[7] = {};  // in "HDSCKFU" order, kept across records
-  std::string wanted = Upper(Trim(exempt));
   size_t records = players.size() / kRecordSize;
   for (size_t r = 0; r < records; ++r) {
     std::string rec = players.substr(r * kRecordSize, kRecordSize);
     std::string name = Counted(rec, 0, 20);
     bool on_now = rec[kOnNowAt] != 0;
-    bool exempt_match = Upper(Counted(rec, 21, 50)) == wanted || Upper(Strip(name)) == wanted;
+    bool exempt_match = ExemptMatch(rec, c.exempt);
     bool eligible = name != "X" && !on_now && !exempt_match;
     out.marked_rows += on_now + exempt_match;
     // A level the game never gives is held to the nearest row.
     int level = std::clamp<int>(Get16(rec, kLevelAt), 1, 12);
-    for (const Check& check : kChecks) {
+    for (int k = 0; k < 7; ++k) {
+      const Check& check = kChecks[k];
       int16_t value = Get16(rec, check.offset);
-      int16_t maximum = kTable[level - 1][check.column];
-      if (!eligible || value <= maximum) continue;
+      int16_t maximum = c.table[level - 1][check.column];
+      // The flag is compared with 1, not tested for non-zero.
+      if (!eligible || value <= maximum || c.flags[k] != 1) continue;
       previous[MacroIndex(check.letter)] = value;
       Put16(rec, check.offset, maximum);
       if (check.letter == 'H') Put16(rec, kHitPointsAt, maximum);
       MacroValues v;
       v.level = Get16(rec, kLevelAt);
       for (int i = 0; i < 7; ++i) v.previous[i] = previous[i];
-      for (const Check& c : kChecks) v.current[MacroIndex(c.letter)] = Get16(rec, c.offset);
+      for (const Check& other : kChecks) v.current[MacroIndex(other.letter)] = Get16(rec, other.offset);
       std::string& mail = out.mail[static_cast<long>(r)];
       char owner = 0;
       for (const std::string& line : lines) {
@@ -172,36 +190,16 @@ long WholeLines(const std::string& text) {
   return text.empty() || text.back() == '\n' ? lines : -1;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InputReader in(data, size);
-  uint8_t pick = in.Byte();
-  size_t template_size = (in.Byte() | in.Byte() << 8) & 0x7FF;
-  std::string warning(in.Take(template_size));
-  std::string players(in.Rest());
-  size_t records = players.size() / kRecordSize;
-  std::string exempt = ExemptEntry(pick, players, records);
-
-  CleanScratch();
-  const std::string& dir = ScratchDir();
+// Runs the checker once in the installation and holds the run to the
+// model; returns what the model says the run did.
+Outcome RunAndCheck(const std::string& dir, const std::string& players, const std::string& warning,
+                    const Choices& c, const std::string& stored, bool first_today,
+                    const std::string& log_before, const std::string& news_before,
+                    const std::map<long, std::string>& mail_before) {
   const std::string game = dir + "game/";
-  MakeDir(game);
-  SettingsRecord settings = NewSettings(dir);
-  settings.SetGameDir(game);
-  settings.SetLogPath(dir);
-  for (int s = 0; s < kStatisticCount; ++s) settings.CheckFlag(static_cast<Statistic>(s)) = 1;
-  settings.LogEnabled() = 1;
-  settings.SetNewsThreshold(0);
-  for (int i = 0; i < kExemptCount; ++i) settings.SetExemptPlayer(i, i == 3 ? exempt : kNobody);
-  std::string stored(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
-  WriteBytes(dir + "STATWRD.DAT", stored);
-  WriteBytes(dir + "WARNMSG.DAT", warning);
-  WriteBytes(game + "PLAYER.DAT", players);
-
   FuzzPlatform world(dir);
   int code = RunChecker(world.platform);
-  Outcome want = ModelRun(players, warning, exempt);
+  Outcome want = ModelRun(players, warning, c);
 
   FUZZ_CHECK(code == 0, "exit code " + std::to_string(code) + " " + world.console.reported());
   FUZZ_CHECK(world.console.reported().empty());
@@ -211,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The player file: its size kept, and every record either as it was or
   // with only statistics lowered, each to its level's maximum.
+  size_t records = players.size() / kRecordSize;
   std::string after = ReadBytes(game + "PLAYER.DAT");
   FUZZ_CHECK(after.size() == players.size(), "the player file changed its size");
   for (size_t r = 0; r < records; ++r) {
@@ -221,10 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool hit_points_lowered = false;
     for (const Check& check : kChecks) {
       int16_t was = Get16(before, check.offset), is = Get16(now, check.offset);
-      int16_t maximum = kTable[level - 1][check.column];
+      int16_t maximum = c.table[level - 1][check.column];
       if (was == is) continue;
-      FUZZ_CHECK(was > maximum && is == maximum, "record " + std::to_string(r) +
-                                                   ": a statistic was changed, not lowered to its maximum");
+      FUZZ_CHECK(was > maximum && is == maximum,
+                 "record " + std::to_string(r) + ": a statistic was changed, not lowered to its maximum");
       may_change.insert(check.offset);
       may_change.insert(check.offset + 1);
       if (check.letter == 'H') hit_points_lowered = true;
@@ -236,26 +235,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < kRecordSize; ++i)
       if (!may_change.count(i))
         FUZZ_CHECK(before[i] == now[i], "record " + std::to_string(r) + " byte " + std::to_string(i));
-    std::string name = Counted(before, 0, 20);
-    bool eligible = name != "X" && before[kOnNowAt] == 0 &&
-                    Upper(Counted(before, 21, 50)) != Upper(Trim(exempt)) &&
-                    Upper(Strip(name)) != Upper(Trim(exempt));
+    bool eligible = Counted(before, 0, 20) != "X" && before[kOnNowAt] == 0 && !ExemptMatch(before, c.exempt);
     if (eligible)
-      for (const Check& check : kChecks)
-        FUZZ_CHECK(Get16(now, check.offset) <= kTable[level - 1][check.column],
-                   "record " + std::to_string(r) + " kept a statistic over its maximum");
+      for (int k = 0; k < 7; ++k)
+        if (c.flags[k] == 1)
+          FUZZ_CHECK(Get16(now, kChecks[k].offset) <= c.table[level - 1][kChecks[k].column],
+                     "record " + std::to_string(r) + " kept a statistic over its maximum");
   }
   FUZZ_CHECK(after.compare(records * kRecordSize, std::string::npos, players, records * kRecordSize) == 0,
              "the partial record at the end changed");
   FUZZ_CHECK(after == want.players, "the records are not corrected as the rules say");
 
-  // One mail file for each corrected player, holding its warnings.
-  std::set<std::string> game_files = {"LOGNOW.TXT", "PLAYER.DAT"};
-  for (const auto& [record, mail] : want.mail) {
+  // One mail file for each player ever corrected, holding its warnings.
+  std::map<long, std::string> mail = mail_before;
+  for (const auto& [record, text] : want.mail) mail[record] += text;
+  std::set<std::string> game_files = {"PLAYER.DAT"};
+  for (const auto& [record, text] : mail) {
     std::string name = "mail" + std::to_string(record) + ".dat";
     game_files.insert(name);
     std::string got = ReadBytes(game + name);
-    FUZZ_CHECK(got == mail, name + " holds " + Show(got) + ", not " + Show(mail));
+    FUZZ_CHECK(got == text, name + " holds " + Show(got) + ", not " + Show(text));
+  }
+
+  // The news: never at -1, once a day at 0, else when the run found at
+  // least that many violations. The file is made whenever it may be due.
+  if (c.threshold != -1) {
+    game_files.insert("LOGNOW.TXT");
+    bool due = c.threshold == 0 ? first_today : want.violations >= c.threshold;
+    std::string lines = std::string(kDefaultNewsLine1) + "\r\n" + kDefaultNewsLine2 + "\r\n";
+    std::string news = ReadBytes(game + "LOGNOW.TXT");
+    FUZZ_CHECK(news == news_before + (due ? lines : ""), Show(news));
   }
   std::vector<std::string> listed = ListDir(game);
   FUZZ_CHECK(std::set<std::string>(listed.begin(), listed.end()) == game_files,
@@ -265,16 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               std::set<std::string>{"STATWRD.DAT", "STATWRD.LOG", "WARNMSG.DAT", "game"}),
              "the program directory holds other files (a lock left behind?)");
 
-  // The log: its heading, a row for each on-now, exempt and lowered
-  // statistic, and the total, all in whole lines.
-  long log_lines = WholeLines(ReadBytes(dir + "STATWRD.LOG"));
+  // The log: what was there, then this run's heading, a row for each
+  // on-now, exempt and lowered statistic, and the total, in whole lines.
+  std::string log = ReadBytes(dir + "STATWRD.LOG");
+  FUZZ_CHECK(log.compare(0, log_before.size(), log_before) == 0, "the log lost its old lines");
+  long log_lines = WholeLines(log.substr(log_before.size()));
   FUZZ_CHECK(log_lines == 6 + want.marked_rows + want.violations + 3,
-             "the log has " + std::to_string(log_lines) + " lines");
+             "the run logged " + std::to_string(log_lines) + " lines");
   FUZZ_CHECK(ReadBytes(dir + "WARNMSG.DAT") == warning, "the template was changed");
-
-  // The news, due once a day and not posted yet today.
-  std::string news = ReadBytes(game + "LOGNOW.TXT");
-  FUZZ_CHECK(news == std::string(kDefaultNewsLine1) + "\r\n" + kDefaultNewsLine2 + "\r\n", Show(news));
 
   // The settings come back with only the date of this run stamped in.
   std::string saved = ReadBytes(dir + "STATWRD.DAT");
@@ -290,5 +297,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& line : world.console.lines())
     if (line.find("Total Violations: " + total + " ") != std::string::npos) total_shown = true;
   FUZZ_CHECK(total_shown, "no total of " + std::to_string(want.violations) + " on the console");
+  want.mail = mail;
+  return want;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputReader in(data, size);
+  uint8_t pick = in.Byte();
+  Choices c;
+  std::copy(&kDefaultTable[0][0], &kDefaultTable[0][0] + 84, &c.table[0][0]);
+  c.second_run = pick & 0x40;
+  if (pick & 0x80) {
+    for (uint8_t& flag : c.flags) flag = in.Byte();
+    c.threshold = in.Int16();
+    for (auto& row : c.table)
+      for (int16_t& maximum : row) maximum = in.Int16();
+  }
+  size_t template_size = (in.Byte() | in.Byte() << 8) & 0x7FF;
+  std::string warning(in.Take(template_size));
+  std::string players(in.Rest());
+  c.exempt = ExemptEntry(pick, players, players.size() / kRecordSize);
+
+  CleanScratch();
+  const std::string& dir = ScratchDir();
+  const std::string game = dir + "game/";
+  MakeDir(game);
+  SettingsRecord settings = NewSettings(dir);
+  settings.SetGameDir(game);
+  settings.SetLogPath(dir);
+  for (int k = 0; k < 7; ++k) {
+    // The checks run hit points, strength, defense, charm, kids, forest
+    // fights, user fights: the order of the flags in the record.
+    settings.bytes[768 + k] = c.flags[k];
+  }
+  settings.LogEnabled() = 1;
+  settings.SetNewsThreshold(c.threshold);
+  for (int level = 1; level <= 12; ++level)
+    for (int column = 0; column < 7; ++column)
+      settings.SetLimit(level, static_cast<LimitColumn>(column), c.table[level - 1][column]);
+  for (int i = 0; i < kExemptCount; ++i) settings.SetExemptPlayer(i, i == 3 ? c.exempt : kNobody);
+  std::string stored(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
+  WriteBytes(dir + "STATWRD.DAT", stored);
+  WriteBytes(dir + "WARNMSG.DAT", warning);
+  WriteBytes(game + "PLAYER.DAT", players);
+
+  Outcome first = RunAndCheck(dir, players, warning, c, stored, true, "", "", {});
+  if (!c.second_run) return 0;
+  // Run again on the same day: nothing is left to correct, and the daily
+  // news is not posted twice.
+  std::string dated = ReadBytes(dir + "STATWRD.DAT");
+  Outcome second = RunAndCheck(dir, first.players, warning, c, dated, false, ReadBytes(dir + "STATWRD.LOG"),
+                               ReadBytes(game + "LOGNOW.TXT"), first.mail);
+  FUZZ_CHECK(second.violations == 0, "a second run found more to correct");
+  FUZZ_CHECK(second.players == first.players);
   return 0;
 }

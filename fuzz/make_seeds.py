@@ -120,7 +120,9 @@ write("settings_file", "empty", b"")
 write("settings_file", "longer", record(True) + b"trailing bytes")
 
 
-# checker_run: exempt pick, template length (2 bytes), template, PLAYER.DAT.
+# checker_run: choices (bits 0-3 exempt pick, bit 6 second run, bit 7 own
+# settings: 7 flags, threshold, 12 x 7 maxima), template length (2 bytes),
+# template, PLAYER.DAT.
 def player(name, level, hp_max=10, strength=10, defense=10, charm=10, kids=0,
            forest=5, user=2, on_now=0, second=b""):
     rec = bytearray((i * 13) & 0xFF for i in range(236))
@@ -135,8 +137,14 @@ def player(name, level, hp_max=10, strength=10, defense=10, charm=10, kids=0,
     return bytes(rec)
 
 
-def checker(pick, template, players):
-    return bytes([pick]) + struct.pack("<H", len(template)) + template + players
+def checker(pick, template, players, settings=b""):
+    return bytes([pick]) + settings + struct.pack("<H", len(template)) + template + players
+
+
+def own_settings(flags, threshold, scale):
+    table = b"".join(i16(*[max(1, (v * scale) // 4) for v in row]) for row in [
+        (50 * (level + 1), 5, 30, 100, 100, 30, 10) for level in range(12)])
+    return bytes(flags) + i16(threshold) + table
 
 
 template = (b"; warnings of STATWARDEN |V\r\n"
@@ -168,3 +176,13 @@ write("checker_run", "hostile_name", checker(
     player(b"\x1b[31m\r\nEvil\x07", 6, hp_max=1000)))
 write("checker_run", "negative", checker(
     0, template, player(b"Neg", -5, hp_max=-1, strength=-32768, kids=32767)))
+write("checker_run", "second_run", checker(0x40, template, player(b"Twice", 2, hp_max=100, kids=11)))
+write("checker_run", "own_settings", checker(
+    0x80, template, player(b"Flags", 3, hp_max=400, strength=400, defense=400, charm=400,
+                           kids=400, forest=400, user=400),
+    own_settings([1, 2, 0, 1, 255, 1, 1], 3, 2)))
+write("checker_run", "never_news", checker(
+    0xC0, template, player(b"Quiet", 1, hp_max=60), own_settings([1] * 7, -1, 4)))
+write("checker_run", "news_on_count", checker(
+    0xC0, template, player(b"Busy", 1, hp_max=60, charm=99) + player(b"Calm", 1),
+    own_settings([1] * 7, 2, 4)))

@@ -1,11 +1,13 @@
 // The DOS text-line reader on any file: OpenText, then ReadLine until
-// EndOfText.
+// EndOfText. Then the same file appended to: a Ctrl-Z among its last 128
+// bytes cuts it there first, and the new line follows.
 //
 // Input: one mode byte, then the file's bytes. An odd mode puts some 64 KiB
 // of long filler lines before them, so that the bytes straddle the point
 // where the reader refills its buffer (a CR at the end of one fill and its
 // LF at the start of the next, a Ctrl-Z right after a refill).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +20,12 @@ using namespace warden::fuzz;
 
 namespace {
 
-std::string Filler(uint8_t mode) {
-  // Lines of 299 characters, longer than the reader keeps.
-  std::string filler;
+// Lines of 299 characters, longer than the reader keeps; made once for each
+// of the 64 lengths.
+const std::string& Filler(uint8_t mode) {
+  static std::string made[64];
+  std::string& filler = made[(mode >> 1) % 64];
+  if (!filler.empty()) return filler;
   size_t want = 65536 - 32 + (mode >> 1) % 64;
   while (filler.size() < want) {
     std::string line(299, static_cast<char>('a' + filler.size() % 26));
@@ -68,5 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < want.size(); ++i)
     FUZZ_CHECK(lines[i] == want[i], "line " + std::to_string(i) + " is " + Show(lines[i]) +
                                         ", not " + Show(want[i]));
+
+  size_t tail = std::min<size_t>(content.size(), 128);
+  size_t z = content.find('\x1A', content.size() - tail);
+  std::string kept = z == std::string::npos ? content : content.substr(0, z);
+  files.AppendText(f, path);
+  files.WriteLine(f, "appended");
+  files.Close(f);
+  FUZZ_CHECK(files.pending() == 0);
+  std::string appended = ReadBytes(path);
+  FUZZ_CHECK(appended == kept + "appended\r\n",
+             "appending to " + Show(content.substr(content.size() - tail)) + " left " +
+                 Show(appended.substr(appended.size() - std::min<size_t>(appended.size(), 140))));
   return 0;
 }
