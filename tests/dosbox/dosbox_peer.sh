@@ -63,7 +63,7 @@ run=$scratch/run      # the checker's current directory
 expect=$scratch/expect
 mkdir -p "$prog" "$game" "$dos" "$run" "$expect" "$scratch/home"
 
-dospid= ckpid= watchpid= failed=1
+dospid= ckpid= ckname= watchpid= failed=1
 t_start=${EPOCHREALTIME/./}
 
 ms_since() { echo $(( (${EPOCHREALTIME/./} - $1) / 1000 )); }
@@ -84,8 +84,8 @@ running() {
   [ "${rest%% *}" != Z ]
 }
 
-show() {  # show FILE as text with control bytes visible
-  if [ -e "$1" ]; then cat -v -- "$1" | sed 's/^/    | /'; else echo "    (no file)"; fi
+show() {  # show FILE as text, CR as ^M and Ctrl-Z as ^Z
+  if [ -e "$1" ]; then sed 's/\r/^M/g; s/\x1a/^Z/g; s/^/    | /' -- "$1"; echo; else echo "    (no file)"; fi
 }
 
 report() {
@@ -96,6 +96,7 @@ report() {
   for out in "$scratch"/checker*.out; do
     [ -e "$out" ] || continue
     echo "---- statwrd output: ${out##*/} ----"
+    [ "${out##*/}" = "$ckname.out" ] && running "$ckpid" && echo "    (still running; what it has not flushed yet is missing)"
     show "$out"
   done
   echo "---- game directory (C:) ----"
@@ -136,11 +137,20 @@ wait_until() {
     if [ -n "$guard" ] && ! eval "$guard"; then
       eval "$cond" && return 0
       local rc=
-      if [ -n "$ckpid" ] && ! running "$ckpid"; then wait "$ckpid"; rc=" (statwrd's exit code $?)"; fi
+      if [ -n "$ckpid" ] && ! running "$ckpid"; then
+        wait "$ckpid"
+        rc=" (statwrd ended with exit code $? after $(ms_since "$t_checker") ms)"
+      fi
       fail "while waiting for $what: ${GUARD_MESSAGE:-$guard no longer holds}$rc"
     fi
-    [ -n "$dospid" ] && ! running "$dospid" && fail "DOSBox ended while Linux waited for $what"
-    [ "${EPOCHREALTIME/./}" -gt "$deadline" ] && fail "waited ${WAIT_S} s in vain for $what"
+    if [ -n "$dospid" ] && ! running "$dospid"; then
+      eval "$cond" && return 0
+      fail "DOSBox ended while Linux waited for $what"
+    fi
+    if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
+      eval "$cond" && return 0
+      fail "waited ${WAIT_S} s in vain for $what"
+    fi
     tick
   done
 }
@@ -282,7 +292,7 @@ EOF
 # ---------------------------------------------------------------- DOS starts
 note "starts DOSBox on $game (C:) and $dos (D:)"
 HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$scratch/dosbox.conf" -c "mount c $game" -c "mount d $dos" -c c: -c 'D:\RUN.BAT' \
+  dosbox -conf "$scratch/dosbox.conf" -c "mount c \"$game\"" -c "mount d \"$dos\"" -c c: -c 'D:\RUN.BAT' \
   > "$scratch/dosbox.log" 2>&1 < /dev/null &
 dospid=$!
 # DOSBox ignores SIGTERM while a batch file loops; this bounds it whatever
@@ -311,7 +321,7 @@ cp -- "$game/LogNow.Txt" "$expect/lognow.0"
 start_checker() {
   t_checker=${EPOCHREALTIME/./}
   ( cd "$run" && exec "$prog/statwrd" ) > "$scratch/$1.out" 2>&1 < /dev/null &
-  ckpid=$!
+  ckpid=$! ckname=$1
   note "starts statwrd ($1), pid $ckpid"
 }
 checker_rc() {  # waits for the checker to end, bounded; sets CHECKER_RC
@@ -319,10 +329,18 @@ checker_rc() {  # waits for the checker to end, bounded; sets CHECKER_RC
   wait "$ckpid"; CHECKER_RC=$?
   note "statwrd ($1) ended after $(ms_since "$t_checker") ms with exit code $CHECKER_RC"
 }
-GUARD_MESSAGE="statwrd ended while DOS still held PLAYER.DAX: it did not wait for the lock"
+GUARD_MESSAGE="statwrd ended while DOS still held PLAYER.DAX"
 start_checker checker1
-wait_until "statwrd to take PLAYER.DAX over from DOS" \
-  '[ -e "$game/PLAYER.DAX" ] && ! [ "$game/PLAYER.DAX" -ef "$scratch/dos-lock" ]' 'running "$ckpid"'
+# The lock is taken over when a PLAYER.DAX of any spelling is there that is
+# not DOS's file (the upper-case spelling is checked right after).
+player_lock_replaced() {
+  local f
+  for f in "$game"/[Pp][Ll][Aa][Yy][Ee][Rr].[Dd][Aa][Xx]; do
+    [ -e "$f" ] && ! [ "$f" -ef "$scratch/dos-lock" ] && return 0
+  done
+  return 1
+}
+wait_until "statwrd to take PLAYER.DAX over from DOS" player_lock_replaced 'running "$ckpid"'
 waited=$(ms_since "$t_checker")
 note "statwrd replaced DOS's PLAYER.DAX with its own after $waited ms"
 [ "$waited" -ge 450 ] || fail "statwrd took DOS's lock over after $waited ms, before its nine polls of 50 ms"
@@ -333,6 +351,7 @@ GUARD_MESSAGE="statwrd ended before it waited on the template lock WARNMSG.DAX"
 wait_until "statwrd to wait on the second spelling of the template lock" \
   '! [ -e "$prog/WARNMSG.DAX" ]' 'running "$ckpid"'
 [ -e "$prog/warnmsg.dax" ] || fail "statwrd deleted both spellings of the template lock"
+[ -e "$game/PLAYER.DAX" ] || fail "statwrd does not hold PLAYER.DAX while it sends its first warning"
 note "statwrd holds PLAYER.DAX and waits on warnmsg.dax, inside its walk"
 cmp -s "$game/Player.Dat" "$expect/player1.dat" || fail "Player.Dat changed before the first warning was sent"
 : > "$game/LOOK.SIG"
@@ -367,6 +386,7 @@ wait_until "statwrd to wait on the second spelling of the news lock" \
 [ -e "$game/lognow.txx" ] || fail "statwrd deleted both spellings of the news lock"
 note "statwrd has sent its warnings and waits on lognow.txx before the news"
 GUARD_MESSAGE="statwrd ended while it should wait on the news lock"
+[ -e "$game/PLAYER.DAX" ] || fail "statwrd no longer holds PLAYER.DAX, and the news is still to come"
 spelled "$game" PLAYER.DAX PLAYER.DAX
 rm -f -- "$game/PING.SIG"
 wait_until "DOS to make PING.SIG while statwrd waits to post the news" '[ -e "$game/PING.SIG" ]' 'running "$ckpid"'
