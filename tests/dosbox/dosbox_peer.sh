@@ -193,7 +193,7 @@ crlf() { local l; for l; do printf '%s\r\n' "$l"; done; }
 
 # ---------------------------------------------------------------- fixtures
 # The texts each side writes. DOS echoes its lines, so they avoid the
-# characters a DOS command line treats specially (| < > %).
+# characters that mean something else on a DOS command line (| < > %).
 NEWS1='`2-`0=`2- The sheriff of STATWARDEN rode out -`0=`2-'
 NEWS2='`%Cheaters were caught in town!'
 OLD_NEWS='`2The red dragon was seen near the inn.'
