@@ -29,29 +29,40 @@ void ReportMissing(Platform& p, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// One poll of the wait for a lock: the forced deletion at the ninth wait,
+// the bounded wait after it.
+void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& counter) {
+  p.clock.SleepMs(kLockPollMs);
+  p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
+  ++counter;
+  if (counter == kStaleLockPoll) {
+    p.files.DeleteIfPresent(lock);
+  } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
+    // A lock we could not delete left its code pending; that must not
+    // turn the message that says why we stop into a run-time error.
+    p.files.IoResult();
+    p.WriteGlyphs(name);
+    p.WriteLn(" is locked by another program!");
+    p.Stop();
+  }
+}
+
+}  // namespace
+
 void LockFile(Platform& p, std::string_view name, bool must_exist) {
   if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name);
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
-    while (p.files.FilePresent(lock)) {
-      p.clock.SleepMs(kLockPollMs);
-      p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
-      ++counter;
-      if (counter == kStaleLockPoll) {
-        p.files.DeleteIfPresent(lock);
-      } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
-        // A lock we could not delete left its code pending; that must not
-        // turn the message that says why we stop into a run-time error.
-        p.files.IoResult();
-        p.WriteGlyphs(name);
-        p.WriteLn(" is locked by another program!");
-        p.Stop();
-      }
-    }
+    while (p.files.FilePresent(lock)) WaitOnce(p, name, lock, counter);
     // Created, or failed with its code left pending for the caller's next
-    // tested operation; a lock made by someone else meanwhile means waiting.
+    // tested operation.
     if (p.files.CreateLock(lock) != 0) return;
+    // Someone made the lock meanwhile, or it is there but could not be
+    // seen: that is a wait too, so the bound holds and we never spin.
+    WaitOnce(p, name, lock, counter);
   }
 }
 

@@ -3,6 +3,7 @@ the checks that no file was lost or torn."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -52,9 +53,12 @@ def snapshot(root):
     for d in ("prog", "game", "logs"):
         for name in os.listdir(os.path.join(root, d)):
             path = os.path.join(root, d, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as f:
-                    files[f"{d}/{name}"] = f.read()
+            try:
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        files[f"{d}/{name}"] = f.read()
+            except FileNotFoundError:
+                pass  # a lock file that went away while we looked
     return files
 
 
@@ -149,12 +153,17 @@ def leftovers(root):
 
 
 def run(cmd, cwd, timeout=60, stdin=None):
+    """Runs a command in a process group of its own, so that a timeout also
+    ends a program that strace let go of."""
+    p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=timeout, input=stdin)
-        return p.returncode, p.stdout
-    except subprocess.TimeoutExpired as e:
-        return "timeout", e.stdout or b""
+        out, _ = p.communicate(stdin, timeout=timeout)
+        return p.returncode, out
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        return "timeout", out or b""
 
 
 def scratch(prefix):
