@@ -40,12 +40,14 @@ const DosNames::Listing* DosNames::List(const std::string& host_dir) {
   listing.mtime = st.st_mtim;
   listing.inode = st.st_ino;
   if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      listing.by_folded[FoldCase(name)].push_back(std::move(name));
+    }
     closedir(d);
   }
-  std::sort(listing.names.begin(), listing.names.end());
-  for (const std::string& name : listing.names)
-    listing.first_by_folded.emplace(FoldCase(name), name);
+  for (auto& [folded, spellings] : listing.by_folded) std::sort(spellings.begin(), spellings.end());
   return &(listings_[dir] = std::move(listing));
 }
 
@@ -55,8 +57,8 @@ std::string DosNames::Find(const std::string& host_dir, const std::string& compo
   if (lstat(exact.c_str(), &st) == 0) return component;
   const Listing* listing = List(host_dir);
   if (!listing) return {};
-  auto it = listing->first_by_folded.find(FoldCase(component));
-  return it == listing->first_by_folded.end() ? std::string() : it->second;
+  auto it = listing->by_folded.find(FoldCase(component));
+  return it == listing->by_folded.end() ? std::string() : it->second.front();
 }
 
 int DosNames::Resolve(std::string_view dos_name, std::string* host_path) {
@@ -96,11 +98,11 @@ std::vector<std::string> DosNames::Match(const std::string& host_dir, std::strin
   std::vector<std::string> hits;
   const Listing* listing = List(host_dir);
   if (!listing) return hits;
-  std::string folded = FoldCase(pattern);
-  for (const std::string& name : listing->names) {
-    if (name == "." || name == "..") continue;
-    if (fnmatch(folded.c_str(), FoldCase(name).c_str(), FNM_PERIOD) == 0) hits.push_back(name);
-  }
+  std::string pattern_folded = FoldCase(pattern);
+  for (const auto& [folded, spellings] : listing->by_folded)
+    if (fnmatch(pattern_folded.c_str(), folded.c_str(), FNM_PERIOD) == 0)
+      hits.insert(hits.end(), spellings.begin(), spellings.end());
+  std::sort(hits.begin(), hits.end());
   return hits;
 }
 
@@ -138,25 +140,12 @@ void DosNames::EndChange(const Change& change, const std::string& host_path, boo
   std::string dir, base;
   SplitHostPath(host_path, &dir, &base);
   std::string folded = FoldCase(base);
-  auto pos = std::lower_bound(listing.names.begin(), listing.names.end(), base);
-  bool present = pos != listing.names.end() && *pos == base;
-  if (added && !present) {
-    listing.names.insert(pos, base);
-    auto first = listing.first_by_folded.find(folded);
-    if (first == listing.first_by_folded.end() || base < first->second)
-      listing.first_by_folded[folded] = base;
-  } else if (!added && present) {
-    listing.names.erase(pos);
-    auto first = listing.first_by_folded.find(folded);
-    if (first != listing.first_by_folded.end() && first->second == base) {
-      listing.first_by_folded.erase(first);
-      for (const std::string& name : listing.names)
-        if (FoldCase(name) == folded) {
-          listing.first_by_folded.emplace(folded, name);
-          break;
-        }
-    }
-  }
+  std::vector<std::string>& spellings = listing.by_folded[folded];
+  auto pos = std::lower_bound(spellings.begin(), spellings.end(), base);
+  bool present = pos != spellings.end() && *pos == base;
+  if (added && !present) spellings.insert(pos, base);
+  if (!added && present) spellings.erase(pos);
+  if (spellings.empty()) listing.by_folded.erase(folded);
   listing.mtime = st.st_mtim;
 }
 

@@ -57,8 +57,10 @@ class DosNames {
   struct Listing {
     timespec mtime{};
     ino_t inode = 0;
-    std::vector<std::string> names;  // sorted
-    std::unordered_map<std::string, std::string> first_by_folded;
+    // Every name, by its folded form; the spellings of one folded name in
+    // byte order. Kept by folded name so that our own creates and deletes
+    // patch it in constant time, however many files the directory holds.
+    std::unordered_map<std::string, std::vector<std::string>> by_folded;
   };
   // The listing of a host directory, fresh when the directory changed.
   const Listing* List(const std::string& host_dir);
