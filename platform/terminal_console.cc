@@ -147,6 +147,15 @@ void AppendCursorMove(int row, int column, std::string* out) {
   *out += 'H';
 }
 
+// A blank shows no text colour: blanks that differ only in it look alike,
+// and the screens' clears in the colour of their last prompt would
+// otherwise resend every empty cell.
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+bool LooksAlike(const Cell& a, const Cell& b) {
+  if (IsBlank(a.ch) && IsBlank(b.ch)) return a.bg() == b.bg();
+  return a == b;
+}
+
 int GlyphLength(uint8_t byte) {
   char32_t code = Cp437ToUnicode(byte);
   return code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
@@ -275,8 +284,7 @@ void TerminalConsole::RepaintAll() {
     if (r > 0 && r < rows) out_ += "\r\n";
     for (int c = 0; c < kScreenWidth; ++c) {
       const Cell& cell = screen_.at(c + 1, r + 1);
-      if (r < rows && c < columns) Emit(cell);
-      shown_[r][c] = cell;
+      shown_[r][c] = r < rows && c < columns ? Emit(cell) : cell;
     }
   }
   cursor_known_ = false;
@@ -289,11 +297,13 @@ void TerminalConsole::SendChanges() {
   for (int r = 0; r < kScreenHeight; ++r) {
     for (int c = 0; c < kScreenWidth; ++c) {
       const Cell& cell = screen_.at(c + 1, r + 1);
-      if (cell == shown_[r][c]) continue;
-      shown_[r][c] = cell;
-      if (r >= rows_ || c >= columns_) continue;  // off a small terminal
+      if (LooksAlike(cell, shown_[r][c])) continue;
+      if (r >= rows_ || c >= columns_) {  // off a small terminal
+        shown_[r][c] = cell;
+        continue;
+      }
       MoveTo(r, c);
-      Emit(cell);
+      shown_[r][c] = Emit(cell);
     }
   }
 }
@@ -309,11 +319,13 @@ void TerminalConsole::MoveTo(int row, int column) {
       int cost = 0;
       bool same_colours = true;
       for (int c = cursor_column_; c < column && same_colours; ++c) {
-        same_colours = shown_[row][c].attr == sgr_attr_;
-        cost += GlyphLength(shown_[row][c].ch);
+        const Cell& shown = shown_[row][c];
+        same_colours = shown.attr == sgr_attr_ ||
+                       (IsBlank(shown.ch) && LooksAlike(shown, Cell{' ', static_cast<uint8_t>(sgr_attr_)}));
+        cost += GlyphLength(shown.ch);
       }
       if (same_colours && cost < static_cast<int>(skip.size())) {
-        for (int c = cursor_column_; c < column; ++c) Emit(shown_[row][c]);
+        for (int c = cursor_column_; c < column; ++c) shown_[row][c] = Emit(shown_[row][c]);
       } else {
         out_ += skip;
         cursor_column_ = column;
@@ -327,8 +339,11 @@ void TerminalConsole::MoveTo(int row, int column) {
   cursor_known_ = true;
 }
 
-void TerminalConsole::Emit(const Cell& cell) {
-  if (cell.attr != sgr_attr_) {
+Cell TerminalConsole::Emit(const Cell& cell) {
+  Cell shown = cell;
+  if (sgr_attr_ >= 0 && IsBlank(cell.ch) && LooksAlike(cell, Cell{' ', static_cast<uint8_t>(sgr_attr_)})) {
+    shown.attr = static_cast<uint8_t>(sgr_attr_);  // no colour change for a blank
+  } else if (cell.attr != sgr_attr_) {
     out_ += SgrSequence(cell.fg(), cell.bg(), bright_);
     sgr_attr_ = cell.attr;
   }
@@ -336,6 +351,7 @@ void TerminalConsole::Emit(const Cell& cell) {
   // Autowrap is off: at the right margin the cursor stays put, but not
   // every terminal agrees on where, so it is placed anew.
   if (++cursor_column_ >= kScreenWidth || cursor_column_ >= columns_) cursor_known_ = false;
+  return shown;
 }
 
 void TerminalConsole::PlaceCursor() {

@@ -47,7 +47,7 @@ class TerminalConsole : public ScreenConsole {
   void RepaintAll();
   void SendChanges();
   void MoveTo(int row, int column);
-  void Emit(const Cell& cell);
+  Cell Emit(const Cell& cell);  // returns the cell as the terminal now shows it
   void PlaceCursor();
   void QuerySize();
   void WriteOut();

@@ -138,8 +138,11 @@ void ExpectShows(const Vt& vt, const Screen& screen, bool bright_codes, int colu
     for (int c = 0; c < columns; ++c) {
       Vt::VtCell want = Expected(screen.at(c + 1, r + 1), bright_codes);
       const Vt::VtCell& got = vt.at(c, r);
-      ASSERT_TRUE(got.glyph == want.glyph && got.fg == want.fg && got.bg == want.bg &&
-                  got.bold == want.bold)
+      // A blank shows no text colour: only its background counts.
+      auto is_blank = [](const std::string& glyph) { return glyph == " " || glyph == "\u00a0"; };
+      bool blank = is_blank(want.glyph) && is_blank(got.glyph);
+      ASSERT_TRUE((blank || (got.glyph == want.glyph && got.fg == want.fg && got.bold == want.bold)) &&
+                  got.bg == want.bg)
           << "cell " << c + 1 << "," << r + 1 << ": shows '" << got.glyph << "' " << got.fg << "/"
           << got.bg << (got.bold ? " bold" : "") << ", model '" << want.glyph << "' " << want.fg
           << "/" << want.bg << (want.bold ? " bold" : "");
@@ -224,15 +227,35 @@ TEST_F(PipeConsoleTest, NothingChangedSendsNothing) {
   ExpectShows(vt_, console_->screen(), bright_);
 }
 
+// The screens clear in the colour their last prompt left; a blank shows no
+// text colour, so that is no change either.
+TEST_F(PipeConsoleTest, BlanksThatDifferOnlyInTextColourAreNoChange) {
+  DrawMenu();
+  Flush();
+  console_->SetTextColor(2);
+  console_->ClearScreen();
+  console_->SetTextColor(7);
+  DrawMenu();
+  EXPECT_EQ(Flush(), "");
+  // But a blank on another background is.
+  console_->GotoXY(40, 12);
+  console_->SetBackground(1);
+  console_->Write(" ");
+  console_->GotoXY(1, 1);
+  EXPECT_EQ(Flush(), "\x1b[12;40H\x1b[0;32;44m \x1b[H");
+  ExpectShows(vt_, console_->screen(), bright_);
+}
+
 TEST_F(PipeConsoleTest, OneChangedCellSendsOnlyThatCell) {
   DrawMenu();
   Flush();
   int x = console_->WhereX(), y = console_->WhereY();
   console_->GotoXY(10, 20);
+  console_->SetTextColor(12);
   console_->Write("X");
   console_->GotoXY(x, y);
   // The cell, in its colours, then the cursor back where the model has it.
-  EXPECT_EQ(Flush(), "\x1b[20;10H\x1b[0;32;40mX\x1b[4;28H");
+  EXPECT_EQ(Flush(), "\x1b[20;10H\x1b[0;91;40mX\x1b[4;28H");
   ExpectShows(vt_, console_->screen(), bright_);
 
   console_->GotoXY(10, 20);

@@ -1,0 +1,33 @@
+// The editor run from a script: standard input is not a terminal, so the
+// keys are its bytes (decoded as a terminal's would be), the screens are
+// drawn into the screen model only, and at the end the final screen is
+// printed as text. The end of the input before Q ends the run as Ctrl-C.
+#ifndef STATWARDEN_PLATFORM_SCRIPTED_CONSOLE_H_
+#define STATWARDEN_PLATFORM_SCRIPTED_CONSOLE_H_
+
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/memory_console.h"
+
+namespace warden {
+
+class ScriptedConsole : public ScreenConsole {
+ public:
+  ScriptedConsole(int in_fd, int out_fd);
+
+  int ReadKey() override;
+  // Prints the screen: 25 lines of UTF-8, trailing blanks removed. Once.
+  void Finish() override;
+  void Report(std::string_view text) override;
+
+ private:
+  int out_fd_;
+  FdByteSource source_;
+  KeyDecoder decoder_;
+  bool finished_ = false;
+};
+
+}  // namespace warden
+
+#endif

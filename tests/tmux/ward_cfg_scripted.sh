@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# ward-cfg with its standard input from a pipe: the keys are the input's
+# bytes (escape sequences decoded as a terminal's), and at the end the
+# final screen is printed as 25 lines of UTF-8 text, whatever the locale.
+# The end of the input before Q ends the run as Ctrl-C does.
+#
+#   ward_cfg_scripted.sh WARD_CFG
+set -euo pipefail
+
+ward_cfg=${1:?usage: ward_cfg_scripted.sh WARD_CFG}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/ward-cfg-scripted-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export LANG=C LC_ALL=C
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  [ -f "$dir/out" ] && { echo "--- printed:" >&2; cat "$dir/out" >&2; }
+  exit 1
+}
+run() {  # run NAME KEYS: runs the editor in a fresh installation
+  case_name=$1
+  dir="$scratch/$1"
+  mkdir -p "$dir"
+  cp "$ward_cfg" "$dir/ward-cfg"
+  rc=0
+  printf "$2" | "$dir/ward-cfg" > "$dir/out" 2> "$dir/err" || rc=$?
+}
+line() { sed -n "$1p" "$dir/out"; }
+expect_line() { [ "$(line "$1")" = "$2" ] || fail "line $1 is '$(line "$1")', expected '$2'"; }
+expect_rc() { [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"; }
+u16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' \n'; }
+
+run quit '2\033OS1 120\rqQ'
+expect_rc 0
+[ "$(wc -l < "$dir/out")" = 25 ] || fail "$(wc -l < "$dir/out") lines printed"
+expect_line 3 "    STATWARDEN v1.5"
+expect_line 10 "    [1,2,3] Edit, [Q] to quit:"
+[ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
+[ ! -s "$dir/err" ] || fail "wrote to standard error: $(cat "$dir/err")"
+
+run end_of_keys '2\033[[D15'
+expect_rc 255
+expect_line 5 "              EDITING LEVEL: 2"
+expect_line 7 "    [1]  MAX Hit Points: 5^C"
+[ "$(u16 "$dir/STATWRD.DAT" 4636)" = 75 ] || fail "an edit was saved after the end of the keys"
+
+run glyphs '30\342\225\220\342\225\254x\033[D\r'
+expect_rc 255
+expect_line 5 "    [0]  Exempt Player  #1: ═╬xK"
+
+run nothing ''
+expect_rc 255
+expect_line 10 "    [1,2,3] Edit, [Q] to quit: ^C"
+echo "ward-cfg scripted: all cases passed"
