@@ -308,6 +308,19 @@ case_resize() {
   finish
 }
 
+# A run-time error (a settings file cut short): the report comes after the
+# terminal is given back, and the exit code is the error number.
+case_runtime_error() {
+  mkdir -p "$scratch/runtime_error"
+  head -c 1000 /dev/zero > "$scratch/runtime_error/STATWRD.DAT"
+  start runtime_error
+  expect_rc 100
+  until_true "the report" screen_has "Runtime error 100 at 0000:0000."
+  expect_sane_terminal
+  expect_default_colours_after "Runtime error 100"
+  finish
+}
+
 # Too small a terminal: one line, exit 1, no file made.
 case_too_small() {
   start small 79 25
@@ -329,5 +342,6 @@ case_signal HUP 129
 case_signal INT 255
 case_stop_and_continue
 case_resize
+case_runtime_error
 case_too_small
 echo "ward-cfg on tmux ($locale, TERM=$term): all cases passed"
