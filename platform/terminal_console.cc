@@ -239,7 +239,7 @@ int TerminalConsole::ReadKey() {
 
 bool TerminalConsole::OnSignal() {
   if (BreakRequested()) return true;
-  if (g_repaint) Flush();
+  if (started_ && g_repaint) Flush();
   return false;
 }
 
@@ -255,7 +255,7 @@ void TerminalConsole::QuerySize() {
 }
 
 void TerminalConsole::Flush() {
-  if (finished_ && started_) return;
+  if (finished_) return;
   if (started_ && g_repaint) {
     g_repaint = 0;
     if (g_resized) {
