@@ -60,8 +60,9 @@ echo "== lord/LOGNOW.TXT"
 tr -d '\r' < "$DEMO/lord/LOGNOW.TXT"
 if [ -x "$DEMO/bbs/ward-cfg" ]; then
   echo "== ward-cfg, scripted: level screen, level 2, hit points 90, back, quit"
-  printf '2>190\rqq' | "$DEMO/bbs/ward-cfg" | sed -n '3,17p'
+  printf '2>190\rqq' | "$DEMO/bbs/ward-cfg" > "$DEMO/editor-screen.txt"
   echo "== ward-cfg exit code: $?"
+  sed -n '3,12p' "$DEMO/editor-screen.txt"
   "$B/wardgen" show-settings "$DEMO/bbs/STATWRD.DAT" | grep -E '^(GameDir|LogPath|Level 2:|LastRun)'
 fi
 echo "== Start the editor yourself with: $DEMO/bbs/ward-cfg"
