@@ -63,6 +63,20 @@ TEST_F(StatwrdBinaryTest, ExitCodes) {
   EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n");
 }
 
+TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
+  std::vector<TestPlayer> players(400);
+  for (auto& p : players) {
+    p.name = "Over";
+    p.hit_points_max = 51;
+  }
+  in.WritePlayers(players);
+  std::string out;
+  RunCommand("cd " + in.root() + " && ./prog/statwrd | head -c 10", &out);
+  EXPECT_EQ(out, "STATWARDEN");
+  EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+}
+
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
