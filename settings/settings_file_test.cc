@@ -131,15 +131,17 @@ TEST_F(SettingsFileTest, AnEmptyProgramDirMeansTheCurrentDirectory) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  TestPlatform bare(dir.path(), "");
-  Platform p(bare.files, bare.console, bare.clock, "statwrd");
+  Files files;
+  MemoryConsole console;
+  FixedClock clock(TestDate());
+  Platform p(files, console, clock, "statwrd");
   int code = p.Run([&] {
     InitProgramDir(p, settings);
     LoadSettings(p, settings);
     SaveSettings(p, settings);
   });
   ASSERT_EQ(chdir(here), 0);
-  EXPECT_EQ(code, 0) << ConsoleText(bare.console);
+  EXPECT_EQ(code, 0) << ConsoleText(console);
   EXPECT_EQ(settings.ProgramDir(), "");
   EXPECT_EQ(settings.LastRunYear(), 2026);
   EXPECT_EQ(ReadFile(file).substr(kLastRunYearOffset), std::string("\xEA\x07\x0C\x00\x16\x00", 6));

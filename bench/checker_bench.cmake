@@ -1,0 +1,9 @@
+# checker_bench: statwrd's wall time and peak memory on generated player
+# files of 1,000, 32,767 and 200,000 records, 0% and 10% of them over a
+# maximum. Minutes long and machine-bound, so it runs only when asked for:
+#   ctest --test-dir build -L bench -R checker_bench -V
+# and the test command leaves it out with -LE bench. The scratch
+# installations go to $TMPDIR; put that on the file system the game uses.
+add_test(NAME checker_bench
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/checker_bench.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(checker_bench PROPERTIES LABELS bench TIMEOUT 3600 RUN_SERIAL TRUE)
