@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The long runs that show nothing is lost: every file operation failed in
+# turn, SIGKILL at every call and at random moments, a full disk, many
+# programs at once, and bounded fuzzing. Installs what they need first.
+#   bash scripts/reliability.sh [inject|crash|diskfull|contention|fuzz]...
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/packages.sh"
+need_packages cmake g++ ninja-build libgtest-dev googletest strace stress-ng python3
+build_project build >/dev/null
+B="$ROOT/build"
+F="$ROOT/tests/faults"
+runs=("$@")
+[ ${#runs[@]} -eq 0 ] && runs=(inject crash diskfull contention fuzz)
+status=0
+for r in "${runs[@]}"; do
+  case "$r" in
+    inject) python3 "$F/inject.py" "$B" --jobs 8 || status=1 ;;
+    crash) python3 "$F/crash.py" "$B" --runs 300 --players 20000 || status=1 ;;
+    diskfull) python3 "$F/diskfull.py" "$B" || status=1 ;;
+    contention) python3 "$F/contention.py" "$B" --seconds 30 || status=1 ;;
+    fuzz) bash "$ROOT/fuzz/run.sh" 120 || status=1 ;;
+    *) echo "unknown run: $r" >&2; exit 2 ;;
+  esac
+done
+exit $status
