@@ -1,7 +1,6 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -94,13 +93,40 @@ int DosNames::Resolve(std::string_view dos_name, std::string* host_path) {
   return 0;
 }
 
+namespace {
+
+// DOS wildcards: "*" any run of characters, "?" any one; nothing else is
+// special, and "*.*" is every name, with a dot or without.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") pattern = "*";
+  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
 std::vector<std::string> DosNames::Match(const std::string& host_dir, std::string_view pattern) {
   std::vector<std::string> hits;
   const Listing* listing = List(host_dir);
   if (!listing) return hits;
   std::string pattern_folded = FoldCase(pattern);
   for (const auto& [folded, spellings] : listing->by_folded)
-    if (fnmatch(pattern_folded.c_str(), folded.c_str(), FNM_PERIOD) == 0)
+    if (folded != "." && folded != ".." && WildcardMatch(pattern_folded, folded))
       hits.insert(hits.end(), spellings.begin(), spellings.end());
   std::sort(hits.begin(), hits.end());
   return hits;

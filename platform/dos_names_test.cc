@@ -167,7 +167,8 @@ TEST_F(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
     const char* pattern;
     Names hits;
   } cases[] = {
-      {"*.dat", {"MAIL12.DAT", "Player.Dat", "caf\x82.dat", "mail1.dat"}},
+      // A leading dot hides nothing: DOS has no such rule.
+      {"*.dat", {".hidden.dat", "MAIL12.DAT", "Player.Dat", "caf\x82.dat", "mail1.dat"}},
       {"MAIL?.DAT", {"mail1.dat"}},
       {"mail??.dat", {"MAIL12.DAT"}},
       {"SUB", {"sub"}},

@@ -48,3 +48,23 @@ TEST(NameCache, DeletingTheFirstOfTwoSpellingsFindsTheOther) {
 
 }  // namespace
 }  // namespace warden
+
+namespace warden {
+namespace {
+
+TEST(Wildcards, AsDosMatchesThem) {
+  ScratchDir dir;
+  for (const char* name : {"README", "Mail1.Dat", "MAIL22.DAT", "a[1].txt", "back\\slash"})
+    WriteFile(dir / name, "");
+  TestPlatform t(dir.path());
+  struct {
+    const char* pattern;
+    bool found;
+  } cases[] = {{"*.*", true},       {"readme", true},     {"READ??", true},  {"READ?", false},
+               {"mail*.dat", true}, {"MAIL?.DAT", true},  {"mail???.dat", false},
+               {"a[1].*", true},    {"a1.*", false},      {"back\\slash", false}, {"nothing*", false}};
+  for (const auto& c : cases) EXPECT_EQ(t.files.FileExists(dir / c.pattern), c.found) << c.pattern;
+}
+
+}  // namespace
+}  // namespace warden
