@@ -29,19 +29,6 @@ struct Editor {
   SettingsRecord settings;
 };
 
-// The names in a directory, "." and ".." left out.
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Every byte set, so that a field changed by mistake shows.
 Bytes Patterned() {

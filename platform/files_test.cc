@@ -33,33 +33,7 @@ int RunTimeError(const std::function<void()>& body) {
   return 0;
 }
 
-// Writes beyond limit bytes fail (EFBIG) while it lives, for root too,
-// which permission bits do not stop.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
 
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class FilesTest : public ::testing::Test {
  protected:

@@ -21,12 +21,6 @@
 namespace warden {
 namespace {
 
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Counts each wait at its full length but sleeps a tenth of it, so that
 // the ten-second bound costs one second of the test run. Other processes
