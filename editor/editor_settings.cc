@@ -34,11 +34,16 @@ std::string WithSeparator(std::string dir) {
 void LoadOrCreateSettings(Platform& p, SettingsRecord& settings) {
   std::string path = SettingsPath(settings);
   LockFile(p, path, false);
-  if (FileExists(p, path) && !IsEmptyFile(p, path)) {
+  bool there = FileExists(p, path);
+  if (there && !IsEmptyFile(p, path)) {
     ReadSettingsFile(p, settings);
-  } else {
+  } else if (there) {
     settings = NewSettings(settings.ProgramDir());
     ReplaceSettingsFile(p, settings);
+  } else {
+    settings = NewSettings(settings.ProgramDir());
+    // Missing to the presence test, but there after all: load it.
+    if (!CreateSettingsFile(p, settings)) ReadSettingsFile(p, settings);
   }
   UnlockFile(p, SettingsPath(settings));
 }

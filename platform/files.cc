@@ -103,7 +103,9 @@ void Files::AppendText(DosFile& f, std::string_view name) {
   if (fd >= 0) {
     // DOS editors end text with a Ctrl-Z; new lines go before it.
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (fstat(fd, &st) != 0) {
+      Fail(DosErrorOf(errno));
+    } else if (st.st_size > 0) {
       off_t tail = st.st_size < 128 ? st.st_size : 128;
       char bytes[128];
       ssize_t n = pread(fd, bytes, tail, st.st_size - tail);
@@ -330,7 +332,11 @@ int Files::CreateLock(std::string_view name) {
     Fail(DosErrorOf(errno));
     return -1;
   }
-  if (fstat(fd, &st) == 0) created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim};
+  // A lock whose identity we cannot read is still ours to remove.
+  if (fstat(fd, &st) == 0 || lstat(path.c_str(), &st) == 0)
+    created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim, true};
+  else
+    created_locks_[path] = LockIdentity{};
   ::close(fd);
   return 1;
 }
@@ -345,7 +351,7 @@ void Files::RemoveLock(std::string_view name) {
   // The inode alone is not enough: a file system hands a freed inode to the
   // next new file. The change time tells a lock made later apart.
   const LockIdentity& made = it->second;
-  bool ours = made.device == st.st_dev && made.inode == st.st_ino &&
+  bool ours = !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
   created_locks_.erase(it);
   if (!ours) return;
@@ -355,7 +361,7 @@ void Files::RemoveLock(std::string_view name) {
   if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
 }
 
-int Files::ReplaceFile(std::string_view name, std::string_view bytes) {
+int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
   // The result is read the way IoResult reads a create: a code still
   // pending from an untested operation before it (a lock file that could
   // not be made) is this failure, and is cleared.
@@ -383,11 +389,12 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes) {
   if (!WriteAll(fd, bytes)) code = kDosWriteError;
   else if (fsync(fd) != 0) code = kDosWriteError;
   if (::close(fd) != 0 && code == 0) code = kDosWriteError;
-  if (code == 0 && rename(temp.c_str(), host.c_str()) != 0) code = DosErrorOf(errno);
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return code;
-  }
+  if (code == 0 && replace == ReplaceMode::kAlways && rename(temp.c_str(), host.c_str()) != 0)
+    code = DosErrorOf(errno);
+  if (code == 0 && replace == ReplaceMode::kOnlyIfAbsent && link(temp.c_str(), host.c_str()) != 0)
+    code = errno == EEXIST ? kFileAlreadyThere : DosErrorOf(errno);
+  if (code != 0 || replace == ReplaceMode::kOnlyIfAbsent) ::unlink(temp.c_str());
+  if (code != 0) return code;
   // The rename itself is on disk once the directory is.
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -110,7 +110,12 @@ class Files {
   // place is replaced, not followed. Returns 0 or a DOS error number; the
   // old file is untouched when it fails. A code already pending is taken
   // as the failure, without touching the file.
-  int ReplaceFile(std::string_view name, std::string_view bytes);
+  // With kOnlyIfAbsent the new file takes the name only if nothing has it
+  // (a link instead of a rename), and kFileAlreadyThere says it had one.
+  enum class ReplaceMode { kAlways, kOnlyIfAbsent };
+  static constexpr int kFileAlreadyThere = -1;
+  int ReplaceFile(std::string_view name, std::string_view bytes,
+                  ReplaceMode mode = ReplaceMode::kAlways);
 
   // The host file system, so tests can see what the programs saw.
   DosNames& names() { return names_; }
@@ -125,9 +130,10 @@ class Files {
   DosNames names_;
   // The lock files this program created, by host path.
   struct LockIdentity {
-    dev_t device;
-    ino_t inode;
-    timespec changed;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    bool known = false;
   };
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;

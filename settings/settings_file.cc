@@ -32,14 +32,30 @@ void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
   settings.SetProgramDir(dir);
 }
 
-void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings) {
+namespace {
+
+// Writes the record in one of the two ways; false when kOnlyIfAbsent found
+// a file there.
+bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
-  if (p.files.ReplaceFile(SettingsPath(settings), bytes) == 0) return;
+  int code = p.files.ReplaceFile(SettingsPath(settings), bytes, mode);
+  if (code == 0) return true;
+  if (code == Files::kFileAlreadyThere) return false;
   p.Write("  Error Writing to file: ");
   p.WriteGlyphs(SettingsPath(settings));
   p.WriteLn(".");
   p.WriteLn("  Please Correct and try again.");
   p.Stop();
+}
+
+}  // namespace
+
+void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings) {
+  WriteSettingsFile(p, settings, Files::ReplaceMode::kAlways);
+}
+
+bool CreateSettingsFile(Platform& p, const SettingsRecord& settings) {
+  return WriteSettingsFile(p, settings, Files::ReplaceMode::kOnlyIfAbsent);
 }
 
 void LoadSettings(Platform& p, SettingsRecord& settings) {

@@ -30,6 +30,12 @@ void ReadSettingsFile(Platform& p, SettingsRecord& settings);
 // the program stops with exit code 1, its lock left behind.
 void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings);
 
+// Writes a new settings file with the record, only if there is none: a
+// presence test that failed for a moment must never let defaults replace
+// the sysop's settings. False when a file turned out to be there. Other
+// failures give the two-line message and stop, as a replace does.
+bool CreateSettingsFile(Platform& p, const SettingsRecord& settings);
+
 // The checker's load: a missing file stops the program with the message to
 // run the editor first.
 void LoadSettings(Platform& p, SettingsRecord& settings);

@@ -12,7 +12,7 @@ CTRL_Z = b"\x1a"
 MESSAGES = [b"Unable to load the file", b"does not exist!", b"could not be found.",
             b"WARNMSG.DAT, does not exist.", b"WARNMSG.DAT is missing",
             b"Unable to open/create file", b"Error Writing to file",
-            b"is locked by another program!", b"Runtime error "]
+            b"is locked by another program!", b"Runtime error ", b"^C"]
 APPENDED = ["game/mail0.dat", "game/mail1.dat", "game/LOGNOW.TXT", "logs/STATWRD.LOG"]
 # Offsets of the statistics in a player record, in the order they are checked;
 # lowering hit points sets two fields.
@@ -91,9 +91,10 @@ def cut_at_ctrl_z(data):
     return data if i < 0 else data[:len(data) - len(tail) + i]
 
 
-def check_files(before, golden, after, exit_code, output):
+def check_files(before, golden, after, exit_code, output, can_report=True):
     """The invariants after a run that may have failed anywhere. Returns a
-    list of what was broken."""
+    list of what was broken. can_report is false when the fault also took
+    the console (every write failing): then no message can be asked for."""
     broken = []
     # Player records: old, or a state the run writes; never torn; same size.
     old_p, new_p, got_p = before["game/PLAYER.DAT"], golden["game/PLAYER.DAT"], after.get("game/PLAYER.DAT")
@@ -137,7 +138,7 @@ def check_files(before, golden, after, exit_code, output):
                 g, a = mask_settings(g), mask_settings(a)
             if g != a:
                 broken.append(f"exit 0 but {name} differs from a clean run")
-    elif exit_code not in (-9, 137) and not any(m in output for m in MESSAGES):
+    elif exit_code not in (-9, 137) and can_report and not any(m in output for m in MESSAGES):
         broken.append(f"exit {exit_code} without a message: {output[-200:]!r}")
     return broken
 

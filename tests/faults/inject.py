@@ -62,7 +62,8 @@ def one_case(template, golden, command, stdin, name, mode, recover):
         fired = "INJECTED" in f.read() or "signal=KILL" in mode
     os.unlink(log)
     after = snapshot(root)
-    broken = check_files(before, golden, after, code, out) if code != "timeout" else ["hung"]
+    can_report = not (name == "write" and mode.endswith("+"))
+    broken = check_files(before, golden, after, code, out, can_report) if code != "timeout" else ["hung"]
     left = leftovers(root)
     code2, out2 = run(recover, cwd=root, stdin=stdin)
     again = snapshot(root)
