@@ -345,13 +345,15 @@ void Files::RemoveLock(std::string_view name) {
   std::string host;
   if (names_.Resolve(name, &host) != 0 || host.empty()) return;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) return;
+  bool seen = lstat(host.c_str(), &st) == 0;
+  if (!seen && errno == ENOENT) return;
   auto it = created_locks_.find(host);
   if (it == created_locks_.end()) return;
   // The inode alone is not enough: a file system hands a freed inode to the
-  // next new file. The change time tells a lock made later apart.
+  // next new file. The change time tells a lock made later apart. A lock
+  // we made but cannot look at now is deleted as DOS would, unseen.
   const LockIdentity& made = it->second;
-  bool ours = !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
+  bool ours = !seen || !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
   created_locks_.erase(it);
   if (!ours) return;

@@ -91,6 +91,11 @@ def cut_at_ctrl_z(data):
     return data if i < 0 else data[:len(data) - len(tail) + i]
 
 
+def is_subsequence(part, whole):
+    it = iter(whole)
+    return all(any(x == y for y in it) for x in part)
+
+
 def check_files(before, golden, after, exit_code, output, can_report=True):
     """The invariants after a run that may have failed anywhere. Returns a
     list of what was broken. can_report is false when the fault also took
@@ -123,7 +128,13 @@ def check_files(before, golden, after, exit_code, output, can_report=True):
             continue
         base = cut_at_ctrl_z(old)
         added = new[len(base):]
-        if not got.startswith(base) or not added.startswith(got[len(base):]):
+        if b"WARNMSG.DAT is missing" in output and name.startswith("game/mail"):
+            # A warning skipped because the template could not be read: the
+            # lines sent are some of the clean run's, in order.
+            if not got.startswith(base) or not is_subsequence(got[len(base):].split(b"\r\n"),
+                                                              added.split(b"\r\n")):
+                broken.append(f"{name} holds lines a clean run does not send")
+        elif not got.startswith(base) or not added.startswith(got[len(base):]):
             broken.append(f"{name} is not its old text plus new lines")
         elif got[len(base):] and not got.endswith(b"\r\n"):
             broken.append(f"{name} ends with part of a line")

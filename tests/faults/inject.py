@@ -73,8 +73,11 @@ def one_case(template, golden, command, stdin, name, mode, recover):
         if key in golden and mask_settings(again.get(key)) != mask_settings(golden[key]) and \
                 key == command_target(command):
             broken.append(f"next run left {key} unlike a clean run")
-    if [l for l in leftovers(root) if not l.startswith("prog/.STATWRD")]:
-        broken.append(f"locks left after the next run: {leftovers(root)}")
+    # The next run clears every lock it meets; one left on a file it never
+    # needed waits for whoever needs that file next. It adds none.
+    added = set(leftovers(root)) - set(left)
+    if [l for l in added if not l.startswith("prog/.STATWRD")]:
+        broken.append(f"the next run left locks: {sorted(added)}")
     shutil.rmtree(root, ignore_errors=True)
     return name, mode, code, fired, broken, left
 
