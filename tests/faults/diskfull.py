@@ -51,8 +51,9 @@ def case(bins, place, players, leave, command, stdin=None, news_bytes=0):
     os.rename(os.path.join(root, place), keep)
     size = 16 * 1024
     if place == "prog":
-        size += 16 * 1024 + (os.path.getsize(bins["statwrd"]) + (os.path.getsize(bins["ward-cfg"]) if "ward-cfg" in command[0] else 0)
-                 + PAGE) // PAGE * PAGE
+        # The programs live there too: room for them, then 32 KiB to fill.
+        size = 32 * 1024 + sum((os.path.getsize(os.path.join(keep, n)) + PAGE - 1) // PAGE * PAGE
+                               for n in os.listdir(keep))
     mnt = os.path.join(root, place)
     mount(mnt, size)
     try:
