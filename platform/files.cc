@@ -109,7 +109,9 @@ void Files::AppendText(DosFile& f, std::string_view name) {
       off_t tail = st.st_size < 128 ? st.st_size : 128;
       char bytes[128];
       ssize_t n = pread(fd, bytes, tail, st.st_size - tail);
-      if (n > 0) {
+      if (n != tail) {
+        Fail(kDosReadError);  // an end we cannot read must not go uncut
+      } else {
         const void* z = memchr(bytes, kCtrlZ, n);
         if (z && ftruncate(fd, st.st_size - tail + (static_cast<const char*>(z) - bytes)) != 0)
           Fail(DosErrorOf(errno));

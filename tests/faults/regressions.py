@@ -21,7 +21,8 @@ def ordinal(root, command, stdin, path, pick):
     `pick` chooses from the traced lines (syscall name, line)."""
     log = os.path.join(root, "pick.log")
     only = ["-P", path] if path else []
-    run(["strace", "-f", "-o", log] + only + ["-e", "trace=openat,newfstatat"] + command, cwd=root, stdin=stdin)
+    run(["strace", "-f", "-o", log] + only + ["-e", "trace=openat,newfstatat,pread64"] + command, cwd=root,
+        stdin=stdin)
     lines = [l.split(None, 1)[1] for l in open(log, errors="replace") if "(" in l and l.split(None, 1)[1][:1].isalpha()]
     os.unlink(log)
     return pick(lines)
@@ -47,6 +48,22 @@ def fstat_after(open_text, nth=1, last=False):
         if found:
             return found
         raise SystemExit(f"no fstat after an open with {open_text!r} in the trace")
+    return pick
+
+
+def read_after(open_text):
+    """Picks the first read at a position of the descriptor that an open
+    matching open_text returned."""
+    def pick(lines):
+        count, fd = 0, None
+        for line in lines:
+            if line.startswith("pread64("):
+                count += 1
+                if fd is not None and line.startswith(f"pread64({fd},"):
+                    return "pread64", count
+            elif line.startswith("openat(") and open_text in line and "= " in line:
+                fd = line.rsplit("= ", 1)[1].split()[0]
+        raise SystemExit(f"no read after an open with {open_text!r} in the trace")
     return pick
 
 
@@ -129,6 +146,8 @@ def main():
     results = [
         case(bins, "the size of a mail file opened for appending cannot be read", checker, None,
              None, fstat_after("mail0.dat\", O_RDWR|O_CREAT|O_APPEND", nth=2), failed_with_report),
+        case(bins, "the end of a mail file opened for appending cannot be read", checker, None,
+             None, read_after("mail0.dat\", O_RDWR|O_CREAT|O_APPEND"), failed_with_report),
         case(bins, "the identity of a new lock cannot be read", checker, None,
              None, fstat_after("MAIL0.DAX", last=True), no_lock_left),
         case(bins, "the editor's presence test of STATWRD.DAT fails", editor, b"q",
