@@ -13,7 +13,7 @@
 
 #include "editor/editor_run.h"
 #include "editor/expected_record.h"
-#include "editor/screen_rows.h"
+#include "tests/screen_rows.h"
 #include "tests/test_support.h"
 
 namespace warden {

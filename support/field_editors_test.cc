@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/screen_rows.h"
+#include "tests/screen_rows.h"
 
 namespace warden {
 namespace {

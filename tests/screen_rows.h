@@ -7,8 +7,8 @@
 // from the one before it, and "{X/B}" where the background B is not black.
 // The row starts in light grey on black. A blank shows no text colour, so
 // blanks mark only a change of background.
-#ifndef STATWARDEN_EDITOR_SCREEN_ROWS_H_
-#define STATWARDEN_EDITOR_SCREEN_ROWS_H_
+#ifndef STATWARDEN_TESTS_SCREEN_ROWS_H_
+#define STATWARDEN_TESTS_SCREEN_ROWS_H_
 
 #include <cstddef>
 #include <string>
