@@ -210,7 +210,7 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   // The player file: its size kept, and every record either as it was or
   // with only statistics lowered, each to its level's maximum.
   size_t records = players.size() / kRecordSize;
-  std::string after = ReadBytes(game + "PLAYER.DAT");
+  std::string after = ReadFile(game + "PLAYER.DAT");
   FUZZ_CHECK(after.size() == players.size(), "the player file changed its size");
   for (size_t r = 0; r < records; ++r) {
     const std::string before = players.substr(r * kRecordSize, kRecordSize);
@@ -253,7 +253,7 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   for (const auto& [record, text] : mail) {
     std::string name = "mail" + std::to_string(record) + ".dat";
     game_files.insert(name);
-    std::string got = ReadBytes(game + name);
+    std::string got = ReadFile(game + name);
     FUZZ_CHECK(got == text, name + " holds " + Show(got) + ", not " + Show(text));
   }
 
@@ -263,28 +263,28 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
     game_files.insert("LOGNOW.TXT");
     bool due = c.threshold == 0 ? first_today : want.violations >= c.threshold;
     std::string lines = std::string(kDefaultNewsLine1) + "\r\n" + kDefaultNewsLine2 + "\r\n";
-    std::string news = ReadBytes(game + "LOGNOW.TXT");
+    std::string news = ReadFile(game + "LOGNOW.TXT");
     FUZZ_CHECK(news == news_before + (due ? lines : ""), Show(news));
   }
-  std::vector<std::string> listed = ListDir(game);
+  std::vector<std::string> listed = Entries(game);
   FUZZ_CHECK(std::set<std::string>(listed.begin(), listed.end()) == game_files,
              "the game directory holds other files (a lock left behind?)");
-  std::vector<std::string> top = ListDir(dir);
+  std::vector<std::string> top = Entries(dir);
   FUZZ_CHECK((std::set<std::string>(top.begin(), top.end()) ==
               std::set<std::string>{"STATWRD.DAT", "STATWRD.LOG", "WARNMSG.DAT", "game"}),
              "the program directory holds other files (a lock left behind?)");
 
   // The log: what was there, then this run's heading, a row for each
   // on-now, exempt and lowered statistic, and the total, in whole lines.
-  std::string log = ReadBytes(dir + "STATWRD.LOG");
+  std::string log = ReadFile(dir + "STATWRD.LOG");
   FUZZ_CHECK(log.compare(0, log_before.size(), log_before) == 0, "the log lost its old lines");
   long log_lines = WholeLines(log.substr(log_before.size()));
   FUZZ_CHECK(log_lines == 6 + want.marked_rows + want.violations + 3,
              "the run logged " + std::to_string(log_lines) + " lines");
-  FUZZ_CHECK(ReadBytes(dir + "WARNMSG.DAT") == warning, "the template was changed");
+  FUZZ_CHECK(ReadFile(dir + "WARNMSG.DAT") == warning, "the template was changed");
 
   // The settings come back with only the date of this run stamped in.
-  std::string saved = ReadBytes(dir + "STATWRD.DAT");
+  std::string saved = ReadFile(dir + "STATWRD.DAT");
   std::string dated = stored;
   Put16(dated, 4790, 2026);
   Put16(dated, 4792, 12);
@@ -321,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.exempt = ExemptEntry(pick, players, players.size() / kRecordSize);
 
   CleanScratch();
-  const std::string& dir = ScratchDir();
+  const std::string& dir = ScratchPath();
   const std::string game = dir + "game/";
   MakeDir(game);
   SettingsRecord settings = NewSettings(dir);
@@ -347,9 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!c.second_run) return 0;
   // Run again on the same day: nothing is left to correct, and the daily
   // news is not posted twice.
-  std::string dated = ReadBytes(dir + "STATWRD.DAT");
-  Outcome second = RunAndCheck(dir, first.players, warning, c, dated, false, ReadBytes(dir + "STATWRD.LOG"),
-                               ReadBytes(game + "LOGNOW.TXT"), first.mail);
+  std::string dated = ReadFile(dir + "STATWRD.DAT");
+  Outcome second = RunAndCheck(dir, first.players, warning, c, dated, false, ReadFile(dir + "STATWRD.LOG"),
+                               ReadFile(game + "LOGNOW.TXT"), first.mail);
   FUZZ_CHECK(second.violations == 0, "a second run found more to correct");
   FUZZ_CHECK(second.players == first.players);
   return 0;

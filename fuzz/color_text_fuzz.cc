@@ -195,7 +195,7 @@ void CheckLineStream(const std::string& text, int fg, int bg, bool with_line_end
   {
     Files files;
     LineConsole console(fd, true, bright);
-    FixedClock clock(FixedDate());
+    FixedClock clock(TestDate());
     Platform p(files, console, clock, "");
     p.TextColor(fg);
     p.TextBackground(bg);
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Files files;
   RecordingConsole console;
-  FixedClock clock(FixedDate());
+  FixedClock clock(TestDate());
   Platform p(files, console, clock, "");
   p.TextColor(fg);
   p.TextBackground(bg);

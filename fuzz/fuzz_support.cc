@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <algorithm>
 
 namespace warden::fuzz {
@@ -45,7 +44,7 @@ void RemoveScratch() {
 
 }  // namespace
 
-const std::string& ScratchDir() {
+const std::string& ScratchPath() {
   if (!g_scratch.empty()) return g_scratch;
   // The settings save syncs its file; on a disk that costs milliseconds an
   // input, on tmpfs nothing.
@@ -65,7 +64,7 @@ const std::string& ScratchDir() {
 }
 
 void CleanScratch() {
-  const std::string& dir = ScratchDir();
+  const std::string& dir = ScratchPath();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
     std::filesystem::remove_all(entry.path(), ignored);
@@ -76,36 +75,6 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   FUZZ_CHECK(out.good(), "cannot write " + path);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(path, ignored))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
-
-DateTime FixedDate() {
-  DateTime d;
-  d.year = 2026;
-  d.month = 12;
-  d.day = 22;
-  d.day_of_week = 2;
-  d.hour = 14;
-  d.minute = 5;
-  d.second = 9;
-  return d;
 }
 
 void WatchedConsole::Write(std::string_view bytes) {
@@ -122,6 +91,6 @@ void WatchedConsole::Write(std::string_view bytes) {
 }
 
 FuzzPlatform::FuzzPlatform(const std::string& dir)
-    : clock(FixedDate()), platform(files, console, clock, dir + "statwrd") {}
+    : clock(TestDate()), platform(files, console, clock, dir + "statwrd") {}
 
 }  // namespace warden::fuzz

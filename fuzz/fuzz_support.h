@@ -1,6 +1,6 @@
-// What the fuzz targets share: a hard invariant check that libFuzzer sees
-// as a crash, one scratch directory per process on a fast file system, and
-// an in-memory platform at a fixed date.
+// What the fuzz targets share beyond the tests' helpers: a hard invariant
+// check that libFuzzer sees as a crash, one scratch directory per process on
+// a fast file system, and an in-memory platform at a fixed date.
 #ifndef STATWARDEN_FUZZ_FUZZ_SUPPORT_H_
 #define STATWARDEN_FUZZ_FUZZ_SUPPORT_H_
 
@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/memory_console.h"
 #include "platform/platform.h"
+#include "tests/test_support.h"
 
 // An invariant that failed is a finding: say which and abort, so that the
 // fuzzer keeps the input and the replay test fails.
@@ -31,18 +32,12 @@ std::string Show(std::string_view bytes);
 
 // One directory for this process, made on first use (in /dev/shm when it is
 // there: the settings save syncs to disk) and removed at exit. Ends in "/".
-const std::string& ScratchDir();
+const std::string& ScratchPath();
 // Empties the scratch directory, so every input starts from nothing.
 void CleanScratch();
 
+// Writes a file, and fails the input when it cannot.
 void WriteBytes(const std::string& path, std::string_view bytes);
-std::string ReadBytes(const std::string& path);
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> ListDir(const std::string& path);
-void MakeDir(const std::string& path);
-
-// Tuesday 22 December 2026, 14:05:09.
-DateTime FixedDate();
 
 // A console that remembers whether a text written through Write (where
 // CR, LF, BS and BEL act) held any control byte: data bytes must go

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Files files;
   MemoryConsole console;
-  FixedClock clock(FixedDate());
+  FixedClock clock(TestDate());
   Platform p(files, console, clock, "");
   console.PushKeys(keys);
   const int16_t kUntouched = 0x5A5A;

@@ -29,7 +29,7 @@ constexpr size_t kDirFieldSize = 256;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CleanScratch();
-  const std::string& dir = ScratchDir();
+  const std::string& dir = ScratchPath();
   const std::string path = dir + "STATWRD.DAT";
   std::string input(reinterpret_cast<const char*>(data), size);
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(code == 100, "a short file gave exit code " + std::to_string(code));
     FUZZ_CHECK(world.console.reported().rfind("Runtime error 100 at ", 0) == 0,
                world.console.reported());
-    FUZZ_CHECK(ReadBytes(path) == input, "a refused load changed the file");
+    FUZZ_CHECK(ReadFile(path) == input, "a refused load changed the file");
     input.resize(kRecord, '\0');
   }
   WriteBytes(path, input);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(code == 0, "exit code " + std::to_string(code) + " " + world.console.reported());
   FUZZ_CHECK(world.console.lines().empty(), "the load and save said something");
 
-  std::string saved = ReadBytes(path);
+  std::string saved = ReadFile(path);
   FUZZ_CHECK(saved.size() == kRecord, "saved " + std::to_string(saved.size()) + " bytes");
   for (size_t i = 0; i < kRecord; ++i) {
     if (i >= kDirField && i < kDirField + kDirFieldSize) continue;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(saved == std::string(reinterpret_cast<const char*>(settings.bytes.data()), kRecord),
              "the file is not the record in memory");
   // Nothing of the save is left around it: no temporary file, no lock.
-  auto names = ListDir(dir);
+  auto names = Entries(dir);
   FUZZ_CHECK(names.size() == 1 && names[0] == "STATWRD.DAT");
   return 0;
 }

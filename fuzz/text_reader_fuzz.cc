@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t mode = in.Byte();
   std::string content = (mode & 1) ? Filler(mode) : std::string();
   content += in.Rest();
-  std::string path = ScratchDir() + "TEXT.DAT";
+  std::string path = ScratchPath() + "TEXT.DAT";
   WriteBytes(path, content);
 
   Files files;
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.WriteLine(f, "appended");
   files.Close(f);
   FUZZ_CHECK(files.pending() == 0);
-  std::string appended = ReadBytes(path);
+  std::string appended = ReadFile(path);
   FUZZ_CHECK(appended == kept + "appended\r\n",
              "appending to " + Show(content.substr(content.size() - tail)) + " left " +
                  Show(appended.substr(appended.size() - std::min<size_t>(appended.size(), 140))));

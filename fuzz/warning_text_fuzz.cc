@@ -33,7 +33,7 @@ void Put16(uint8_t* at, int16_t v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzPlatform* world = new FuzzPlatform(ScratchDir());
+  static FuzzPlatform* world = new FuzzPlatform(ScratchPath());
   InputReader in(data, size);
   MacroValues v;
   v.level = in.Int16();

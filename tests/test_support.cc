@@ -44,7 +44,8 @@ bool Exists(const std::string& path) {
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::error_code missing;  // a directory that is not there holds nothing
+  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
