@@ -14,15 +14,10 @@ namespace {
 class CheckerFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    in.settings.SetLogPath(in.logs());
-    in.settings.LogEnabled() = 1;
-    in.settings.SetNewsThreshold(0);
+    in.TurnOnLogAndNews();
     in.WriteSettings();
     in.WriteTemplate("1hit points |OH to |CH\r\n");
-    TestPlayer p;
-    p.name = "Over";
-    p.hit_points_max = 70;
-    in.WritePlayers({p});
+    in.WritePlayers({Installation::Cheater()});
     players_before = ReadFile(in.game() + "PLAYER.DAT");
     settings_before = ReadFile(in.prog() + "STATWRD.DAT");
     // error.log goes to the current directory.
@@ -111,8 +106,7 @@ TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(Line(5), "File " + in.prog() + "WARNMSG.DAT is missing");
   EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
-  TestPlayer fixed;
-  fixed.name = "Over";
+  TestPlayer fixed = Installation::Cheater();
   fixed.hit_points_max = fixed.hit_points = 50;
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));
   EXPECT_TRUE(Exists(in.prog() + "WARNMSG.DAX"));

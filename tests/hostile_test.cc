@@ -19,15 +19,10 @@ namespace {
 class HostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    in.settings.SetLogPath(in.logs());
-    in.settings.LogEnabled() = 1;
-    in.settings.SetNewsThreshold(0);
+    in.TurnOnLogAndNews();
     in.WriteSettings();
     in.WriteTemplate("1warned\r\n");
-    TestPlayer p;
-    p.name = "Over";
-    p.hit_points_max = 70;
-    in.WritePlayers({p});
+    in.WritePlayers({Installation::Cheater()});
     players = ReadFile(in.game() + "PLAYER.DAT");
     WriteFile(outside / "victim", "outside");
   }
@@ -69,9 +64,7 @@ TEST_F(HostileTest, MailNewsAndLogSymlinksAreNotWrittenThrough) {
 
   for (const std::string& name : {in.game() + "LOGNOW.TXT", in.logs() + "STATWRD.LOG"}) {
     Installation again;
-    again.settings.SetLogPath(again.logs());
-    again.settings.LogEnabled() = 1;
-    again.settings.SetNewsThreshold(0);
+    again.TurnOnLogAndNews();
     again.WriteSettings();
     again.WritePlayers({});
     std::string target = outside / ("victim-" + std::to_string(name.size()));

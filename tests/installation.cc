@@ -52,6 +52,19 @@ void Installation::WritePlayers(const std::vector<TestPlayer>& players) {
   WriteFile(game() + "PLAYER.DAT", all);
 }
 
+void Installation::TurnOnLogAndNews() {
+  settings.SetLogPath(logs());
+  settings.LogEnabled() = 1;
+  settings.SetNewsThreshold(0);
+}
+
+TestPlayer Installation::Cheater() {
+  TestPlayer p;
+  p.name = "Over";
+  p.hit_points_max = 70;
+  return p;
+}
+
 void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "WARNMSG.DAT", text); }
 
 int Installation::Run() { return RunChecker(platform_->platform); }

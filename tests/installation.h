@@ -48,6 +48,11 @@ class Installation {
   std::string SettingsBytes() const;
 
   void WritePlayers(const std::vector<TestPlayer>& players);
+  // Logging on in logs/ and the news once a day, in the settings (not yet
+  // written): what the failure tests run with.
+  void TurnOnLogAndNews();
+  // A player whose maximum hit points (70) are over level 1's.
+  static TestPlayer Cheater();
   void WriteTemplate(const std::string& text);  // bytes as given
 
   // Runs the checker in-process; the console and clock stay for checks.
