@@ -77,29 +77,28 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
 }
 
 namespace {
-void Reset(DosFile& f, std::string_view name, int fd) {
+void Reset(DosFile& f, int fd) {
   f = DosFile{};
   f.fd = fd;
-  f.name = std::string(name);
 }
 }  // namespace
 
 void Files::OpenText(DosFile& f, std::string_view name) {
   std::string host;
-  Reset(f, name, Open(name, O_RDONLY, &host));
+  Reset(f, Open(name, O_RDONLY, &host));
   Done();
 }
 
 void Files::CreateText(DosFile& f, std::string_view name) {
   std::string host;
-  Reset(f, name, Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &host));
+  Reset(f, Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &host));
   Done();
 }
 
 void Files::AppendText(DosFile& f, std::string_view name) {
   std::string host;
   int fd = Open(name, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, &host);
-  Reset(f, name, fd);
+  Reset(f, fd);
   if (fd >= 0) {
     // DOS editors end text with a Ctrl-Z; new lines go before it.
     struct stat st;
@@ -209,7 +208,7 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
 
 void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable) {
   std::string host;
-  Reset(f, name, Open(name, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY, &host));
+  Reset(f, Open(name, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY, &host));
   f.record_size = record_size;
   Done();
 }
@@ -297,13 +296,18 @@ bool Files::FileExists(std::string_view name) {
   return lstat(host.c_str(), &st) == 0;
 }
 
-void Files::DeleteIfPresent(std::string_view name) {
-  if (!FilePresent(name)) return;
-  std::string host = HostPath(name);
+void Files::Unlink(const std::string& host) {
   DosNames::Change change = names_.BeginChange(host);
   int result = ::unlink(host.c_str());
   names_.EndChange(change, host, false);
   if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+}
+
+void Files::DeleteIfPresent(std::string_view name) {
+  std::string host;
+  if (name.empty() || names_.Resolve(name, &host) != 0 || host.empty()) return;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Unlink(host);
 }
 
 int Files::CreateLock(std::string_view name) {
@@ -358,11 +362,7 @@ void Files::RemoveLock(std::string_view name) {
   bool ours = !seen || !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
   created_locks_.erase(it);
-  if (!ours) return;
-  DosNames::Change change = names_.BeginChange(host);
-  int result = ::unlink(host.c_str());
-  names_.EndChange(change, host, false);
-  if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+  if (ours) Unlink(host);
 }
 
 int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {

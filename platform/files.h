@@ -38,7 +38,6 @@ constexpr uint8_t kCtrlZ = 26;
 // An open file: a text file or a file of records.
 struct DosFile {
   int fd = -1;
-  std::string name;  // the DOS name it was opened by
   int record_size = 0;
   long position = 0;  // the record the next read or write uses
   // Text reading.
@@ -126,6 +125,8 @@ class Files {
   void Done() { if (pending_ && checks_off_ == 0) Check(); }
   int Open(std::string_view name, int flags, std::string* host);
   void Fill(DosFile& f);
+  // Deletes an entry, keeping the directory's listing fresh.
+  void Unlink(const std::string& host);
 
   DosNames names_;
   // The lock files this program created, by host path.
