@@ -69,8 +69,38 @@ TEST_F(TemplateTest, OnlyThe255FirstCharactersOfALineCount) {
   EXPECT_EQ(MailFor("1" + std::string(299, 'x') + "\r\n1next\r\n"), std::string(254, 'x') + "\r\nnext\r\n");
 }
 
-TEST_F(TemplateTest, LineFeedsAloneDoNotEndALine) {
-  EXPECT_EQ(MailFor("1a\nb\n3c\r\n2d\r\n"), "a\nb\n3c\r\n");
+TEST_F(TemplateTest, LineFeedsAloneEndLines) {
+  EXPECT_EQ(MailFor("1a\nb\n1c\r\n2d\r\n"), "a\r\nc\r\n");
+}
+
+// A template saved by a Linux editor (LF) sends the mail of its DOS twin.
+TEST(TemplateLineEnds, LfTemplateSendsWhatItsCrLfTwinSends) {
+  const std::vector<std::string> lines = {
+      "; comment", "", "1hit points |OH to |CH", "", "1second hp line", "3strength |OS",
+      "5kids |OK at level |L", "", "7fights", "2unsent defense line"};
+  auto mails = [&](const std::string& line_end) {
+    Installation in;
+    for (int s = 0; s < kStatisticCount; ++s) in.settings.CheckFlag(static_cast<Statistic>(s)) = 1;
+    in.WriteSettings();
+    std::string text;
+    for (const std::string& l : lines) text += l + line_end;
+    in.WriteTemplate(text);
+    TestPlayer a, b;
+    a.name = "Ann";
+    a.hit_points_max = 300;
+    a.kids = 9;
+    b.name = "Bob";
+    b.strength = 500;
+    b.user_fights = 50;
+    in.WritePlayers({a, b});
+    EXPECT_EQ(in.Run(), 0) << in.Lines();
+    return ReadFile(in.game() + "mail0.dat") + "|" + ReadFile(in.game() + "mail1.dat");
+  };
+  std::string dos = mails("\r\n");
+  EXPECT_EQ(dos, "hit points 300 to 50\r\n\r\nsecond hp line\r\nkids 9 at level 1\r\n\r\n|"
+                 "strength 500\r\nfights\r\n");
+  EXPECT_EQ(mails("\n"), dos);
+  EXPECT_EQ(mails("\r"), dos);
 }
 
 TEST_F(TemplateTest, CtrlZEndsTheTemplate) { EXPECT_EQ(MailFor("1one\r\n1two\x1A\r\n1three\r\n"), "one\r\ntwo\r\n"); }

@@ -12,21 +12,21 @@
 namespace warden::fuzz {
 
 // The lines a DOS text reader gives for a file's bytes: the file ends at
-// its first Ctrl-Z, a line at a CR (an LF right after that CR is skipped,
-// any other LF is text), and only the first 255 characters of a line count.
+// its first Ctrl-Z, a line at a CR (an LF right after that CR is skipped)
+// or at an LF, and only the first 255 characters of a line count.
 inline std::vector<std::string> DosTextLines(std::string_view file) {
   std::vector<std::string> lines;
   size_t z = file.find('\x1A');
   if (z != std::string_view::npos) file = file.substr(0, z);
   size_t pos = 0;
   while (pos < file.size()) {
-    size_t cr = file.find('\r', pos);
-    size_t end = cr == std::string_view::npos ? file.size() : cr;
+    size_t stop = file.find_first_of("\r\n", pos);
+    size_t end = stop == std::string_view::npos ? file.size() : stop;
     lines.emplace_back(file.substr(pos, std::min<size_t>(end - pos, 255)));
     pos = end;
-    if (cr != std::string_view::npos) {
+    if (stop != std::string_view::npos) {
       ++pos;
-      if (pos < file.size() && file[pos] == '\n') ++pos;
+      if (file[stop] == '\r' && pos < file.size() && file[pos] == '\n') ++pos;
     }
   }
   return lines;

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& line = lines.back();
     FUZZ_CHECK(line.size() <= 255, "a line of " + std::to_string(line.size()));
     FUZZ_CHECK(line.find('\r') == std::string::npos, "a CR in " + Show(line));
+    FUZZ_CHECK(line.find('\n') == std::string::npos, "an LF in " + Show(line));
     FUZZ_CHECK(line.find('\x1A') == std::string::npos, "a Ctrl-Z in " + Show(line));
   }
   // The end stays the end.

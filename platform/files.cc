@@ -167,6 +167,7 @@ std::string Files::ReadLine(DosFile& f) {
       if (!f.at_end && f.buffer[f.buffer_pos] == '\n') ++f.buffer_pos;
       break;
     }
+    if (c == '\n') break;  // Linux editors end their lines with LF alone
     if (line.size() < 255) line.push_back(static_cast<char>(c));
   }
   Done();

@@ -64,8 +64,9 @@ class Files {
   // The host path of a DOS name ("" when a directory of it is missing).
   std::string HostPath(std::string_view dos_name);
 
-  // Text files. ReadLine gives at most 255 characters of a line and skips
-  // the rest; EndOfText is true at the end of data or at a Ctrl-Z.
+  // Text files. A read line ends at CR LF, a lone CR or a lone LF;
+  // ReadLine gives at most 255 characters of it and skips the rest;
+  // EndOfText is true at the end of data or at a Ctrl-Z.
   void OpenText(DosFile& f, std::string_view name);     // for reading
   void CreateText(DosFile& f, std::string_view name);   // empty, new or truncated
   // For appending, creating the file if it is not there. An existing file

@@ -66,8 +66,11 @@ TEST_F(FilesTest, ReadsLinesByTheDosTextRules) {
   } cases[] = {
       {"CR LF ends lines", "a\r\nb\r\n", {"a", "b"}},
       {"CR alone ends a line", "a\rb", {"a", "b"}},
-      {"LF alone is a character", "a\nb\r\n", {"a\nb"}},
-      {"LF after LF", "a\n\r\nb", {"a\n", "b"}},
+      {"LF alone ends a line", "a\nb\n", {"a", "b"}},
+      {"LF before CR LF: two line ends", "a\n\r\nb", {"a", "", "b"}},
+      {"LF then CR: two line ends", "a\n\rb", {"a", "", "b"}},
+      {"LF ends a line of 255 characters", x255 + "x\nnext", {x255, "next"}},
+      {"Ctrl-Z after LF", "a\n\x1a" "b\n", {"a"}},
       {"empty lines", "a\r\n\r\n\r\r\nb", {"a", "", "", "", "b"}},
       {"no line end at the end", "abc", {"abc"}},
       {"empty file", "", {}},
