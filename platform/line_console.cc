@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/sgr.h"
@@ -16,8 +17,14 @@ LineConsole::LineConsole(int fd, bool colour, bool bright)
 LineConsole::~LineConsole() { Flush(); }
 
 bool LineConsole::StdoutWantsColour() {
-  const char* no_colour = getenv("NO_COLOR");
-  return isatty(1) && !(no_colour && *no_colour);
+  return WantsColour(isatty(1), getenv("NO_COLOR"), getenv("TERM"));
+}
+
+bool LineConsole::WantsColour(bool terminal, const char* no_colour, const char* term) {
+  if (!terminal || (no_colour && *no_colour)) return false;
+  // A terminal that names no type, or the dumb one, may show escape
+  // sequences as text (an editor's shell buffer, a serial line).
+  return term && *term && std::string_view(term) != "dumb";
 }
 
 void LineConsole::SendColour() {

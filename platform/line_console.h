@@ -1,7 +1,7 @@
 // The checker's console: a stream of lines on standard output. On a
-// terminal the lines are coloured; to a pipe, a file or with NO_COLOR set
-// the same text goes out with no escape sequence at all, each line ending
-// in "\n" and never broken by us, however wide.
+// terminal the lines are coloured; to a pipe, a file, with NO_COLOR set or
+// on a dumb terminal the same text goes out with no escape sequence at
+// all, each line ending in "\n" and never broken by us, however wide.
 #ifndef STATWARDEN_PLATFORM_LINE_CONSOLE_H_
 #define STATWARDEN_PLATFORM_LINE_CONSOLE_H_
 
@@ -17,8 +17,10 @@ class LineConsole : public Console {
   // bright whether the terminal takes SGR 90-97.
   LineConsole(int fd, bool colour, bool bright);
   ~LineConsole() override;
-  // The console for standard output as the environment asks for it.
+  // Whether standard output gets colours: only a terminal does, and not
+  // with NO_COLOR set, TERM=dumb or no TERM at all.
   static bool StdoutWantsColour();
+  static bool WantsColour(bool terminal, const char* no_colour, const char* term);
 
   void Write(std::string_view bytes) override;
   void WriteGlyphs(std::string_view bytes) override;

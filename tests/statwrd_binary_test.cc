@@ -50,8 +50,18 @@ TEST_F(StatwrdBinaryTest, ColouredOnATerminalAndResetAtExit) {
   EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
   ASSERT_EQ(Run("TERM=linux script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
   EXPECT_NE(out.find("\x1b[0;1;32;40mSTATWARDEN "), std::string::npos) << out;
-  ASSERT_EQ(Run("NO_COLOR=1 TERM=xterm script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  std::string plain;
+  ASSERT_EQ(Run("", &plain), 0);
+  // On a terminal that cannot take colours, the text of a pipe (with the
+  // terminal's CR LF line ends).
+  for (const char* prefix : {"NO_COLOR=1 TERM=xterm", "TERM=dumb", "env -u TERM"}) {
+    ASSERT_EQ(Run(std::string(prefix) + " script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << prefix << "\n" << out;
+    std::string lines;
+    for (char c : out)
+      if (c != '\r') lines += c;
+    EXPECT_EQ(lines, plain) << prefix;
+  }
 }
 
 TEST_F(StatwrdBinaryTest, ExitCodes) {
