@@ -76,29 +76,33 @@ void CheckRecord(CheckerRun& run) {
     p.WriteLn();
     run.previous_value[statistic] = value;
     run.player.Set(statistic, maximum);
+    ++run.lowered[statistic];
+    ++run.violation_count;
+    if (run.dry_run) continue;
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
     p.files.Seek(run.player_file, run.player_index);
     p.files.WriteRecord(run.player_file, run.player.bytes.data());
-    ++run.violation_count;
   }
 }
 
 void OpenPlayerFile(CheckerRun& run) {
   Platform& p = run.p;
   std::string lock_name = run.settings.GameDir() + "player.dat";
-  LockFile(p, lock_name, true);
+  // A dry run reads the file without its lock, so the game never waits.
+  if (run.dry_run) RequireFile(p, lock_name);
+  else LockFile(p, lock_name, true);
   {
     IoChecksOff unchecked(p.files);
     p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
-                        kPlayerRecordSize, true);
+                        kPlayerRecordSize, !run.dry_run);
   }
   if (p.files.IoResult() == 0) return;
   p.Write("  The File: ");
   p.WriteGlyphs(lock_name);
   p.WriteLn(" could not be found.");
   p.WriteLn("  Please correct this then try again!!");
-  UnlockFile(p, lock_name);
+  if (!run.dry_run) UnlockFile(p, lock_name);
   p.Stop();
 }
 
@@ -123,6 +127,10 @@ void DrawTotal(CheckerRun& run) {
 
 void Run(CheckerRun& run) {
   Platform& p = run.p;
+  if (run.dry_run) {
+    p.TextColor(14);
+    p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
+  }
   p.TextColor(10);
   p.Write("STATWARDEN ");
   p.TextColor(8);
@@ -130,9 +138,9 @@ void Run(CheckerRun& run) {
   p.TextColor(7);
   run.violation_count = 0;
   InitProgramDir(p, run.settings);
-  LoadSettings(p, run.settings);
+  LoadSettings(p, run.settings, !run.dry_run);
   p.WriteLn();
-  if (run.settings.LogEnabled() != 0) WriteLogHeader(run);
+  if (run.Logging()) WriteLogHeader(run);
   OpenPlayerFile(run);
   DrawHeading(p);
 
@@ -144,10 +152,14 @@ void Run(CheckerRun& run) {
   }
 
   DrawTotal(run);
-  if (run.settings.LogEnabled() != 0) WriteLogTotal(run);
-  PostDailyNews(run);
+  if (run.Logging()) WriteLogTotal(run);
+  if (!run.dry_run) PostDailyNews(run);
   p.WriteLn();
   p.files.Close(run.player_file);
+  if (run.dry_run) {
+    ReportWarningTemplate(run);
+    return;
+  }
   UnlockFile(p, run.settings.GameDir() + "PLAYER.DAT");
   SaveSettings(p, run.settings);
 }
@@ -170,8 +182,9 @@ const char* StatisticLabel(Statistic statistic) {
 std::string TopFrame() { return "\xDA" + std::string(77, '\xC4') + "\xBF"; }
 std::string BottomFrame() { return "\xC0" + std::string(77, '\xC4') + "\xD9"; }
 
-int RunChecker(Platform& p) {
+int RunChecker(Platform& p, bool dry_run) {
   CheckerRun run(p);
+  run.dry_run = dry_run;
   return p.Run([&] { Run(run); });
 }
 

@@ -10,12 +10,11 @@
 #include "checker/player_record.h"
 #include "platform/files.h"
 #include "settings/settings_record.h"
+#include "support/version.h"
 
 namespace warden {
 
 class Platform;
-
-constexpr char kVersion[] = "v1.5";
 
 // What one run keeps while it walks the player file. The log and the mail
 // read the current record and the run's counters from here.
@@ -23,6 +22,9 @@ struct CheckerRun {
   explicit CheckerRun(Platform& platform) : p(platform) {}
 
   Platform& p;
+  // A dry run walks and shows the table as a run does but writes, creates
+  // and locks nothing.
+  bool dry_run = false;
   SettingsRecord settings;
   PlayerRecord player;
   // Wider than the game's 16 bits so that a file of more than 32,767
@@ -31,6 +33,8 @@ struct CheckerRun {
   long violation_count = 0;
   // The value each statistic had before its latest lowering in this run.
   int16_t previous_value[kStatisticCount] = {};
+  // How often each statistic was lowered in this run.
+  long lowered[kStatisticCount] = {};
   DosFile player_file;
   DosFile log;
   std::string log_name;
@@ -39,11 +43,13 @@ struct CheckerRun {
   // (below 1, above 12) is checked against the nearest row, so no record
   // escapes the checks by an impossible level.
   int LimitLevel() const;
+  bool Logging() const { return !dry_run && settings.LogEnabled() != 0; }
   int16_t Maximum(Statistic statistic) const;
 };
 
-// The whole program; returns its exit code.
-int RunChecker(Platform& p);
+// The whole program; returns its exit code. A dry run first says that it
+// changes nothing and ends with what the warning template would send.
+int RunChecker(Platform& p, bool dry_run = false);
 
 // The label of a statistic in the table and the log ("MAX_HIT: ").
 const char* StatisticLabel(Statistic statistic);

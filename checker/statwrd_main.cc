@@ -1,14 +1,19 @@
-// statwrd: the checker. It takes no options.
+// statwrd: the checker. Its only options are --help, --version and
+// --dry-run, answered before anything else.
 #include "checker/checker_run.h"
 #include "platform/line_console.h"
 #include "platform/platform.h"
 #include "platform/sgr.h"
+#include "support/command_line.h"
 
 #include <csignal>
 #include <cstdlib>
 
-int main() {
+int main(int argc, char** argv) {
   using namespace warden;
+  bool dry_run = false;
+  int answered = AnswerCommandLine(kStatwrdText, argc, argv, &dry_run);
+  if (answered >= 0) return answered;
   InstallBreakHandler();
   // A reader that goes away (statwrd | head) must not kill the walk midway
   // and leave its locks: the output is lost, the run finishes.
@@ -18,5 +23,5 @@ int main() {
   LineConsole console(1, LineConsole::StdoutWantsColour(), TermHasBrightColours(term ? term : ""));
   SystemClock clock;
   Platform platform(files, console, clock, OwnExecutablePath());
-  return RunChecker(platform);
+  return RunChecker(platform, dry_run);
 }

@@ -51,7 +51,7 @@ void WriteLogHeader(CheckerRun& run) {
 }
 
 void WriteLogEntry(CheckerRun& run, LogEntryKind kind) {
-  if (run.settings.LogEnabled() == 0) return;
+  if (!run.Logging()) return;
   std::string line = LogEntryPrefix(run);
   switch (kind.type) {
     case LogEntryKind::kOnNow:

@@ -67,6 +67,10 @@ std::string ExpandWarningText(const CheckerRun& run, std::string_view text) {
   return out;
 }
 
+char LineOwner(const std::string& line, char owner_above) {
+  return line.empty() ? owner_above : line[0];
+}
+
 void WarnPlayer(CheckerRun& run, Statistic statistic) {
   Platform& p = run.p;
   std::string number = std::to_string(run.player_index);
@@ -106,10 +110,10 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   // after all is never emptied.
   DosFile mail;
   p.files.AppendText(mail, mail_name);
-  char owner = 0;  // the selector of the nearest non-empty line above
+  char owner = 0;
   while (!p.files.EndOfText(warning)) {
     std::string line = p.files.ReadLine(warning);
-    if (!line.empty()) owner = line[0];
+    owner = LineOwner(line, owner);
     if (owner != selector) continue;
     p.files.WriteLine(mail, line.empty() ? std::string() : ExpandWarningText(run, line.substr(1)));
   }
@@ -117,6 +121,74 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   p.files.Close(mail);
   UnlockFile(p, mail_name);
   UnlockFile(p, template_name);
+}
+
+namespace {
+
+// The statistics in the order of their selector digits, as a template
+// author reads them.
+const Statistic kBySelector[kStatisticCount] = {kHitPoints, kDefense,      kStrength,  kCharm,
+                                                kKids,      kForestFights, kUserFights};
+const char* const kStatisticNames[kStatisticCount] = {
+    "hit points", "strength", "defense", "charm", "kids", "forest fights", "user fights"};
+
+std::string Plural(long n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void ReportWarningTemplate(CheckerRun& run) {
+  Platform& p = run.p;
+  std::string name = run.settings.ProgramDir() + "WARNMSG.DAT";
+  bool due = run.violation_count > 0;
+  p.Write("Warning template ");
+  p.WriteGlyphs(name);
+  if (!FileExists(p, name)) {
+    if (!due) {
+      p.WriteLn(" does not exist (not needed: this run lowers nothing).");
+      return;
+    }
+    p.WriteLn(" does not exist: a run stops at the first statistic it lowers.");
+    p.NoteFailure();
+    return;
+  }
+  DosFile warning;
+  {
+    IoChecksOff unchecked(p.files);
+    p.files.OpenText(warning, name);
+  }
+  if (int code = p.files.IoResult()) {
+    p.WriteLn(" cannot be read (error " + std::to_string(code) + "): no warning would be sent.");
+    if (due) p.NoteFailure();
+    return;
+  }
+  long lines[kStatisticCount] = {};
+  char owner = 0;
+  while (!p.files.EndOfText(warning)) {
+    owner = LineOwner(p.files.ReadLine(warning), owner);
+    for (int s = 0; s < kStatisticCount; ++s)
+      if (owner == WarningSelector(static_cast<Statistic>(s))) ++lines[s];
+  }
+  p.files.Close(warning);
+  p.WriteLn(", by the first digit of its lines:");
+  for (Statistic s : kBySelector) {
+    std::string label = kStatisticNames[s];
+    label.resize(15, ' ');
+    p.Write(std::string("  ") + WarningSelector(s) + " " + label);
+    if (run.settings.CheckFlag(s) != 1) {
+      p.WriteLn("not checked");
+      continue;
+    }
+    p.Write(std::to_string(run.lowered[s]) + " to lower, ");
+    if (lines[s] > 0) {
+      p.WriteLn(Plural(lines[s], "line") + " in each warning");
+    } else if (run.lowered[s] > 0) {
+      p.WriteLn("NO LINE: these players get no warning");
+    } else {
+      p.WriteLn("no line");
+    }
+  }
 }
 
 }  // namespace warden

@@ -21,8 +21,18 @@ char WarningSelector(Statistic statistic);
 // A template line's text with "|V", "|L", "|O?" and "|C?" filled in.
 std::string ExpandWarningText(const CheckerRun& run, std::string_view text);
 
+// The selector a template line belongs to: its first character, or for an
+// empty line the selector of the line above (0 for none).
+char LineOwner(const std::string& line, char owner_above);
+
 void WarnPlayer(CheckerRun& run, Statistic statistic);
 void ComposeWarning(CheckerRun& run, char selector, const std::string& number);
+
+// The end of a dry run: for each statistic, how often the run would lower
+// it and how many template lines each warning would send (a statistic
+// without lines is a warning nobody gets). A template that is missing or
+// unreadable while a warning is due is the real run's failure: exit 1.
+void ReportWarningTemplate(CheckerRun& run);
 
 }  // namespace warden
 

@@ -1,4 +1,5 @@
-// ward-cfg: the configuration editor. It takes no options. On a terminal it
+// ward-cfg: the configuration editor. Its only options are --help and
+// --version, answered before anything else. On a terminal it
 // is full-screen; with standard input from a pipe or a file it takes its
 // keys from there and prints the final screen (scripted use).
 #include <fcntl.h>
@@ -15,9 +16,13 @@
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
 #include "platform/terminal_console.h"
+#include "support/command_line.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace warden;
+  bool dry_run = false;  // the editor has none
+  int answered = AnswerCommandLine(kWardCfgText, argc, argv, &dry_run);
+  if (answered >= 0) return answered;
   Files files;
   SystemClock clock;
   // A SIGINT from outside acts as Ctrl-C does from the keyboard.

@@ -58,9 +58,9 @@ bool CreateSettingsFile(Platform& p, const SettingsRecord& settings) {
   return WriteSettingsFile(p, settings, Files::ReplaceMode::kOnlyIfAbsent);
 }
 
-void LoadSettings(Platform& p, SettingsRecord& settings) {
+void LoadSettings(Platform& p, SettingsRecord& settings, bool take_lock) {
   std::string path = SettingsPath(settings);
-  LockFile(p, path, false);
+  if (take_lock) LockFile(p, path, false);
   if (!FileExists(p, path)) {
     p.Write("  Unable to load the file: ");
     p.WriteGlyphs(path);
@@ -69,7 +69,7 @@ void LoadSettings(Platform& p, SettingsRecord& settings) {
     p.Stop();
   }
   ReadSettingsFile(p, settings);
-  UnlockFile(p, SettingsPath(settings));
+  if (take_lock) UnlockFile(p, SettingsPath(settings));
 }
 
 void SaveSettings(Platform& p, SettingsRecord& settings) {

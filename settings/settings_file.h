@@ -37,8 +37,10 @@ void ReplaceSettingsFile(Platform& p, const SettingsRecord& settings);
 bool CreateSettingsFile(Platform& p, const SettingsRecord& settings);
 
 // The checker's load: a missing file stops the program with the message to
-// run the editor first.
-void LoadSettings(Platform& p, SettingsRecord& settings);
+// run the editor first. Without take_lock (a dry run, which must leave no
+// file behind) it reads without the lock: the file is only ever replaced
+// whole by rename, so the read sees the old file or the new one.
+void LoadSettings(Platform& p, SettingsRecord& settings, bool take_lock = true);
 // The checker's save: today's date stamped in, the record written back.
 void SaveSettings(Platform& p, SettingsRecord& settings);
 

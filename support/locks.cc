@@ -15,9 +15,10 @@ bool FileExists(Platform& p, std::string_view name) { return p.files.FileExists(
 
 namespace {
 
-void ReportMissing(Platform& p, std::string_view name) {
+void ReportMissing(Platform& p, std::string_view name, bool write_error_log) {
   p.WriteGlyphs(name);
   p.WriteLn(" does not exist!");
+  if (!write_error_log) p.Stop();
   std::string line(name);
   line += " Did Not Exist!\r\n";
   // error.log is replaced by rename, so a symlink planted in its place is
@@ -52,7 +53,7 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& 
 }  // namespace
 
 void LockFile(Platform& p, std::string_view name, bool must_exist) {
-  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name);
+  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name, true);
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
@@ -68,6 +69,10 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
 
 void UnlockFile(Platform& p, std::string_view name) {
   p.files.RemoveLock(LockFileName(name));
+}
+
+void RequireFile(Platform& p, std::string_view name) {
+  if (!p.files.FilePresent(name)) ReportMissing(p, name, false);
 }
 
 }  // namespace warden

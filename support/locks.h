@@ -29,6 +29,11 @@ std::string LockFileName(std::string_view name);
 void LockFile(Platform& p, std::string_view name, bool must_exist);
 void UnlockFile(Platform& p, std::string_view name);
 
+// The presence test of LockFile with must_exist, without a lock, for a run
+// that leaves no trace: a missing file gets the same console message (but
+// no error.log) and stops the program.
+void RequireFile(Platform& p, std::string_view name);
+
 bool FileExists(Platform& p, std::string_view name);
 
 }  // namespace warden

@@ -1,0 +1,121 @@
+#include "support/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "support/version.h"
+
+namespace warden {
+
+const ProgramText kStatwrdText = {
+    "statwrd", "statwrd [--dry-run]",
+    "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
+    "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
+    "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
+    "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
+    "in the game and exempt players are listed but never corrected.\n",
+    true};
+
+const ProgramText kWardCfgText = {
+    "ward-cfg", "ward-cfg",
+    "Edits STATWRD.DAT, the settings of statwrd: the game directory, the log,\n"
+    "the statistics checked, the news, the maxima per level and the exempt\n"
+    "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
+    "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
+    "pipe or a file it takes its keys from there and prints the final screen.\n",
+    false};
+
+namespace {
+
+// The argument as one printable line: control bytes become "?".
+std::string Shown(const std::string& arg) {
+  std::string shown;
+  for (unsigned char c : arg) shown += c < 32 || c == 127 ? '?' : static_cast<char>(c);
+  return shown;
+}
+
+CommandLine Refuse(const ProgramText& program, const std::string& what) {
+  CommandLine refused;
+  refused.request = CommandLine::kRefused;
+  refused.refusal = std::string(program.name) + ": " + what + "; try --help\n";
+  return refused;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
+  bool help = false, version = false, dry_run = false;
+  for (const std::string& arg : args) {
+    bool* option = nullptr;
+    if (arg == "-h" || arg == "--help") option = &help;
+    else if (arg == "-V" || arg == "--version") option = &version;
+    else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
+    if (!option) return Refuse(program, "unknown argument '" + Shown(arg) + "'");
+    if (*option) return Refuse(program, "argument '" + Shown(arg) + "' repeats an earlier option");
+    *option = true;
+  }
+  CommandLine line;
+  if (help) line.request = CommandLine::kHelp;
+  else if (version) line.request = CommandLine::kVersion;
+  else if (dry_run) line.request = CommandLine::kDryRun;
+  return line;
+}
+
+std::string UsageText(const ProgramText& program, const InstallDir& dir) {
+  std::string text = std::string("Usage: ") + program.synopsis + "\n" + program.description;
+  text += "\nInstallation directory, which holds STATWRD.DAT and WARNMSG.DAT:\n  ";
+  if (dir.error.empty()) {
+    text += dir.path + " (" + dir.source + ")\n";
+  } else {
+    if (!dir.path.empty()) text += dir.path + " ";
+    if (!dir.source.empty()) text += "(" + dir.source + ") ";
+    text += "cannot be used: " + dir.error + "\n";
+  }
+  text += "\nOptions:\n";
+  if (program.takes_dry_run)
+    text +=
+        "  -n, --dry-run   show the table and total of a run and what WARNMSG.DAT\n"
+        "                  would send, changing nothing: no file is written or locked\n";
+  text +=
+      "  -h, --help      show this text\n"
+      "  -V, --version   show the version\n"
+      "\nREADME.md (in the sources, or share/doc/statwarden/ when installed) tells\n"
+      "the rest.\n";
+  return text;
+}
+
+std::string VersionText(const ProgramText& program) {
+  return std::string(program.name) + " " + kVersionNumber + "\n";
+}
+
+namespace {
+
+// Writes the answer; a failed write (standard output on a full disk) is
+// no success.
+int Answer(const ProgramText& program, const std::string& text, FILE* stream, int code) {
+  if (fputs(text.c_str(), stream) >= 0 && fflush(stream) == 0) return code;
+  int err = errno;
+  fprintf(stderr, "%s: cannot write the answer: %s\n", program.name, strerror(err));
+  return kDosWriteError;
+}
+
+}  // namespace
+
+int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run) {
+  CommandLine line = ParseCommandLine(program, std::vector<std::string>(argv + 1, argv + argc));
+  *dry_run = line.request == CommandLine::kDryRun;
+  switch (line.request) {
+    case CommandLine::kHelp:
+      return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout, 0);
+    case CommandLine::kVersion:
+      return Answer(program, VersionText(program), stdout, 0);
+    case CommandLine::kRefused:
+      return Answer(program, line.refusal, stderr, kExitRefusedArgument);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace warden

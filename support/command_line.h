@@ -1,0 +1,48 @@
+// The arguments of both programs. Cron and the BBS start them with none; a
+// sysop who types one gets the answer before any file is read, locked or
+// written: --help, --version, the checker's --dry-run, and a refusal with
+// exit code 2 for anything else.
+#ifndef STATWARDEN_SUPPORT_COMMAND_LINE_H_
+#define STATWARDEN_SUPPORT_COMMAND_LINE_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/install_dir.h"
+
+namespace warden {
+
+constexpr int kExitRefusedArgument = 2;
+
+// What --help tells of a program, and whether it takes --dry-run.
+struct ProgramText {
+  const char* name;
+  const char* synopsis;     // "statwrd [--dry-run]"
+  const char* description;  // lines, each ending "\n"
+  bool takes_dry_run;
+};
+extern const ProgramText kStatwrdText;
+extern const ProgramText kWardCfgText;
+
+struct CommandLine {
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused };
+  Request request = kRun;
+  std::string refusal;  // for kRefused: the line for standard error
+};
+
+// An argument that is not an option of the program, or an option given
+// twice (-n and --dry-run are one option), is refused; otherwise --help
+// wins over --version, and --version over --dry-run.
+CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
+
+std::string UsageText(const ProgramText& program, const InstallDir& dir);
+std::string VersionText(const ProgramText& program);  // "statwrd 1.5\n"
+
+// For main: parses the arguments and answers --help, --version and a
+// refusal on standard output or standard error. Returns the exit code, or
+// -1 when the program is to run (*dry_run says how).
+int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run);
+
+}  // namespace warden
+
+#endif
