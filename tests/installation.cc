@@ -68,5 +68,6 @@ TestPlayer Installation::Cheater() {
 void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "WARNMSG.DAT", text); }
 
 int Installation::Run() { return RunChecker(platform_->platform); }
+int Installation::DryRun() { return RunChecker(platform_->platform, true); }
 
 }  // namespace warden

@@ -57,6 +57,7 @@ class Installation {
 
   // Runs the checker in-process; the console and clock stay for checks.
   int Run();
+  int DryRun();  // statwrd --dry-run
   MemoryConsole& console() { return platform_->console; }
   FixedClock& clock() { return platform_->clock; }
   // The console's lines, each "\n"-ended, the raw bytes as written.

@@ -52,6 +52,34 @@ std::vector<std::string> Entries(const std::string& dir) {
 
 void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
 
+TreeState ReadTree(const std::string& dir) {
+  TreeState tree;
+  std::error_code missing;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, missing)) {
+    std::string path = e.path();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + " ";
+    if (S_ISREG(st.st_mode)) state += ReadFile(path);
+    tree[path.substr(dir.size())] = state;
+  }
+  return tree;
+}
+
+std::string TreeChanges(const TreeState& before, const TreeState& after) {
+  std::string changes;
+  for (const auto& [name, state] : before) {
+    auto now = after.find(name);
+    if (now == after.end()) changes += "gone " + name + "\n";
+    else if (now->second != state) changes += "changed " + name + "\n";
+  }
+  for (const auto& [name, state] : after)
+    if (!before.count(name)) changes += "new " + name + "\n";
+  return changes;
+}
+
 DateTime TestDate() {
   DateTime d;
   d.year = 2026;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ bool Exists(const std::string& path);
 // The names in a directory, in byte order, without "." and "..".
 std::vector<std::string> Entries(const std::string& dir);
 void MakeDir(const std::string& path);
+
+// Every entry under a directory, by its path below it: kind, bytes, inode
+// and modification time, so that a file rewritten with the same bytes or
+// replaced by rename shows too.
+using TreeState = std::map<std::string, std::string>;
+TreeState ReadTree(const std::string& dir);
+// The entries that differ, one a line ("new NAME", "gone NAME", "changed
+// NAME"); empty when nothing did.
+std::string TreeChanges(const TreeState& before, const TreeState& after);
 
 // Tuesday 22 December 2026, 14:05:09.
 DateTime TestDate();
