@@ -1,0 +1,101 @@
+#include "support/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace warden {
+namespace {
+
+TEST(CommandLineTest, WhatEachArgumentListAsks) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const ProgramText* program;
+    Args args;
+    CommandLine::Request request;
+    std::string refusal;
+  } cases[] = {
+      {&kStatwrdText, {}, CommandLine::kRun, ""},
+      {&kStatwrdText, {"--dry-run"}, CommandLine::kDryRun, ""},
+      {&kStatwrdText, {"-n"}, CommandLine::kDryRun, ""},
+      {&kStatwrdText, {"-h"}, CommandLine::kHelp, ""},
+      {&kStatwrdText, {"--help"}, CommandLine::kHelp, ""},
+      {&kStatwrdText, {"-V"}, CommandLine::kVersion, ""},
+      {&kStatwrdText, {"--version"}, CommandLine::kVersion, ""},
+      // Help wins over the other options, the version over a dry run.
+      {&kStatwrdText, {"--version", "--help"}, CommandLine::kHelp, ""},
+      {&kStatwrdText, {"-n", "-h", "-V"}, CommandLine::kHelp, ""},
+      {&kStatwrdText, {"-n", "--version"}, CommandLine::kVersion, ""},
+      // Anything else is refused, also beside a good option.
+      {&kStatwrdText, {"--bogus"}, CommandLine::kRefused,
+       "statwrd: unknown argument '--bogus'; try --help\n"},
+      {&kStatwrdText, {"--help", "PLAYER.DAT"}, CommandLine::kRefused,
+       "statwrd: unknown argument 'PLAYER.DAT'; try --help\n"},
+      {&kStatwrdText, {"-nV"}, CommandLine::kRefused, "statwrd: unknown argument '-nV'; try --help\n"},
+      {&kStatwrdText, {"--dry"}, CommandLine::kRefused, "statwrd: unknown argument '--dry'; try --help\n"},
+      {&kStatwrdText, {"-H"}, CommandLine::kRefused, "statwrd: unknown argument '-H'; try --help\n"},
+      {&kStatwrdText, {""}, CommandLine::kRefused, "statwrd: unknown argument ''; try --help\n"},
+      {&kStatwrdText, {"-"}, CommandLine::kRefused, "statwrd: unknown argument '-'; try --help\n"},
+      {&kStatwrdText, {"--"}, CommandLine::kRefused, "statwrd: unknown argument '--'; try --help\n"},
+      // The refusal stays one line whatever the argument holds.
+      {&kStatwrdText, {"a\nb\x1b[2J"}, CommandLine::kRefused,
+       "statwrd: unknown argument 'a?b?[2J'; try --help\n"},
+      {&kStatwrdText, {"-n", "--dry-run"}, CommandLine::kRefused,
+       "statwrd: argument '--dry-run' repeats an earlier option; try --help\n"},
+      {&kStatwrdText, {"--help", "-h"}, CommandLine::kRefused,
+       "statwrd: argument '-h' repeats an earlier option; try --help\n"},
+      {&kWardCfgText, {}, CommandLine::kRun, ""},
+      {&kWardCfgText, {"-h"}, CommandLine::kHelp, ""},
+      {&kWardCfgText, {"--version"}, CommandLine::kVersion, ""},
+      {&kWardCfgText, {"--dry-run"}, CommandLine::kRefused,
+       "ward-cfg: unknown argument '--dry-run'; try --help\n"},
+      {&kWardCfgText, {"-n"}, CommandLine::kRefused, "ward-cfg: unknown argument '-n'; try --help\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.program->name;
+    for (const std::string& a : c.args) shown += " [" + a + "]";
+    CommandLine line = ParseCommandLine(*c.program, c.args);
+    EXPECT_EQ(line.request, c.request) << shown;
+    EXPECT_EQ(line.refusal, c.refusal) << shown;
+  }
+}
+
+TEST(CommandLineTest, VersionIsTheBannersVersion) {
+  EXPECT_EQ(VersionText(kStatwrdText), "statwrd 1.5\n");
+  EXPECT_EQ(VersionText(kWardCfgText), "ward-cfg 1.5\n");
+}
+
+TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
+  InstallDir dir = FindInstallDir("/srv/bbs/statwarden/statwrd");
+  std::string usage = UsageText(kStatwrdText, dir);
+  EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run]\n", 0), 0u) << usage;
+  EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos) << usage;
+  for (const char* option : {"-n, --dry-run", "-h, --help", "-V, --version", "README.md"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+
+  usage = UsageText(kWardCfgText, FindInstallDir("/opt/w/ward-cfg"));
+  EXPECT_EQ(usage.rfind("Usage: ward-cfg\n", 0), 0u) << usage;
+  EXPECT_NE(usage.find("  /opt/w/ (the program's own directory)\n"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("--dry-run"), std::string::npos) << usage;
+
+  // Every line fits an 80-column terminal.
+  for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {
+    std::string text = UsageText(*program, dir);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  }
+}
+
+TEST(CommandLineTest, UsageSaysWhenTheDirectoryCannotBeUsed) {
+  InstallDir unknown = FindInstallDir("");
+  EXPECT_FALSE(unknown.error.empty());
+  std::string usage = UsageText(kStatwrdText, unknown);
+  EXPECT_NE(usage.find("  cannot be used: the program's own path is unknown\n"), std::string::npos) << usage;
+  InstallDir bad{"/nowhere/", "STATWARDEN_DIR", "No such file or directory"};
+  usage = UsageText(kStatwrdText, bad);
+  EXPECT_NE(usage.find("  /nowhere/ (STATWARDEN_DIR) cannot be used: No such file or directory\n"),
+            std::string::npos)
+      << usage;
+}
+
+}  // namespace
+}  // namespace warden
