@@ -125,5 +125,40 @@ TEST_F(TemplateTest, PreviousValuesCarryOverFromEarlierPlayers) {
   EXPECT_EQ(ReadFile(in.game() + "mail2.dat"), "hp 60 str 900\r\n");
 }
 
+// The sample that the install steps copy: a DOS text file (as git must
+// keep it) with a warning for every statistic.
+TEST(SampleTemplate, IsADosTextFileThatWarnsOfEveryStatistic) {
+  std::string sample = ReadFile(std::string(WARDEN_SOURCE_DIR) + "/share/WARNMSG.DAT");
+  ASSERT_FALSE(sample.empty());
+  EXPECT_EQ(sample.substr(sample.size() - 2), "\r\n");
+  for (size_t i = 0; i < sample.size(); ++i) {
+    unsigned char c = sample[i];
+    if (c == '\r') EXPECT_EQ(sample[i + 1], '\n') << "a CR alone at " << i;
+    else if (c == '\n') EXPECT_EQ(sample[i - 1], '\r') << "an LF alone at " << i;
+    else EXPECT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " at " << i;
+  }
+
+  Installation in;
+  for (int s = 0; s < kStatisticCount; ++s) in.settings.CheckFlag(static_cast<Statistic>(s)) = 1;
+  in.WriteSettings();
+  in.WriteTemplate(sample);
+  TestPlayer p;
+  p.name = "Cheat";
+  p.hit_points_max = p.hit_points = 900;
+  p.strength = p.defense = 900;
+  p.charm = p.kids = p.forest_fights = p.user_fights = 90;
+  in.WritePlayers({p});
+  ASSERT_EQ(in.Run(), 0) << in.Lines();
+  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"),
+            "`4STATWARDEN`2: your maximum hit points were `0900`2; the most at level 1 is `050`2.\r\n"
+            "`2Play fair and you keep what you earn.\r\n"
+            "`4STATWARDEN`2: your strength was lowered from `0900`2 to `0100`2.\r\n"
+            "`4STATWARDEN`2: your defense was lowered from `0900`2 to `0100`2.\r\n"
+            "`4STATWARDEN`2: your charm was lowered from `090`2 to `030`2.\r\n"
+            "`4STATWARDEN`2: you had `090`2 kids; `05`2 is the most at level 1.\r\n"
+            "`4STATWARDEN`2: your forest fights were cut from `090`2 to `030`2.\r\n"
+            "`4STATWARDEN`2: your player fights were cut from `090`2 to `010`2.\r\n");
+}
+
 }  // namespace
 }  // namespace warden

@@ -12,18 +12,8 @@ mkdir -p "$DEMO/bbs" "$DEMO/lord" "$DEMO/logs"
 cp "$B/statwrd" "$DEMO/bbs/"
 [ -x "$B/ward-cfg" ] && cp "$B/ward-cfg" "$DEMO/bbs/"
 
-# The operator's warning: one block of lines per statistic, selector digit first.
-printf '%s\r\n' \
-  '; STATWARDEN warning template: 1 hit points 2 defense 3 strength 4 charm' \
-  ';                              5 kids 6 forest fights 7 user fights' \
-  '1`4STATWARDEN`2: your maximum hit points were `0|OH`2, the limit at level |L is `0|CH`2.' \
-  '1`2Play fair and you keep what you earn.' \
-  '2`4STATWARDEN`2: defense lowered from |OD to |CD.' \
-  '3`4STATWARDEN`2: strength lowered from |OS to |CS.' \
-  '4`4STATWARDEN`2: charm lowered from |OC to |CC.' \
-  '5`4STATWARDEN`2: you had |OK kids; |CK is the most at level |L.' \
-  '6`4STATWARDEN`2: forest fights cut from |OF to |CF.' \
-  '7`4STATWARDEN`2: player fights cut from |OU to |CU.' > "$DEMO/bbs/WARNMSG.DAT"
+# The sample warning template that an installation starts from.
+cp "$ROOT/share/WARNMSG.DAT" "$DEMO/bbs/"
 
 "$B/wardgen" settings "$DEMO/bbs/STATWRD.DAT" --game-dir "$DEMO/lord/" --log-path "$DEMO/logs/" \
   --checks 1111111 --threshold 0 --exempt 1 "Barak" --program-dir 'C:\BBS\'
@@ -45,6 +35,8 @@ Mordred|mordred|11|5000|4000|1100|3000|330|55|30|25|0
 PLAYERS
 
 echo "== Demo installation in $DEMO"
+echo "== First what a run would do: $DEMO/bbs/statwrd --dry-run"
+"$DEMO/bbs/statwrd" --dry-run
 echo "== Running $DEMO/bbs/statwrd"
 set +e
 "$DEMO/bbs/statwrd"

@@ -8,6 +8,7 @@
 //       --limit LEVEL COLUMN VALUE
 //   wardgen players FILE                  records from stdin, one per line:
 //       name|second|level|hpmax|hp|str|def|charm|kids|ff|uf|onnow
+// (kUsage below says all of it; --help prints it.)
 //   wardgen random-players FILE COUNT PERCENT_OVER [SEED]
 //   wardgen show-settings FILE            the fields of a STATWRD.DAT
 #include <cstdio>
@@ -26,9 +27,33 @@ using namespace warden;
 
 namespace {
 
+const char kUsage[] =
+    "usage: wardgen settings FILE [option...]\n"
+    "         a STATWRD.DAT with the defaults, then these changes:\n"
+    "         --game-dir DIR  --log-path DIR (blank: no log)  --log-enabled 0|1\n"
+    "         --program-dir DIR  --threshold N (-1 never, 0 daily, N violations)\n"
+    "         --checks FLAGS (7 digits, 1 = check: hit points, strength, defense,\n"
+    "                         charm, kids, forest fights, user fights)\n"
+    "         --news I TEXT (I 1-3)  --exempt I NAME (I 1-10)  --last-run Y M D\n"
+    "         --limit LEVEL COLUMN VALUE (LEVEL 1-12; COLUMN 0 hit points, 1 kids,\n"
+    "                  2 charm, 3 defense, 4 strength, 5 forest fights, 6 user fights)\n"
+    "         --reserved-pattern\n"
+    "       wardgen players FILE < TEXT\n"
+    "         a PLAYER.DAT with one record for each line of standard input:\n"
+    "           name|second|level|hpmax|hp|str|def|charm|kids|forest|user|onnow\n"
+    "         name (20 characters at most, colour codes allowed), second name,\n"
+    "         level, maximum hit points, hit points, strength, defense, charm,\n"
+    "         kids, forest fights, user fights, in the game (1) or not (0).\n"
+    "         An empty or missing field takes its default: level 1, hpmax 20,\n"
+    "         hp 20, str 10, def 10, charm 1, kids 0, forest 15, user 3, onnow 0.\n"
+    "         Empty lines and lines starting with # are skipped. For example:\n"
+    "           `2Sir Lancelot|lance|3|300|280|450|120|40|2|20|5|0\n"
+    "           Morgana||5|200\n"
+    "       wardgen random-players FILE COUNT PERCENT_OVER [SEED]\n"
+    "       wardgen show-settings FILE\n";
+
 int Usage() {
-  std::cerr << "usage: wardgen settings FILE [options] | players FILE | "
-               "random-players FILE COUNT PERCENT [SEED] | show-settings FILE\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -156,7 +181,13 @@ int ShowSettings(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc < 3) return Usage();
   std::string command = argv[1], path = argv[2];
   std::vector<std::string> rest(argv + 3, argv + argc);
@@ -167,4 +198,15 @@ int main(int argc, char** argv) {
                          rest.size() > 2 ? static_cast<unsigned>(std::stoul(rest[2])) : 1u);
   if (command == "show-settings") return ShowSettings(path);
   return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {  // std::stoi on text that is no number
+    std::cerr << "wardgen: a number was expected (" << e.what() << "); wardgen --help shows the formats\n";
+    return 2;
+  }
 }
