@@ -205,8 +205,10 @@ TEST(GeneralScreen, NewsThresholdAsTyped) {
     int16_t saved;
     const char* shown;
   } cases[] = {
-      {"", 0, "0"},         {"abc", 0, "0"},        {"5 ", 0, "0"},
-      {"-1", -1, "-1"},     {"$10", 16, "16"},      {"70000", 4464, "4464"},
+      // Text that is no number keeps the -1 of a new file.
+      {"", -1, "-1"},       {"abc", -1, "-1"},      {"5 ", -1, "-1"},
+      {"0", 0, "0"},        {"$10", 16, "16"},      {"70000", 4464, "4464"},
+      {"-1", -1, "-1"},
       {"-300", -300, "-300"}, {"32767", 32767, "32767"},
   };
   for (const Case& c : cases) {

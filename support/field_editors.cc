@@ -117,9 +117,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
 
 void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   DrawBar(p, x, y, width);
-  int16_t entered = 0;
-  ReadInteger(p, entered);
-  value = entered;
+  ReadInteger(p, value);
   p.TextBackground(0);
   p.GotoXY(x, y);
   ColorWrite(p, "`%");
@@ -127,11 +125,12 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   CloseField(p, x, width);
 }
 
-void ReadInteger(Platform& p, int16_t& value) {
+bool ReadInteger(Platform& p, int16_t& value) {
   std::string line = p.ReadLine();
   uint32_t bits = 0;
-  if (!ToInt32(line, &bits)) bits = 0;
+  if (!ToInt32(line, &bits)) return false;
   value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
+  return true;
 }
 
 }  // namespace warden
