@@ -29,6 +29,7 @@ void ClearBreak() { g_break = 0; }
 
 void Platform::Break() {
   ClearBreak();
+  console.BeginFarewell();
   console.Write("^C");
   console.WriteLn();
   console.Flush();
