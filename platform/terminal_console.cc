@@ -214,7 +214,9 @@ void TerminalConsole::Start() {
 
 void TerminalConsole::Finish() {
   if (finished_) return;
-  Flush();  // the last screen stays, as DOS leaves it
+  // The last screen is sent: a terminal without an alternate screen keeps
+  // it, as DOS leaves it.
+  Flush();
   finished_ = true;
   if (!started_) {
     out_ += kRelease;

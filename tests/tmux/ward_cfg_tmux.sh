@@ -429,6 +429,14 @@ case_24_rows() {
   start rows24 80 24
   wait_row 10 "$MENU_PROMPT"
   [ "$(screen | wc -l)" = 24 ] || fail "the pane has $(screen | wc -l) rows"
+  # Row 25 comes and goes with a resize; the screen stays whole.
+  T resize-window -t "$session" -x 80 -y 25
+  until_true "the terminal at 80x25" pty_size_is "25 80"
+  wait_row 10 "$MENU_PROMPT"
+  T resize-window -t "$session" -x 80 -y 24
+  until_true "the terminal at 80x24" pty_size_is "24 80"
+  wait_row 10 "$MENU_PROMPT"
+  wait_row 3 "    STATWARDEN v1.5"
   keys 1
   wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
   wait_row 5 "     [1] What is your LORD Directory: C:\\LORD\\"
