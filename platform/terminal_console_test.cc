@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/halt.h"
 #include "platform/platform.h"
 
 namespace warden {
@@ -658,6 +659,42 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
     for (size_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(vt.at(0, 2 + static_cast<int>(i)).fg, -1) << c.name << ": in the editor's colours";
   }
+}
+
+// A run-time error: the shell's screen comes back with nothing of what was
+// being drawn, and the report goes to standard output after it.
+TEST_F(PtyConsoleTest, ARunTimeErrorLeavesOnlyItsReport) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  int stdout_copy = dup(1);
+  ASSERT_EQ(dup2(report[1], 1), 1);
+  Vt vt;
+  vt.Feed("$ ward-cfg\r\n");
+  Files files;
+  FixedClock clock(DateTime{});
+  int code;
+  {
+    TerminalConsole console(slave_, slave_, true);
+    console.Start();
+    Platform p(files, console, clock, "");
+    code = p.Run([&] {
+      p.ClrScr();
+      p.WriteLn("a screen being drawn");
+      p.Write("and more");
+      RunError(101);
+    });
+  }
+  dup2(stdout_copy, 1);
+  close(stdout_copy);
+  close(report[1]);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Drain(report[0]), "Runtime error 101 at 0000:0000.\n");
+  close(report[0]);
+  vt.Feed(Drain(master_));
+  EXPECT_FALSE(vt.alternate());
+  EXPECT_EQ(vt.Text(0), "$ ward-cfg");
+  EXPECT_EQ(vt.Text(1), "");
+  EXPECT_EQ(vt.row(), 1);
 }
 
 }  // namespace
