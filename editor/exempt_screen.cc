@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/banner.h"
+#include "editor/screen_value.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/field_editors.h"
@@ -28,8 +29,7 @@ void ShowExemptScreen(Platform& p, const SettingsRecord& settings) {
   StartScreen(p);
   for (int slot = 0; slot < kExemptCount; ++slot) {
     ColorWrite(p, Prompt(slot));
-    p.WriteGlyphs(settings.ExemptPlayer(slot));
-    p.WriteLn();
+    ShowValueLn(p, settings.ExemptPlayer(slot));
   }
   p.WriteLn();
   p.WriteLn();

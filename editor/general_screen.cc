@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/banner.h"
+#include "editor/screen_value.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/field_editors.h"
@@ -86,11 +87,9 @@ void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
 void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   StartScreen(p);
   ColorWrite(p, "     `2[`01`2] `%What is your LORD Directory: `2");
-  p.WriteGlyphs(settings.GameDir());
-  p.WriteLn();
+  ShowValueLn(p, settings.GameDir());
   ColorWrite(p, "     `2[`0L`2] `%Path to LOG file (Blank for None): `2");
-  p.WriteGlyphs(settings.LogPath());
-  p.WriteLn();
+  ShowValueLn(p, settings.LogPath());
   for (const FlagRow& row : kFlagRows) {
     ColorWrite(p, row.prompt);
     ColorWriteLn(p, settings.CheckFlag(row.statistic) != 0 ? "`2Yes." : "`2No.");
@@ -108,7 +107,7 @@ void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   for (int i = 0; i < kNewsLineCount; ++i) {
     ColorWrite(p, kNewsPrompts[i]);
     // The news line's own colour codes take effect here.
-    ColorWriteLn(p, settings.NewsLine(i));
+    ShowColourValueLn(p, settings.NewsLine(i));
   }
   p.WriteLn();
   p.WriteLn();

@@ -136,6 +136,27 @@ TEST(LevelScreen, EditsGoToTheLevelShownAndAreSavedAtLeast1) {
   EXPECT_EQ(FirstDifference(s.File(), want.data), "");
 }
 
+// A typo in a maximum ("1OO") or an empty entry keeps the maximum: stored
+// as 0, the save would raise it to 1 and the next run would cut every player
+// of the level to 1.
+TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
+  Keys k;
+  k.Text("2>");
+  k.Key('1');
+  size_t enter = k.next() + 3;
+  k.Text("1OO\r");
+  k.Text("5\r" "7abc\r" "240 \r");
+  size_t shown = k.next();
+  k.Text("qq");
+  Session s;
+  EXPECT_EQ(s.Run(k), 0);
+  // The field shows the kept value in white until the screen is redrawn.
+  EXPECT_EQ(Row(s.AfterKey(enter).screen, 7),
+            "    {2}[{A}1{2}]  {F}MAX Hit Points: " + std::to_string(DefaultsShown(2)[0]));
+  EXPECT_EQ(Rows(s.AtKey(shown).screen), LevelScreenRows(2, DefaultsShown(2)));
+  EXPECT_EQ(FirstDifference(s.File(), NewFile(s.dir.path()).data), "");
+}
+
 TEST(LevelScreen, BarAndClosingBlanks) {
   struct Case {
     char key;

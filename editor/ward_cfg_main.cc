@@ -36,12 +36,13 @@ int main(int argc, char** argv) {
 
   int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0) tty = 0;
-  // The screens need all 80x25 cells; a smaller terminal is told so before
-  // any file is touched.
+  // The screens use 80 columns and 24 rows (row 25 of the model stays
+  // empty, so the 80x24 terminal that most emulators open will do); a
+  // smaller terminal is told so before any file is touched.
   int columns, rows;
-  if (TerminalSize(tty, &columns, &rows) && (columns < kScreenWidth || rows < kScreenHeight)) {
+  if (TerminalSize(tty, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
     fprintf(stderr, "ward-cfg needs a terminal of at least %dx%d characters; this one is %dx%d.\n",
-            kScreenWidth, kScreenHeight, columns, rows);
+            kScreenWidth, kUsedRows, columns, rows);
     return kExitFailure;
   }
   const char* term = getenv("TERM");

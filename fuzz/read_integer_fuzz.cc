@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console.PushKeys(keys);
   const int16_t kUntouched = 0x5A5A;
   int16_t value = kUntouched;
-  int code = p.Run([&] { ReadInteger(p, value); });
+  bool number = false;
+  int code = p.Run([&] { number = ReadInteger(p, value); });
 
   TypedLine typed = ModelLineInput(keys);
   if (typed.broke) {
@@ -100,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(code == kExitOk, "exit code " + std::to_string(code));
+  // Text that is no number leaves the variable alone.
   std::optional<uint32_t> bits = ModelVal(typed.text);
-  int16_t want = bits ? static_cast<int16_t>(static_cast<uint16_t>(*bits & 0xFFFF)) : 0;
+  int16_t want = bits ? static_cast<int16_t>(static_cast<uint16_t>(*bits & 0xFFFF)) : kUntouched;
+  FUZZ_CHECK(number == bits.has_value(), Show(typed.text) + (number ? " was" : " was not") + " taken as a number");
   FUZZ_CHECK(value == want, Show(typed.text) + " gave " + std::to_string(value) + ", not " +
                                 std::to_string(want));
 

@@ -41,6 +41,10 @@ class Console {
   virtual void Flush() {}
   // Leaves the screen (restores the terminal) before the program ends.
   virtual void Finish() {}
+  // What is written from here on is what the program says as it ends
+  // ("^C"): a console that gives a screen of its own back shows it again
+  // after that.
+  virtual void BeginFarewell() {}
   // A text written on standard output outside the screen model, such as
   // the run-time error report; Finish has been called before.
   virtual void Report(std::string_view text) = 0;

@@ -29,6 +29,7 @@ void ClearBreak() { g_break = 0; }
 
 void Platform::Break() {
   ClearBreak();
+  console.BeginFarewell();
   console.Write("^C");
   console.WriteLn();
   console.Flush();
@@ -141,6 +142,9 @@ int Platform::Run(const std::function<void()>& body) {
     console.Finish();
   } catch (const Halt& halt) {
     code = halt.code;
+    // A run-time error says nothing but its report: what was being drawn
+    // when it came is no message.
+    if (halt.runtime_error) console.BeginFarewell();
     console.Finish();
     if (halt.runtime_error) console.Report(RuntimeErrorReport(halt.code));
   }

@@ -12,6 +12,9 @@ namespace warden {
 
 constexpr int kScreenWidth = 80;
 constexpr int kScreenHeight = 25;
+// The rows the editor's screens use: row 25 stays empty, so that they fit
+// a terminal of 24 rows.
+constexpr int kUsedRows = 24;
 
 struct Cell {
   uint8_t ch = ' ';

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,7 +34,10 @@ volatile sig_atomic_t g_resized = 0;
 // Colours reset, autowrap on, cursor shown: how a shell expects to find
 // the terminal.
 const char kRelease[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-const char kTake[] = "\x1b[?7l";  // autowrap off
+// The editor draws on the terminal's alternate screen, so that the shell's
+// screen (and its cursor) is back as it was when the editor lets go.
+const char kLeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+const char kTake[] = "\x1b[?1049h\x1b[?7l";  // the alternate screen, autowrap off
 
 void WriteAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
@@ -51,9 +55,8 @@ void WriteAll(int fd, const char* bytes, size_t size) {
 }
 
 // Both safe in a signal handler.
-void ReleaseTerminal(bool new_line) {
-  WriteAll(g_terminal.out_fd, kRelease, sizeof kRelease - 1);
-  if (new_line) WriteAll(g_terminal.out_fd, "\r\n", 2);
+void ReleaseTerminal() {
+  WriteAll(g_terminal.out_fd, kLeaveScreen, sizeof kLeaveScreen - 1);
   if (g_terminal.have_modes) tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
 }
 
@@ -67,14 +70,14 @@ void TakeTerminal() {
 void OnEndingSignal(int signal_number) {
   if (g_terminal.held) {
     g_terminal.held = 0;
-    ReleaseTerminal(true);
+    ReleaseTerminal();
   }
   raise(signal_number);  // delivered as the handler returns
 }
 
 void OnStopSignal(int) {
   int saved_errno = errno;
-  if (g_terminal.held) ReleaseTerminal(true);
+  if (g_terminal.held) ReleaseTerminal();
   struct sigaction mine, stop{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -211,7 +214,9 @@ void TerminalConsole::Start() {
 
 void TerminalConsole::Finish() {
   if (finished_) return;
-  Flush();  // the last screen stays, as DOS leaves it
+  // The last screen is sent: a terminal without an alternate screen keeps
+  // it, as DOS leaves it.
+  Flush();
   finished_ = true;
   if (!started_) {
     out_ += kRelease;
@@ -220,9 +225,49 @@ void TerminalConsole::Finish() {
   }
   g_terminal.held = 0;
   for (int i = 0; i < kHandlerCount; ++i) sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
-  WriteAll(out_fd_, kRelease, sizeof kRelease - 1);
-  bytes_written_ += sizeof kRelease - 1;
+  WriteAll(out_fd_, kLeaveScreen, sizeof kLeaveScreen - 1);
+  bytes_written_ += sizeof kLeaveScreen - 1;
   if (g_terminal.have_modes) tcsetattr(in_fd_, TCSADRAIN, &g_terminal.saved);
+  // What the program said on leaving (a failure message, "^C") went onto
+  // the alternate screen, which is gone now: it is said again on the
+  // shell's screen, where the shell's cursor stands at the start of a line.
+  size_t start = farewell_.find_first_not_of("\r\n");
+  if (start == std::string::npos) return;
+  out_ = farewell_.substr(start);
+  if (out_.back() != '\n') out_ += "\r\n";
+  farewell_.clear();
+  WriteOut();
+}
+
+void TerminalConsole::Write(std::string_view bytes) {
+  ScreenConsole::Write(bytes);
+  for (unsigned char c : bytes) {
+    if (c == '\r' || c == '\n' || c == 8) {
+      farewell_ += static_cast<char>(c);
+    } else if (c != 7) {
+      AppendGlyphUtf8(c, &farewell_);
+    }
+  }
+}
+
+void TerminalConsole::WriteGlyphs(std::string_view bytes) {
+  ScreenConsole::WriteGlyphs(bytes);
+  for (unsigned char c : bytes) AppendGlyphUtf8(c, &farewell_);
+}
+
+void TerminalConsole::WriteLn() {
+  ScreenConsole::WriteLn();
+  farewell_ += "\r\n";
+}
+
+void TerminalConsole::ClearScreen() {
+  ScreenConsole::ClearScreen();
+  farewell_.clear();
+}
+
+void TerminalConsole::GotoXY(int x, int y) {
+  ScreenConsole::GotoXY(x, y);
+  farewell_.clear();
 }
 
 void TerminalConsole::Report(std::string_view text) {
@@ -231,6 +276,7 @@ void TerminalConsole::Report(std::string_view text) {
 }
 
 int TerminalConsole::ReadKey() {
+  farewell_.clear();
   int key = decoder_.ReadKey();
   // Only a pending Ctrl-Break breaks a wait off (OnSignal).
   if (key == ByteSource::kInterrupted) return kCtrlC;
@@ -355,7 +401,9 @@ Cell TerminalConsole::Emit(const Cell& cell) {
 }
 
 void TerminalConsole::PlaceCursor() {
-  int row = screen_.y() - 1, column = screen_.x() - 1;
+  // Never a move to a row or column that the terminal does not have (row
+  // 25 of a terminal of 24 rows).
+  int row = std::min(screen_.y(), rows_) - 1, column = std::min(screen_.x(), columns_) - 1;
   if (cursor_known_ && cursor_row_ == row && cursor_column_ == column) return;
   AppendCursorMove(row, column, &out_);
   cursor_row_ = row;

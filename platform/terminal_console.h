@@ -6,10 +6,14 @@
 // off so the bottom-right cell never scrolls. Keys come from the terminal
 // in raw mode through the key decoder, so Ctrl-C and Ctrl-S are keys.
 //
-// The terminal is left as it was found however the program ends: Finish on
-// every end that the program makes, the handlers of SIGTERM, SIGHUP, SIGQUIT
-// and the crash signals otherwise. SIGTSTP gives the terminal back before
-// the stop, and SIGCONT takes it again and repaints; SIGWINCH repaints.
+// The editor draws on the terminal's alternate screen. The terminal and the
+// shell's screen are left as they were found however the program ends:
+// Finish on every end that the program makes (and what the program wrote
+// on leaving is written again after it, on the shell's screen), the
+// handlers of SIGTERM, SIGHUP, SIGQUIT and the crash signals otherwise.
+// SIGTSTP gives the terminal back before the stop, and SIGCONT takes it
+// again and repaints; SIGWINCH repaints. On a terminal of 24 rows the
+// model's row 25 is never sent.
 #ifndef STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
 #define STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
 
@@ -32,6 +36,16 @@ class TerminalConsole : public ScreenConsole {
   // console at a time may have it. Without Start the console only writes
   // (a pipe in the tests and the benchmark).
   void Start();
+
+  // Drawn as on every screen console; what is written after the last key
+  // read, clear or cursor move is also kept as what the program says on
+  // leaving, to be shown on the shell's screen after the alternate one.
+  void Write(std::string_view bytes) override;
+  void WriteGlyphs(std::string_view bytes) override;
+  void WriteLn() override;
+  void ClearScreen() override;
+  void GotoXY(int x, int y) override;
+  void BeginFarewell() override { farewell_.clear(); }
 
   int ReadKey() override;
   void Flush() override;
@@ -68,6 +82,7 @@ class TerminalConsole : public ScreenConsole {
 
   std::string out_;
   long long bytes_written_ = 0;
+  std::string farewell_;  // UTF-8, line ends as CR LF
 };
 
 // The terminal size of fd; false when the system cannot tell it.

@@ -7,13 +7,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/halt.h"
+#include "platform/platform.h"
 
 namespace warden {
 namespace {
@@ -57,6 +62,13 @@ class Vt {
   }
 
   const VtCell& at(int column, int row) const { return cells_[row][column]; }
+  // The glyphs of a row, trailing blanks removed.
+  std::string Text(int row) const {
+    std::string text;
+    for (const VtCell& cell : cells_[row]) text += cell.glyph;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  bool alternate() const { return alternate_; }
   int row() const { return row_; }
   int column() const { return column_; }
   bool cursor_visible() const { return cursor_visible_; }
@@ -88,6 +100,8 @@ class Vt {
     if (is_private && (final == 'h' || final == 'l') && numbers.size() == 1 &&
         (numbers[0] == 25 || numbers[0] == 7)) {
       if (numbers[0] == 25) cursor_visible_ = final == 'h';
+    } else if (is_private && (final == 'h' || final == 'l') && numbers == std::vector<int>{1049}) {
+      SwitchScreen(final == 'h');
     } else if (final == 'H' && numbers.size() <= 2) {
       int r = numbers[0] > 0 ? numbers[0] : 1;
       int c = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
@@ -112,8 +126,24 @@ class Vt {
     return j + 1;
   }
 
+  // ESC[?1049h keeps the cursor and shows a cleared alternate screen;
+  // ESC[?1049l shows the normal screen again, cursor and all.
+  void SwitchScreen(bool to_alternate) {
+    if (to_alternate == alternate_) return;
+    alternate_ = to_alternate;
+    std::swap(cells_, other_cells_);
+    if (to_alternate) {
+      saved_row_ = row_, saved_column_ = column_;
+      cells_.assign(rows_, std::vector<VtCell>(columns_));
+    } else {
+      row_ = saved_row_, column_ = saved_column_;
+    }
+  }
+
   int columns_, rows_;
-  std::vector<std::vector<VtCell>> cells_;
+  std::vector<std::vector<VtCell>> cells_, other_cells_;
+  bool alternate_ = false;
+  int saved_row_ = 0, saved_column_ = 0;
   int row_ = 0, column_ = 0;
   int fg_ = -1, bg_ = -1;
   bool bold_ = false;
@@ -490,6 +520,181 @@ TEST_F(PtyConsoleTest, AContinueTakesTheTerminalBackAndRepaints) {
   vt.Feed(Drain(master_));
   ExpectShows(vt, console.screen(), true);
   console.Finish();
+}
+
+// A terminal of 24 rows never gets anything for the model's row 25, and a
+// resize between 24 and 25 rows shows or hides it.
+TEST_F(PtyConsoleTest, TwentyFourRowsNeverGetRow25) {
+  SetSize(80, 24);
+  TerminalConsole console(slave_, slave_, true);
+  console.Start();
+  console.Write("top left");
+  console.GotoXY(1, 24);
+  console.Write("row 24");
+  console.GotoXY(1, 25);
+  console.SetBackground(4);
+  console.Write("ROW 25");
+  console.GotoXY(3, 2);
+  console.Flush();
+  std::string sent = Drain(master_);
+  Vt short_vt(80, 24);
+  short_vt.Feed(sent);
+  ExpectShows(short_vt, console.screen(), true, 80, 24);
+  EXPECT_TRUE(short_vt.alternate());
+  EXPECT_EQ(sent.find("ROW"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[25"), std::string::npos) << "a move to row 25";
+
+  // A change on row 25 alone sends nothing; a cursor that the model puts
+  // there stays on the terminal's last row.
+  console.GotoXY(10, 25);
+  console.Write("more");
+  console.GotoXY(3, 2);
+  console.Flush();
+  EXPECT_EQ(Drain(master_), "");
+  console.GotoXY(1, 25);
+  console.Flush();
+  EXPECT_EQ(Drain(master_), "\x1b[24H");
+
+  SetSize(80, 25);
+  raise(SIGWINCH);
+  console.GotoXY(3, 2);
+  console.Flush();
+  Vt full;
+  full.Feed(Drain(master_));
+  ExpectShows(full, console.screen(), true);
+  EXPECT_EQ(full.Text(24), "ROW 25   more");
+
+  SetSize(80, 24);
+  raise(SIGWINCH);
+  console.Flush();
+  sent = Drain(master_);
+  Vt short_again(80, 24);
+  short_again.Feed(sent);
+  ExpectShows(short_again, console.screen(), true, 80, 24);
+  EXPECT_EQ(sent.find("ROW"), std::string::npos);
+  console.Finish();
+}
+
+// The editor draws on the alternate screen; when it ends, the shell's
+// screen is back as it was, and what the program wrote on leaving follows
+// on it, in the terminal's own colours.
+TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
+  const std::string kShell = "$ echo before; ward-cfg";
+  struct Case {
+    const char* name;
+    const char* typed;
+    std::function<void(Platform&)> body;
+    std::vector<std::string> after;  // the shell's rows after the shell's own two
+    int exit_code;
+  } cases[] = {
+      {"Q", "q",
+       [](Platform& p) {
+         p.ReadKey();
+         p.WriteLn();  // the menu's prompt is left
+       },
+       {}, 0},
+      {"a failure at the save", "q",
+       [](Platform& p) {
+         p.ReadKey();
+         p.WriteLn();
+         p.WriteLn("  Error Writing to file: /srv/bbs/\x1b[2JSTATWRD.DAT.");
+         p.WriteLn("  Please Correct and try again.");
+         p.Stop();
+       },
+       {"  Error Writing to file: /srv/bbs/\u2190[2JSTATWRD.DAT.", "  Please Correct and try again."},
+       1},
+      {"a failure message after a clear", "",
+       [](Platform& p) {
+         p.ClrScr();
+         p.WriteLn("  /srv/bbs/STATWRD.DAT is locked by another program!");
+         p.Stop();
+       },
+       {"  /srv/bbs/STATWRD.DAT is locked by another program!"}, 1},
+      {"Ctrl-C typed", "\x03",
+       [](Platform& p) {
+         p.GotoXY(30, 10);
+         p.Write("Edit, [Q] to quit: ");
+         p.ReadKey();
+       },
+       {"^C"}, 255},
+      {"Ctrl-C from outside while a screen is drawn", "",
+       [](Platform& p) {
+         p.ClrScr();
+         p.WriteLn("half a screen");
+         RequestBreak();
+         p.WriteLn("the rest");
+       },
+       {"^C"}, 255},
+  };
+  for (const Case& c : cases) {
+    Vt vt;
+    vt.Feed(kShell + "\r\nbefore\r\n");
+    Files files;
+    FixedClock clock(DateTime{});
+    TerminalConsole console(slave_, slave_, true);
+    console.Start();
+    Platform p(files, console, clock, "");
+    Type(c.typed);
+    int code = p.Run([&] {
+      p.TextColor(14);
+      p.TextBackground(1);
+      p.ClrScr();
+      p.WriteLn("THE EDITOR'S SCREEN");
+      p.console.Flush();
+      c.body(p);
+    });
+    vt.Feed(Drain(master_));
+    EXPECT_EQ(code, c.exit_code) << c.name;
+    EXPECT_FALSE(vt.alternate()) << c.name;
+    std::vector<std::string> rows;
+    for (int r = 0; r < kScreenHeight; ++r) rows.push_back(vt.Text(r));
+    std::vector<std::string> want(kScreenHeight);
+    want[0] = kShell;
+    want[1] = "before";
+    for (size_t i = 0; i < c.after.size(); ++i) want[2 + i] = c.after[i];
+    EXPECT_EQ(rows, want) << c.name;
+    EXPECT_EQ(vt.row(), 2 + static_cast<int>(c.after.size())) << c.name;
+    EXPECT_EQ(vt.column(), 0) << c.name;
+    EXPECT_TRUE(vt.cursor_visible()) << c.name;
+    for (size_t i = 0; i < c.after.size(); ++i)
+      EXPECT_EQ(vt.at(0, 2 + static_cast<int>(i)).fg, -1) << c.name << ": in the editor's colours";
+  }
+}
+
+// A run-time error: the shell's screen comes back with nothing of what was
+// being drawn, and the report goes to standard output after it.
+TEST_F(PtyConsoleTest, ARunTimeErrorLeavesOnlyItsReport) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  int stdout_copy = dup(1);
+  ASSERT_EQ(dup2(report[1], 1), 1);
+  Vt vt;
+  vt.Feed("$ ward-cfg\r\n");
+  Files files;
+  FixedClock clock(DateTime{});
+  int code;
+  {
+    TerminalConsole console(slave_, slave_, true);
+    console.Start();
+    Platform p(files, console, clock, "");
+    code = p.Run([&] {
+      p.ClrScr();
+      p.WriteLn("a screen being drawn");
+      p.Write("and more");
+      RunError(101);
+    });
+  }
+  dup2(stdout_copy, 1);
+  close(stdout_copy);
+  close(report[1]);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Drain(report[0]), "Runtime error 101 at 0000:0000.\n");
+  close(report[0]);
+  vt.Feed(Drain(master_));
+  EXPECT_FALSE(vt.alternate());
+  EXPECT_EQ(vt.Text(0), "$ ward-cfg");
+  EXPECT_EQ(vt.Text(1), "");
+  EXPECT_EQ(vt.row(), 1);
 }
 
 }  // namespace

@@ -102,10 +102,13 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       continue;
     }
     // Shown as its glyph, so that the cursor moves one column for each
-    // character, as the entry grows by one.
+    // character, as the entry grows by one. A character that a full entry
+    // cannot take is not shown either: the field shows what it holds, and
+    // an echo that went on would run down the screen and scroll it.
+    if (static_cast<int>(entry.size()) >= kMaxEntryLength) continue;
     std::string typed(1, static_cast<char>(key));
     p.WriteGlyphs(typed);
-    if (static_cast<int>(entry.size()) < kMaxEntryLength) entry += typed;
+    entry += typed;
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
   if (!entry.empty() || !keep_if_empty) value = TrimTrailing(entry);
@@ -117,9 +120,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
 
 void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   DrawBar(p, x, y, width);
-  int16_t entered = 0;
-  ReadInteger(p, entered);
-  value = entered;
+  ReadInteger(p, value);
   p.TextBackground(0);
   p.GotoXY(x, y);
   ColorWrite(p, "`%");
@@ -127,11 +128,12 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   CloseField(p, x, width);
 }
 
-void ReadInteger(Platform& p, int16_t& value) {
+bool ReadInteger(Platform& p, int16_t& value) {
   std::string line = p.ReadLine();
   uint32_t bits = 0;
-  if (!ToInt32(line, &bits)) bits = 0;
+  if (!ToInt32(line, &bits)) return false;
   value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
+  return true;
 }
 
 }  // namespace warden

@@ -22,19 +22,23 @@ constexpr int kMaxEntryLength = 255;
 void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width);
 
 // Edits at the end of the old value; Backspace erases, Enter ends, a key of
-// two codes types its scan code. The entry is stored without its trailing
+// two codes types its scan code. Past 255 characters a key is ignored. The entry is stored without its trailing
 // blanks; with keep_if_empty, an entry erased completely keeps the old
 // value. Leaves the text colour as it found it.
 void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty);
 
-// The old value is not shown: a new number is typed. Leaves the text colour
-// white.
+// The old value is not shown: a new number is typed. Text that is no
+// number, the empty line included, keeps the old value, which is shown
+// again: a typo in a level maximum must not become 0, which the save would
+// raise to 1 and the next checker run would cut every player to. Leaves the
+// text colour white.
 void EditInteger(Platform& p, int16_t& value, int x, int y, int width);
 
 // One line of the console's line input as a number: blanks before it, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after
-// them, within 32 bits; stored as its low 16 bits. Anything else gives 0.
-void ReadInteger(Platform& p, int16_t& value);
+// them, within 32 bits; stored as its low 16 bits. Anything else leaves
+// value as it was and gives false.
+bool ReadInteger(Platform& p, int16_t& value);
 
 }  // namespace warden
 

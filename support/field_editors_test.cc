@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/screen_rows.h"
 
 namespace warden {
@@ -147,9 +149,12 @@ TEST(EditText, EntryGrowsPastTheBarUpTo255Characters) {
   std::string value;
   EditText(f.rig.platform, value, 1, 2, 5, false);
   EXPECT_EQ(value, std::string(250, 'a') + "bcdef");
-  // Every key is echoed, the ones not stored too: 260 characters from
-  // column 1 of row 2 end at column 20 of row 5.
-  EXPECT_EQ(f.rig.console.screen().at(20, 5).ch, 'k');
+  // The field shows what it holds: 255 characters from column 1 of row 2
+  // end at column 15 of row 5; the keys it could not take are not shown.
+  EXPECT_EQ(f.rig.console.screen().at(15, 5).ch, 'f');
+  EXPECT_EQ(f.rig.console.screen().at(16, 5).ch, ' ');
+  EXPECT_EQ(f.rig.console.at_keys().back().x, 16);
+  EXPECT_EQ(f.rig.console.at_keys().back().y, 5);
 }
 
 TEST(EditInteger, BarEchoAndValue) {
@@ -170,33 +175,57 @@ TEST(EditInteger, BarEchoAndValue) {
   EXPECT_EQ(f.rig.console.Background(), 0);
 }
 
-TEST(EditInteger, NotANumberGivesZero) {
-  Field f;
-  f.rig.console.PushText("abc\r");
-  int16_t value = 99;
-  EditInteger(f.rig.platform, value, 3, 2, 5);
-  EXPECT_EQ(value, 0);
-  EXPECT_EQ(f.RowNow(), "AB{F}0     {7}IJ");
-}
-
-TEST(ReadInteger, Conversion) {
+// Text that is no number keeps the field's value and shows it again; a
+// number, 0 included, is stored.
+TEST(EditInteger, WhatIsStored) {
   struct Case {
     std::string entry;
-    int16_t value;
+    int16_t after;
+    const char* row;
+  } cases[] = {
+      {"abc", 99, "AB{F}99    {7}IJ"},
+      {"", 99, "AB{F}99    {7}IJ"},
+      {"12 ", 99, "AB{F}99    {7}IJ"},
+      {"1OO", 99, "AB{F}99    {7}IJ"},
+      {"-", 99, "AB{F}99    {7}IJ"},
+      {"0", 0, "AB{F}0     {7}IJ"},
+      {"-0", 0, "AB{F}0     {7}IJ"},
+      {"$10000", 0, "AB{F}0     {7}IJ"},
+      {"100", 100, "AB{F}100   {7}IJ"},
+      {"70000", 4464, "AB{F}4464  {7}IJ"},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.rig.console.PushText(c.entry + "\r");
+    int16_t value = 99;
+    EditInteger(f.rig.platform, value, 3, 2, 5);
+    EXPECT_EQ(value, c.after) << '"' << c.entry << '"';
+    EXPECT_EQ(f.RowNow(), c.row) << '"' << c.entry << '"';
+    EXPECT_EQ(f.X(), 9) << '"' << c.entry << '"';
+  }
+}
+
+// The conversion as the Pascal run time's Val makes it. Text that is no
+// number leaves the variable as it was: the caller keeps its value.
+TEST(ReadInteger, Conversion) {
+  const std::optional<int16_t> kNoNumber;
+  struct Case {
+    std::string entry;
+    std::optional<int16_t> value;
   } cases[] = {
       {"12", 12},
       {"  12", 12},
-      {"12 ", 0},
-      {"1 2", 0},
+      {"12 ", kNoNumber},
+      {"1 2", kNoNumber},
       {"0012", 12},
       {"-1", -1},
       {" -1", -1},
       {"+7", 7},
       {"-0", 0},
-      {"- 5", 0},
-      {"--1", 0},
-      {"+-1", 0},
-      {"12a", 0},
+      {"- 5", kNoNumber},
+      {"--1", kNoNumber},
+      {"+-1", kNoNumber},
+      {"12a", kNoNumber},
       {"$1F", 31},
       {"$1f", 31},
       {"-$10", -16},
@@ -205,34 +234,35 @@ TEST(ReadInteger, Conversion) {
       {"$10000", 0},
       {"$FFFFFFFF", -1},
       {"$0000000010", 16},
-      {"$100000000", 0},
-      {"$G", 0},
-      {"$", 0},
-      {"-$", 0},
+      {"$100000000", kNoNumber},
+      {"$G", kNoNumber},
+      {"$", kNoNumber},
+      {"-$", kNoNumber},
       {"65535", -1},
       {"70000", 4464},
       {"40000", -25536},
       {"32768", -32768},
       {"-32768", -32768},
       {"2147483647", -1},
-      {"2147483648", 0},
-      {"-2147483648", 0},
+      {"2147483648", kNoNumber},
+      {"-2147483648", 0},  // valid: its low 16 bits are 0,
       {"-2147483647", 1},
-      {"-2147483649", 0},
-      {"3000000000", 0},
-      {"99999999999999999999", 0},
+      {"-2147483649", kNoNumber},
+      {"3000000000", kNoNumber},
+      {"99999999999999999999", kNoNumber},
       {"000000000000000000000007", 7},
-      {"", 0},
-      {"-", 0},
-      {"+", 0},
-      {"abc", 0},
+      {"", kNoNumber},
+      {"-", kNoNumber},
+      {"+", kNoNumber},
+      {"abc", kNoNumber},
   };
   for (const Case& c : cases) {
     Field f;
     f.rig.console.PushText(c.entry + "\r");
     int16_t value = 555;
-    ReadInteger(f.rig.platform, value);
-    EXPECT_EQ(value, c.value) << '"' << c.entry << '"';
+    bool number = ReadInteger(f.rig.platform, value);
+    EXPECT_EQ(number, c.value.has_value()) << '"' << c.entry << '"';
+    EXPECT_EQ(value, c.value.value_or(555)) << '"' << c.entry << '"';
   }
 }
 

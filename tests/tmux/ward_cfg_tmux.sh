@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# ward-cfg on a real terminal: a tmux pane of 80x25 on a server of its own.
-# Keys go in with send-keys, the screen comes back with capture-pane (text,
-# and colours with -e); every step waits for the screen it expects rather
-# than for a fixed time. Each case checks the exit code, STATWRD.DAT and the
-# terminal afterwards: the same stty modes as before, the cursor shown,
-# autowrap back on, the colours reset.
+# ward-cfg on a real terminal: a tmux pane of 80x25 (or 80x24) on a server
+# of its own. Keys go in with send-keys, the screen comes back with
+# capture-pane (text, and colours with -e); every step waits for the screen
+# it expects rather than for a fixed time. Each case checks the exit code,
+# STATWRD.DAT and the terminal afterwards: the same stty modes as before,
+# the cursor shown, autowrap back on, the colours reset, and the shell's
+# screen back as it was (the editor draws on the alternate screen), with
+# what the editor said on leaving after it.
 #
-#   ward_cfg_tmux.sh WARD_CFG LOCALE TERM
+#   ward_cfg_tmux.sh WARD_CFG LOCALE TERM [STATWRD]
+#
+# With STATWRD, --help and --version of both programs are run in a pane too.
 #
 # LOCALE is the locale of everything (tmux and the editor): C and C.UTF-8
 # must both show the box characters, since the editor sends UTF-8 whatever
@@ -14,9 +18,10 @@
 # 90-97 for the bright colours, screen gets bold instead.
 set -euo pipefail
 
-ward_cfg=${1:?usage: ward_cfg_tmux.sh WARD_CFG LOCALE TERM}
+ward_cfg=${1:?usage: ward_cfg_tmux.sh WARD_CFG LOCALE TERM [STATWRD]}
 locale=${2:-C.UTF-8}
 term=${3:-tmux-256color}
+statwrd=${4:-}
 if ! command -v tmux > /dev/null; then
   echo "SKIPPED: tmux is not installed (apt-get install tmux); ward-cfg was not tested on a real terminal"
   exit 77
@@ -35,11 +40,19 @@ trap cleanup EXIT
 
 # Runs the editor in its installation; saves the modes before and after,
 # the exit code, and keeps the pane open until told to end, so the
-# terminal can be looked at once the editor has gone.
+# terminal can be looked at once the editor has gone. The shell writes a
+# line before the editor starts, which must be back after it. A file
+# "limit" in the installation limits the size of the files the editor may
+# write (in blocks), as on a full disk.
 cat > "$scratch/run.sh" << 'EOF'
 cd "$1" || exit 1
 export LANG="$2" LC_ALL="$2" TERM="$3"
 stty -a > stty.before
+echo "BEFORE THE EDITOR"
+if [ -e limit ]; then
+  trap '' XFSZ
+  ulimit -f "$(cat limit)"
+fi
 sh -c 'echo $$ > pid; exec ./ward-cfg'
 echo $? > rc.new && mv rc.new rc
 stty -a > stty.after
@@ -53,6 +66,7 @@ cd "$1" || exit 1
 export LANG="$2" LC_ALL="$2" TERM="$3"
 set -m
 stty -a > stty.before
+echo "BEFORE THE EDITOR"
 sh -c 'echo $$ > pid; exec ./ward-cfg'
 echo $? > stopped.new && mv stopped.new stopped
 stty -a > stty.stopped
@@ -61,6 +75,18 @@ fg > /dev/null
 echo $? > rc.new && mv rc.new rc
 stty -a > stty.after
 echo "AFTER EXIT"
+while [ ! -e release ]; do sleep 0.05; done
+EOF
+
+# Runs a command in a pane: the shell's line before it, its output, and
+# its exit code after it.
+cat > "$scratch/run_command.sh" << 'EOF'
+cd "$1" || exit 1
+export LANG="$2" LC_ALL="$2" TERM="$3"
+shift 3
+echo "BEFORE THE COMMAND"
+"$@"
+echo "EXIT $?"
 while [ ! -e release ]; do sleep 0.05; done
 EOF
 
@@ -93,6 +119,7 @@ finish() {
 }
 
 screen() { T capture-pane -p -t "$session"; }
+joined_screen() { T capture-pane -p -J -t "$session"; }
 row() { screen | sed -n "$1p"; }
 coloured_row() { T capture-pane -p -e -t "$session" | sed -n "$1p"; }
 pane() { T display -p -t "$session" "$1"; }
@@ -112,6 +139,7 @@ until_true() {  # until_true WHAT COMMAND...
 row_is() { [ "$(row "$1")" = "$2" ]; }
 wait_row() { until_true "row $1 to read '$2'" row_is "$1" "$2"; }
 wait_file() { until_true "$1" test -e "$dir/$1"; }
+pty_size_is() { [ "$(stty -F "$(pane '#{pane_tty}')" size 2> /dev/null)" = "$1" ]; }
 pane_is() { [ "$(pane "$1")" = "$2" ]; }
 screen_has() { screen | grep -F -- "$1" > /dev/null; }
 coloured_row_has() { coloured_row "$1" | grep -F -- "$2" > /dev/null; }
@@ -141,6 +169,30 @@ expect_default_colours_after() {  # TEXT written by the shell after the editor
   if [[ "$before" =~ $'\e'\[(1|3[0-7]|4[0-7]|9[0-7])m ]]; then
     fail "'$1' was written in the editor's colours: $(printf '%q' "$before")"
   fi
+}
+
+# The shell's screen after the editor: its line from before the editor,
+# then exactly the given lines (what the editor said on leaving, then the
+# shell's "AFTER EXIT"), then nothing. Long lines are joined as written.
+expect_shell_screen() {  # LINE...
+  local last=${*: -1}
+  until_true "'$last' on the shell's screen" screen_has "$last"
+  local want got
+  want=$(printf '%s\n' "BEFORE THE EDITOR" "$@")
+  got=$(joined_screen | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  [ "$got" = "$want" ] || fail "the shell's screen is not as it was: $(printf '%q' "$got"), expected $(printf '%q' "$want")"
+}
+
+# The same where a program may add lines of its own (a run-time error's
+# line on standard error, a signal's note): the shell's line first, the
+# given last line, and nothing of the editor's screens in between.
+expect_shell_screen_around() {  # LAST_LINE
+  until_true "'$1' on the shell's screen" screen_has "$1"
+  local got
+  got=$(joined_screen | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  [ "$(head -1 <<< "$got")" = "BEFORE THE EDITOR" ] || fail "the shell's first line is gone: $(printf '%q' "$got")"
+  [ "$(tail -1 <<< "$got")" = "$1" ] || fail "'$1' is not the last line: $(printf '%q' "$got")"
+  ! grep -F -e "STATWARDEN v1.5" -e "Edit, [" <<< "$got" > /dev/null || fail "the editor's screen is left: $(printf '%q' "$got")"
 }
 
 u16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' \n'; }
@@ -231,10 +283,12 @@ case_edit_and_quit() {
     fail "exempt name saved as $(bytes "$file" 2062 7)"
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
+  expect_shell_screen "AFTER EXIT"  # nothing of the editor's screens left
   finish
 }
 
-# Ctrl-C in the middle of a number: "^C", exit 255, nothing saved.
+# Ctrl-C in the middle of a number: "^C" after the shell's screen, exit
+# 255, nothing saved.
 case_ctrl_c() {
   start ctrl_c
   wait_row 10 "$MENU_PROMPT"
@@ -245,7 +299,7 @@ case_ctrl_c() {
   wait_row 7 "$HIT_POINTS 5"
   keys C-c
   expect_rc 255
-  wait_row 7 "$HIT_POINTS 5^C"
+  expect_shell_screen "^C" "AFTER EXIT"
   cmp -s "$dir/STATWRD.DAT" "$dir/at-start.dat" || fail "STATWRD.DAT changed after Ctrl-C"
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
@@ -259,7 +313,11 @@ case_signal() {  # SIGNAL EXIT_CODE
   wait_row 10 "$MENU_PROMPT"
   kill "-$1" "$(cat "$dir/pid")"
   expect_rc "$2"
-  if [ "$1" = INT ]; then wait_row 10 "$MENU_PROMPT ^C"; fi
+  if [ "$1" = INT ]; then
+    expect_shell_screen "^C" "AFTER EXIT"
+  else
+    expect_shell_screen_around "AFTER EXIT"
+  fi
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
   finish
@@ -274,6 +332,9 @@ case_stop_and_continue() {
   wait_file stopped
   [ "$(cat "$dir/stopped")" = 148 ] || fail "the editor did not stop: $(cat "$dir/stopped")"
   expect_sane_terminal stty.stopped
+  # The shell's screen while the editor is stopped.
+  wait_row 1 "BEFORE THE EDITOR"
+  ! screen_has "STATWARDEN v1.5" || fail "the editor's screen is left while it is stopped"
   printf '\033[12;1HWRITTEN WHILE STOPPED' > "$(pane '#{pane_tty}')"
   wait_row 12 "WRITTEN WHILE STOPPED"
   touch "$dir/go"
@@ -286,6 +347,8 @@ case_stop_and_continue() {
   keys q Q
   expect_rc 0
   expect_sane_terminal
+  wait_row 1 "BEFORE THE EDITOR"
+  ! screen_has "STATWARDEN v1.5" || fail "the editor's screen is left after it"
   finish
 }
 
@@ -300,6 +363,8 @@ case_resize() {
   wait_row 10 "$MENU_PROMPT"
   T resize-window -t "$session" -x 70 -y 20
   T resize-window -t "$session" -x 80 -y 25
+  # tmux may pass a size on to the terminal a little later than it takes it.
+  until_true "the terminal at 80x25" pty_size_is "25 80"
   wait_row 10 "$MENU_PROMPT"
   wait_row 5 "                   [1] General Config"
   keys Q
@@ -318,21 +383,181 @@ case_runtime_error() {
   until_true "the report" screen_has "Runtime error 100 at 0000:0000."
   expect_sane_terminal
   expect_default_colours_after "Runtime error 100"
+  expect_shell_screen_around "AFTER EXIT"
   finish
 }
 
-# Too small a terminal: one line, exit 1, no file made.
+# Too small a terminal (less than 80x24): one line, exit 1, no file made.
 case_too_small() {
-  start small 79 25
+  start small 79 24
   expect_rc 1
-  until_true "the message" screen_has "ward-cfg needs a terminal of at least 80x25 characters; this one is 79x25."
+  until_true "the message" screen_has "ward-cfg needs a terminal of at least 80x24 characters; this one is 79x24."
   [ ! -e "$dir/STATWRD.DAT" ] || fail "STATWRD.DAT was made on a small terminal"
   expect_sane_terminal
   finish
-  start short 80 24
+  start short 80 23
   expect_rc 1
+  until_true "the message" screen_has "ward-cfg needs a terminal of at least 80x24 characters; this one is 80x23."
   [ ! -e "$dir/STATWRD.DAT" ] || fail "STATWRD.DAT was made on a short terminal"
   finish
+}
+
+# The same keys as a script (keys from a pipe) in an installation whose
+# path is as long: its STATWRD.DAT is what the terminal run must save.
+scripted_twin() {  # TWIN_NAME KEYS
+  local twin="$scratch/$1"
+  mkdir -p "$twin"
+  cp "$ward_cfg" "$twin/ward-cfg"
+  printf '%s' "$2" | (cd "$twin" && ./ward-cfg > out) || true
+  echo "$twin/STATWRD.DAT"
+}
+# Two settings files alike byte for byte, but for the program directory
+# (offset 512, 256 bytes), which names each installation.
+expect_same_settings() {  # GOT WANT
+  cmp -s <(head -c 512 "$1") <(head -c 512 "$2") &&
+    cmp -s <(tail -c +769 "$1") <(tail -c +769 "$2") ||
+    fail "STATWRD.DAT differs from the scripted run's: $(cmp "$1" "$2" 2>&1 | head -1)"
+  local own
+  own="$(realpath "$dir")/"  # as the editor finds its directory
+  [ "$(bytes "$1" 512 1)" = "$(printf '%02x' ${#own})" ] || fail "program directory length $(bytes "$1" 512 1)"
+  [ "$(dd if="$1" bs=1 skip=513 count=${#own} 2> /dev/null)" = "$own" ] || fail "program directory not $own"
+}
+
+# 80x24, the terminal most emulators open: every screen fits (row 25 of
+# the model is never used), fields are edited on each screen, Q saves.
+case_24_rows() {
+  start rows24 80 24
+  wait_row 10 "$MENU_PROMPT"
+  [ "$(screen | wc -l)" = 24 ] || fail "the pane has $(screen | wc -l) rows"
+  # Row 25 comes and goes with a resize; the screen stays whole.
+  T resize-window -t "$session" -x 80 -y 25
+  until_true "the terminal at 80x25" pty_size_is "25 80"
+  wait_row 10 "$MENU_PROMPT"
+  T resize-window -t "$session" -x 80 -y 24
+  until_true "the terminal at 80x24" pty_size_is "24 80"
+  wait_row 10 "$MENU_PROMPT"
+  wait_row 3 "    STATWARDEN v1.5"
+  keys 1
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  wait_row 5 "     [1] What is your LORD Directory: C:\\LORD\\"
+  keys 1 BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace
+  typed '/srv/bbs/lord/'
+  keys Enter
+  wait_row 5 "     [1] What is your LORD Directory: /srv/bbs/lord/"
+  keys 9
+  typed '1OO'  # a typo: the threshold keeps its -1
+  keys Enter
+  wait_row 14 "     [9] Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT? -1"
+  keys 9
+  typed '3'
+  keys Enter
+  wait_row 14 "     [9] Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT? 3"
+  keys c
+  typed 'Cheaters beware!'
+  keys Enter
+  wait_row 20 "     [C] Cheaters beware!"
+  keys 4 y
+  wait_row 9 "     [4] Do you want STATWARDEN to check   Strength? Yes."
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  keys q
+  wait_row 10 "$MENU_PROMPT"
+  keys 2 F4 F4
+  wait_row 5 "              EDITING LEVEL: 3"
+  keys 1
+  typed '99'
+  keys Enter
+  wait_row 7 "$HIT_POINTS 99"
+  keys 2
+  typed 'abc'  # no number: the maximum stays
+  keys Enter
+  wait_row 8 "    [2]  MAX   Strength: 300"
+  keys q 3 9
+  typed 'Zed'
+  keys Enter
+  wait_row 14 "    [9]  Exempt Player #10: Zed"
+  keys q
+  wait_row 10 "$MENU_PROMPT"
+  keys Q
+  expect_rc 0
+  local want
+  want=$(scripted_twin rows2x $'11\b\b\b\b\b\b\b\b/srv/bbs/lord/\r91OO\r93\rcCheaters beware!\r4yq2\eOS\eOS199\r2abc\rq39Zed\rqQ')
+  expect_same_settings "$dir/STATWRD.DAT" "$want"
+  [ "$(u16 "$dir/STATWRD.DAT" 776)" = 3 ] || fail "news threshold saved as $(u16 "$dir/STATWRD.DAT" 776)"
+  [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
+  [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
+  expect_sane_terminal
+  expect_shell_screen "AFTER EXIT"
+  finish
+}
+
+# A save that fails (the disk is full): the editor's screen goes, the
+# shell's comes back, and the failure message follows on it; exit 1, the
+# old file whole.
+case_failed_save() {
+  mkdir -p "$scratch/failed_save"
+  cp "$ward_cfg" "$scratch/failed_save/ward-cfg"
+  (cd "$scratch/failed_save" && printf '2>1123\rqq' | ./ward-cfg > /dev/null)
+  cp "$scratch/failed_save/STATWRD.DAT" "$scratch/failed_save/before.dat"
+  echo 4 > "$scratch/failed_save/limit"  # 2 KiB at least, less than the file
+  start failed_save
+  wait_row 10 "$MENU_PROMPT"
+  keys 3 q Q
+  expect_rc 1
+  expect_shell_screen "  Error Writing to file: $(realpath "$dir")/STATWRD.DAT." "  Please Correct and try again." "AFTER EXIT"
+  cmp -s "$dir/STATWRD.DAT" "$dir/before.dat" || fail "STATWRD.DAT changed by a failed save"
+  expect_sane_terminal
+  expect_default_colours_after "Please Correct"
+  finish
+}
+
+# --help and --version of both programs on a terminal: plain output on the
+# shell's screen, exit 0, and nothing made or changed in the installation
+# (the editor does not go full-screen). A program that does not know the
+# option yet runs as if it had none; then these checks are skipped.
+knows_option() {  # PROGRAM OPTION
+  local probe="$scratch/probe_$1$2"
+  mkdir -p "$probe"
+  local program=$ward_cfg
+  [ "$1" = statwrd ] && program=$statwrd
+  cp "$program" "$probe/$1"
+  local out
+  out=$(cd "$probe" && "./$1" "$2" < /dev/null 2>&1) || true
+  # The editor's menu or the checker's banner: the option was not seen.
+  ! grep -F -e "Edit, [Q] to quit:" -e "STATWARDEN v1.5 [" <<< "$out" > /dev/null
+}
+case_option() {  # PROGRAM OPTION
+  if ! knows_option "$1" "$2"; then
+    echo "SKIPPED: $1 $2 in tmux: this $1 runs as if it had no option (the command line is not built yet)"
+    return
+  fi
+  session="${1}_${2#--}"
+  dir="$scratch/$session"
+  mkdir -p "$dir"
+  local program=$ward_cfg
+  [ "$1" = statwrd ] && program=$statwrd
+  cp "$program" "$dir/$1"
+  local listing
+  listing=$(ls -lA --time-style=full-iso "$dir")
+  # Room for the whole usage text.
+  T new-session -d -s "$session" -x 80 -y "$([ "$2" = --help ] && echo 60 || echo 24)" \
+    "sh $scratch/run_command.sh '$dir' '$locale' '$term' ./$1 $2"
+  until_true "the exit code" screen_has "EXIT "
+  wait_row 1 "BEFORE THE COMMAND"
+  screen_has "EXIT 0" || fail "$1 $2: $(screen | grep -F 'EXIT ')"
+  if [ "$2" = --version ]; then
+    wait_row 2 "$1 1.5"
+    wait_row 3 "EXIT 0"
+  else
+    local option
+    for option in --help --version $([ "$1" = statwrd ] && echo --dry-run); do
+      joined_screen | grep -F -- "$option" > /dev/null || fail "$1 --help does not tell of $option"
+    done
+  fi
+  [ "$(ls -lA --time-style=full-iso "$dir")" = "$listing" ] || fail "$1 $2 changed the installation: $(ls -A "$dir" | tr '\n' ' ')"
+  until_true "autowrap on" pane_is '#{wrap_flag} #{alternate_on}' "1 0"
+  touch "$dir/release"
+  T kill-session -t "$session" 2> /dev/null || true
+  session=""
 }
 
 case_edit_and_quit
@@ -344,4 +569,14 @@ case_stop_and_continue
 case_resize
 case_runtime_error
 case_too_small
+case_24_rows
+case_failed_save
+case_option ward-cfg --version
+case_option ward-cfg --help
+if [ -n "$statwrd" ]; then
+  case_option statwrd --version
+  case_option statwrd --help
+else
+  echo "SKIPPED: statwrd --help and --version in tmux: no statwrd given"
+fi
 echo "ward-cfg on tmux ($locale, TERM=$term): all cases passed"

@@ -1,0 +1,257 @@
+// Row 25 of the screen model is never used: a terminal of 24 rows does not
+// show it. Every screen, field editor and message is driven through a
+// console that fails the moment anything would go there: a character
+// written on row 25, a line end on it (which scrolls the screen, row 25
+// included), a key waited for with the cursor on it, or a row 25 that is
+// not blank on black.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_testing.h"
+
+namespace warden {
+namespace {
+
+constexpr int kBottom = kScreenHeight;
+
+class BottomRowWatch : public MemoryConsole {
+ public:
+  void Write(std::string_view bytes) override {
+    for (unsigned char c : bytes) {
+      // CR, BS and BEL only move or sound; every other byte writes a glyph
+      // or feeds a line.
+      if (c != '\r' && c != 8 && c != 7) Check("wrote byte " + std::to_string(c));
+      MemoryConsole::Write(std::string(1, static_cast<char>(c)));
+      CheckBlank();
+      Tick();
+    }
+  }
+  void WriteGlyphs(std::string_view bytes) override {
+    for (char c : bytes) {
+      Check("wrote a glyph");
+      MemoryConsole::WriteGlyphs(std::string(1, c));
+      CheckBlank();
+      Tick();
+    }
+  }
+  void WriteLn() override {
+    Check("ended a line");
+    MemoryConsole::WriteLn();
+    CheckBlank();
+    Tick();
+  }
+  void ClearScreen() override {
+    MemoryConsole::ClearScreen();
+    CheckBlank();
+  }
+  int ReadKey() override {
+    Check("waited for a key");
+    ++keys_read_;
+    return MemoryConsole::ReadKey();
+  }
+
+  // Ctrl-C from outside (SIGINT) after the given number of writes, so that
+  // "^C" comes wherever a screen is being drawn.
+  void BreakAfterWrites(int writes) { break_after_ = writes; }
+
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  void Check(const std::string& what) {
+    if (WhereY() == kBottom) Fault(what + " on row 25");
+  }
+  void CheckBlank() {
+    for (int x = 1; x <= kScreenWidth; ++x) {
+      const Cell& cell = screen().at(x, kBottom);
+      if (cell.ch != ' ' || cell.bg() != 0) {
+        Fault("row 25 is no longer blank on black: '" + Row(screen(), kBottom) + "'");
+        return;
+      }
+    }
+  }
+  void Tick() {
+    if (break_after_ >= 0 && writes_++ == break_after_) RequestBreak();
+  }
+  void Fault(const std::string& what) {
+    if (faults_.size() < 5) faults_.push_back("at key " + std::to_string(keys_read_) + ": " + what);
+  }
+
+  std::vector<std::string> faults_;
+  int break_after_ = -1, writes_ = 0, keys_read_ = 0;
+};
+
+// The longest values the record holds: every text 255 characters (news
+// lines full of colour codes and of control bytes that would move the
+// cursor if they were written as text), every number at its extremes.
+std::string FullFile(const std::string& dir) {
+  Bytes b = NewFile(dir);
+  std::string wide;
+  for (int i = 0; wide.size() < 255; ++i) wide += static_cast<char>('A' + i % 26);
+  std::string news;
+  const char* kPieces[] = {"`2", "News ", "\r", "`0", "\n", "line ", "\b", "`%", "\x07", "`x", "``"};
+  for (int i = 0; news.size() < 250; ++i) news += kPieces[i % 11];
+  news.resize(255, '=');
+  b.Str(0, wide);
+  b.Str(256, wide);
+  for (int line = 0; line < 3; ++line) b.Str(778 + 256 * line, news);
+  for (int slot = 0; slot < 10; ++slot) b.Str(2062 + 256 * slot, wide);
+  b.Word(776, -32768);
+  for (int level = 1; level <= 12; ++level)
+    for (int c = 0; c < 7; ++c) b.Max(level, c, c % 2 ? -32768 : 32767);
+  return b.data;
+}
+
+// ward-cfg on the watching console, in a directory of its own, on the
+// settings of a new installation or on the longest values.
+struct WatchedRun {
+  explicit WatchedRun(bool longest = false)
+      : clock(TestDate()), platform(files, console, clock, dir.path() + "ward-cfg") {
+    WriteFile(dir / "STATWRD.DAT", longest ? FullFile(dir.path()) : NewFile(dir.path()).data);
+  }
+  int Run(const std::vector<int>& keys) {
+    console.PushKeys(keys);
+    int code = RunEditor(platform);
+    ClearBreak();
+    return code;
+  }
+  ScratchDir dir;
+  Files files;
+  BottomRowWatch console;
+  FixedClock clock;
+  Platform platform;
+};
+
+std::string Describe(const std::vector<int>& keys) {
+  std::string text;
+  for (int k : keys) text += (k >= 32 && k < 127) ? std::string(1, static_cast<char>(k)) : "<" + std::to_string(k) + ">";
+  return text;
+}
+
+void ExpectNoFaults(const WatchedRun& run, const std::vector<int>& keys, const std::string& what) {
+  EXPECT_TRUE(run.console.faults().empty())
+      << what << ", keys " << Describe(keys) << ":\n  " << testing::PrintToString(run.console.faults());
+}
+
+// The keys that open each screen from the main menu (none: the menu
+// itself).
+const std::vector<std::vector<int>> kScreens = {{}, {'1'}, {'2'}, {'3'}};
+
+// Every key code and every key of two codes on every screen, each followed
+// by what a field might take and the way back out; on a new installation
+// and on a record of the longest values.
+TEST(BottomRow, EveryKeyOnEveryScreen) {
+  for (bool longest : {false, true}) {
+    for (const std::vector<int>& screen : kScreens) {
+      std::vector<std::vector<int>> presses;
+      for (int code = 1; code < 256; ++code)
+        if (code != kCtrlC) presses.push_back({code});
+      for (int scan = 1; scan < 256; ++scan)
+        if (scan != kCtrlC) presses.push_back({0, scan});
+      for (const std::vector<int>& press : presses) {
+        std::vector<int> keys = screen;
+        keys.insert(keys.end(), press.begin(), press.end());
+        // A field takes a few characters and Enter, a yes/no field the first
+        // of them; then back to the menu, where the keys end (Ctrl-C).
+        for (int i = 0; i < 12; ++i) keys.push_back('0' + i % 10);
+        for (int k : {13, int('q'), int('q')}) keys.push_back(k);
+        WatchedRun run(longest);
+        int code = run.Run(keys);
+        EXPECT_TRUE(code == 255 || code == 0) << "exit " << code << ", keys " << Describe(press);
+        ExpectNoFaults(run, press, longest ? "longest values" : "new installation");
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Every field editor at work: typing past what a field takes, Backspace
+// past its start, Esc and Ctrl-A in a number, keys of two codes, every
+// field of every screen; and Ctrl-C (the end of the keys) after each key
+// of it, so that "^C" comes wherever the cursor waits.
+std::vector<int> EveryField() {
+  Keys k;
+  // The fields nearest the bottom of their screens get more than they take.
+  auto text_field = [&](int key, size_t typed) {
+    k.Key(key).Key(kBackspaceKey, 3).Text(std::string(typed, 'w')).Key(kBackspaceKey, 2);
+    k.Scan(75).Key(27).Key(9).Key(kEnterKey);
+  };
+  auto number_field = [&](int key, size_t typed) {
+    k.Key(key).Text("12").Key(27).Text("9").Key(1).Text(std::string(typed, '7')).Key(19);
+    k.Scan(59).Key(kBackspaceKey, 3).Text("-32768").Key(kEnterKey);
+  };
+  k.Key('1');
+  for (int key : {'1', 'L', 'a', 'B'}) text_field(key, 8);
+  text_field('c', 270);
+  for (int key = '2'; key <= '8'; ++key) k.Key(key).Key('y');
+  k.Key('2').Scan(68);
+  number_field('9', 130);
+  k.Key('q').Key('2');
+  for (int level = 0; level < 13; ++level) k.Key('>');
+  for (int key = '1'; key <= '6'; ++key) number_field(key, 3);
+  number_field('7', 130);
+  k.Key('d').Scan(60).Scan(62).Key('q').Key('3');
+  for (int slot = '0'; slot <= '8'; ++slot) text_field(slot, 5);
+  text_field('9', 270);
+  k.Key('q').Key('q');
+  return k.codes;
+}
+
+TEST(BottomRow, EveryFieldAndCtrlCAfterEveryKey) {
+  const std::vector<int> keys = EveryField();
+  for (bool longest : {false, true}) {
+    for (size_t n = 0; n <= keys.size(); ++n) {
+      WatchedRun run(longest);
+      std::vector<int> cut(keys.begin(), keys.begin() + n);
+      int code = run.Run(cut);
+      EXPECT_EQ(code, n == keys.size() ? 0 : 255) << n;
+      ExpectNoFaults(run, {}, (longest ? "longest values, " : "") + std::to_string(n) + " keys");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Ctrl-C from outside arrives while a screen is being drawn: "^C" is
+// written wherever the drawing stands.
+TEST(BottomRow, CtrlCWhileAScreenIsDrawn) {
+  Keys k;
+  k.Text("1q2>1\r3q").Key('q');
+  for (bool longest : {false, true}) {
+    for (int writes = 0; writes < 1500; writes += 3) {
+      WatchedRun run(longest);
+      run.console.BreakAfterWrites(writes);
+      run.Run(k.codes);
+      ExpectNoFaults(run, {}, "a break after " + std::to_string(writes) + " writes");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The failure messages: a save that cannot write its file after Q from the
+// menu (after each screen was shown, with the longest values too), and a
+// new file that cannot be made at the start.
+TEST(BottomRow, FailureMessages) {
+  for (int start : {0, 1, 2}) {
+    for (const std::vector<int>& screen : kScreens) {
+      WatchedRun run(start == 1);
+      if (start == 2) unlink((run.dir / "STATWRD.DAT").c_str());
+      std::vector<int> keys = screen;
+      if (!screen.empty()) keys.push_back('q');
+      keys.push_back('q');
+      int code;
+      {
+        FileSizeLimit disk_full(1000);
+        code = run.Run(keys);
+      }
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(run.console.lines().back(), "  Please Correct and try again.");
+      ExpectNoFaults(run, keys, start == 2 ? "a failed start" : "a failed save");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace warden
