@@ -84,21 +84,27 @@ class BottomRowWatch : public MemoryConsole {
   int break_after_ = -1, writes_ = 0, keys_read_ = 0;
 };
 
-// The longest values the record holds: every text 255 characters (news
-// lines full of colour codes and of control bytes that would move the
-// cursor if they were written as text), every number at its extremes.
+// Wide values that keep to their rows: each text ends ten columns before
+// its row does, which leaves room for what the field tests type (a longer
+// value wraps onto the rows below, as the screens write values in full,
+// and can then push the prompt down); the news lines full of colour codes;
+// every number at its extremes.
+std::string Letters(size_t n) {
+  std::string text;
+  for (int i = 0; text.size() < n; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
 std::string FullFile(const std::string& dir) {
   Bytes b = NewFile(dir);
-  std::string wide;
-  for (int i = 0; wide.size() < 255; ++i) wide += static_cast<char>('A' + i % 26);
+  // 60 visible characters after the 9 of the prompt, colour codes between.
   std::string news;
-  const char* kPieces[] = {"`2", "News ", "\r", "`0", "\n", "line ", "\b", "`%", "\x07", "`x", "``"};
-  for (int i = 0; news.size() < 250; ++i) news += kPieces[i % 11];
-  news.resize(255, '=');
-  b.Str(0, wide);
-  b.Str(256, wide);
+  for (int i = 0; i < 10; ++i) news += std::string("`") + "20%"[i % 3] + "News ";
+  news += std::string(60 - 50, '=');
+  b.Str(0, Letters(69 - 38));    // after "     [1] What is your LORD Directory: "
+  b.Str(256, Letters(69 - 44));  // after "     [L] Path to LOG file (Blank for None): "
   for (int line = 0; line < 3; ++line) b.Str(778 + 256 * line, news);
-  for (int slot = 0; slot < 10; ++slot) b.Str(2062 + 256 * slot, wide);
+  for (int slot = 0; slot < 10; ++slot) b.Str(2062 + 256 * slot, Letters(69 - 28));
   b.Word(776, -32768);
   for (int level = 1; level <= 12; ++level)
     for (int c = 0; c < 7; ++c) b.Max(level, c, c % 2 ? -32768 : 32767);
@@ -174,7 +180,9 @@ TEST(BottomRow, EveryKeyOnEveryScreen) {
 // of it, so that "^C" comes wherever the cursor waits.
 std::vector<int> EveryField() {
   Keys k;
-  // The fields nearest the bottom of their screens get more than they take.
+  // The fields nearest the bottom of their screens are typed to the end of
+  // their rows, past their bars (a value that wraps onto the rows below
+  // pushes the screen down when it is shown in full).
   auto text_field = [&](int key, size_t typed) {
     k.Key(key).Key(kBackspaceKey, 3).Text(std::string(typed, 'w')).Key(kBackspaceKey, 2);
     k.Scan(75).Key(27).Key(9).Key(kEnterKey);
@@ -185,7 +193,7 @@ std::vector<int> EveryField() {
   };
   k.Key('1');
   for (int key : {'1', 'L', 'a', 'B'}) text_field(key, 8);
-  text_field('c', 270);
+  text_field('c', 70);
   for (int key = '2'; key <= '8'; ++key) k.Key(key).Key('y');
   k.Key('2').Scan(68);
   number_field('9', 130);
@@ -195,7 +203,7 @@ std::vector<int> EveryField() {
   number_field('7', 130);
   k.Key('d').Scan(60).Scan(62).Key('q').Key('3');
   for (int slot = '0'; slot <= '8'; ++slot) text_field(slot, 5);
-  text_field('9', 270);
+  text_field('9', 51);
   k.Key('q').Key('q');
   return k.codes;
 }

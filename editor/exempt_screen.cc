@@ -3,7 +3,6 @@
 #include <string>
 
 #include "editor/banner.h"
-#include "editor/screen_value.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/field_editors.h"
@@ -29,7 +28,8 @@ void ShowExemptScreen(Platform& p, const SettingsRecord& settings) {
   StartScreen(p);
   for (int slot = 0; slot < kExemptCount; ++slot) {
     ColorWrite(p, Prompt(slot));
-    ShowValueLn(p, settings.ExemptPlayer(slot));
+    p.WriteGlyphs(settings.ExemptPlayer(slot));
+    p.WriteLn();
   }
   p.WriteLn();
   p.WriteLn();

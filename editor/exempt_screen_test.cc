@@ -101,33 +101,5 @@ TEST(ExemptScreen, BarAndClosingBlanks) {
   }
 }
 
-// A name longer than what is left of its row is shown up to the row's end,
-// so that every slot keeps its row and the key of each opens its own name;
-// a name that fills the row exactly leaves no empty row after it. The field
-// shows and keeps the whole name.
-TEST(ExemptScreen, LongNamesKeepOneRowEach) {
-  std::string exact(52, 'e');  // columns 29 to 80
-  std::string longer;
-  for (int i = 0; i < 255; ++i) longer += static_cast<char>('a' + i % 26);
-  Session s;
-  Bytes file = NewFile(s.dir.path());
-  file.Str(2062, longer);
-  file.Str(2062 + 256 * 1, exact);
-  file.Str(2062 + 256 * 2, longer);
-  WriteFile(s.Path(), file.data);
-  EXPECT_EQ(s.Run(Keys().Key('3').Key('0').Key(kEnterKey).Text("qq")), 0);
-  EXPECT_EQ(Rows(s.AtKey(1).screen),
-            EditorScreen(ExemptRows({{0, "{2}" + longer.substr(0, 52)},
-                                     {1, "{2}" + exact},
-                                     {2, "{2}" + longer.substr(0, 52)}})));
-  // The field of #1: the whole name, over the rows below it.
-  const Screen& field = s.AtKey(2).screen;
-  EXPECT_EQ(field.RowBytes(5).substr(28), longer.substr(0, 52));
-  EXPECT_EQ(field.RowBytes(6), longer.substr(52, 80));
-  EXPECT_EQ(s.AtKey(2).y, 8);
-  EXPECT_EQ(Rows(s.AtKey(3).screen), Rows(s.AtKey(1).screen));
-  EXPECT_EQ(FirstDifference(s.File(), file.data), "");
-}
-
 }  // namespace
 }  // namespace warden

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "editor/banner.h"
-#include "editor/screen_value.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/field_editors.h"
@@ -87,9 +86,11 @@ void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
 void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   StartScreen(p);
   ColorWrite(p, "     `2[`01`2] `%What is your LORD Directory: `2");
-  ShowValueLn(p, settings.GameDir());
+  p.WriteGlyphs(settings.GameDir());
+  p.WriteLn();
   ColorWrite(p, "     `2[`0L`2] `%Path to LOG file (Blank for None): `2");
-  ShowValueLn(p, settings.LogPath());
+  p.WriteGlyphs(settings.LogPath());
+  p.WriteLn();
   for (const FlagRow& row : kFlagRows) {
     ColorWrite(p, row.prompt);
     ColorWriteLn(p, settings.CheckFlag(row.statistic) != 0 ? "`2Yes." : "`2No.");
@@ -107,7 +108,7 @@ void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   for (int i = 0; i < kNewsLineCount; ++i) {
     ColorWrite(p, kNewsPrompts[i]);
     // The news line's own colour codes take effect here.
-    ShowColourValueLn(p, settings.NewsLine(i));
+    ColorWriteLn(p, settings.NewsLine(i));
   }
   p.WriteLn();
   p.WriteLn();

@@ -229,28 +229,5 @@ TEST(GeneralScreen, NewsThresholdAsTyped) {
   }
 }
 
-// Long values keep to their rows: the directories and the news lines are
-// shown up to the end of the row, the news lines with their colour codes
-// in effect and every other byte as its glyph (a line feed in a news line
-// moves nothing), so that the prompt stays on row 23.
-TEST(GeneralScreen, LongValuesKeepOneRowEach) {
-  std::string dir;
-  for (int i = 0; i < 255; ++i) dir += static_cast<char>('A' + i % 26);
-  std::string news = "`0" + std::string(60, 'n') + "\n\r`%" + std::string(100, 'm');
-  Session s;
-  Bytes file = NewFile(s.dir.path());
-  file.Str(0, dir);
-  file.Str(256, dir);
-  file.Str(778 + 512, news);
-  WriteFile(s.Path(), file.data);
-  EXPECT_EQ(s.Run(Keys().Text("1qq")), 0);
-  std::map<int, std::string> rows = DefaultRows();
-  rows[5] = "     {2}[{A}1{2}] {F}What is your LORD Directory: {2}" + dir.substr(0, 42);
-  rows[6] = "     {2}[{A}L{2}] {F}Path to LOG file (Blank for None): {2}" + dir.substr(0, 36);
-  rows[20] = "     {2}[{A}C{2}] {A}" + std::string(60, 'n') + "\n\r{F}" + std::string(9, 'm');
-  EXPECT_EQ(Rows(s.AtKey(1).screen), EditorScreen(rows));
-  EXPECT_EQ(s.AtKey(1).y, 23);
-}
-
 }  // namespace
 }  // namespace warden

@@ -102,13 +102,10 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       continue;
     }
     // Shown as its glyph, so that the cursor moves one column for each
-    // character, as the entry grows by one. A character that a full entry
-    // cannot take is not shown either: the field shows what it holds, and
-    // an echo that went on would run down the screen and scroll it.
-    if (static_cast<int>(entry.size()) >= kMaxEntryLength) continue;
+    // character, as the entry grows by one.
     std::string typed(1, static_cast<char>(key));
     p.WriteGlyphs(typed);
-    entry += typed;
+    if (static_cast<int>(entry.size()) < kMaxEntryLength) entry += typed;
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
   if (!entry.empty() || !keep_if_empty) value = TrimTrailing(entry);

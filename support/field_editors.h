@@ -22,7 +22,7 @@ constexpr int kMaxEntryLength = 255;
 void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width);
 
 // Edits at the end of the old value; Backspace erases, Enter ends, a key of
-// two codes types its scan code. Past 255 characters a key is ignored. The entry is stored without its trailing
+// two codes types its scan code. The entry is stored without its trailing
 // blanks; with keep_if_empty, an entry erased completely keeps the old
 // value. Leaves the text colour as it found it.
 void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty);
