@@ -359,8 +359,9 @@ void Files::RemoveLock(std::string_view name) {
   // next new file. The change time tells a lock made later apart. A lock
   // we made but cannot look at now is deleted as DOS would, unseen.
   const LockIdentity& made = it->second;
-  bool ours = !seen || !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
-              made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
+  bool ours = !seen || !made.known ||
+              (made.device == st.st_dev && made.inode == st.st_ino &&
+               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec);
   created_locks_.erase(it);
   if (ours) Unlink(host);
 }
