@@ -2,12 +2,13 @@
 
 #include "platform/platform.h"
 #include "support/color_text.h"
+#include "support/version.h"
 
 namespace warden {
 
 void ShowBanner(Platform& p) {
   ColorWrite(p, "    `%STATWARDEN`8 ");
-  ColorWrite(p, "v1.5");
+  ColorWrite(p, kVersion);
   p.WriteLn();
   p.WriteLn();
 }

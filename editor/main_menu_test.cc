@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 #include "support/color_text.h"
 
 namespace warden {
