@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/sgr.h"
+#include "platform/write_all.h"
 
 namespace warden {
 
@@ -55,13 +55,8 @@ void LineConsole::WriteLn() {
 }
 
 void LineConsole::Flush() {
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed stdout: the run goes on, as DOS would
-    done += n;
-  }
+  // A closed stdout: the run goes on, as DOS would.
+  (void)WriteAll(fd_, out_);
   out_.clear();
 }
 
