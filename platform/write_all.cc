@@ -7,7 +7,9 @@
 
 namespace warden {
 
-bool WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
+  int saved_errno = errno;
+  int error = 0;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -16,14 +18,15 @@ bool WriteAll(int fd, std::string_view bytes) {
       poll(&out, 1, 1000);
       continue;
     }
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;  // a descriptor that takes nothing would be tried forever
-      return false;
+    if (n <= 0) {
+      // A descriptor that takes nothing would be tried forever.
+      error = n < 0 ? errno : EIO;
+      break;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  errno = saved_errno;
+  return error;
 }
 
 }  // namespace warden

@@ -8,10 +8,11 @@
 namespace warden {
 
 // Writes all of bytes to fd, carrying on after a short or interrupted
-// write and waiting (poll) while a non-blocking descriptor is full. False
-// when the descriptor fails or takes nothing; errno then tells why. Uses
-// only write(2) and poll(2), so a signal handler may call it.
-[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
+// write and waiting (poll) while a non-blocking descriptor is full.
+// Returns 0 when everything went out, else the errno of the write that
+// failed (EIO for one that took nothing). Uses only write(2) and poll(2)
+// and leaves errno alone, so a signal handler may call it.
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
 }  // namespace warden
 

@@ -56,7 +56,7 @@ TEST(WriteAll, EveryByteArrivesInOrderThroughAFullPipe) {
     std::string got;
     std::thread reader = p.Drain(&got, std::chrono::milliseconds(20));
     std::string bytes = Pattern();
-    EXPECT_TRUE(WriteAll(p.fds[1], bytes)) << non_blocking;
+    EXPECT_EQ(WriteAll(p.fds[1], bytes), 0) << non_blocking;
     p.CloseWriter();
     reader.join();
     EXPECT_TRUE(got == bytes) << "non-blocking " << non_blocking << ": " << got.size() << " bytes";
@@ -81,7 +81,7 @@ TEST(WriteAll, ASignalDuringTheWriteLosesNothing) {
   });
   std::thread reader = p.Drain(&got, std::chrono::milliseconds(60));
   std::string bytes = Pattern();
-  EXPECT_TRUE(WriteAll(p.fds[1], bytes));
+  EXPECT_EQ(WriteAll(p.fds[1], bytes), 0);
   interrupter.join();
   p.CloseWriter();
   reader.join();
@@ -93,18 +93,16 @@ TEST(WriteAll, AReaderThatIsGoneIsAFailure) {
   sighandler_t old = signal(SIGPIPE, SIG_IGN);
   Pipe p;
   p.CloseReader();
-  errno = 0;
-  EXPECT_FALSE(WriteAll(p.fds[1], "lost"));
-  EXPECT_EQ(errno, EPIPE);
+  EXPECT_EQ(WriteAll(p.fds[1], "lost"), EPIPE);
   signal(SIGPIPE, old);
 }
 
-TEST(WriteAll, NothingToWriteIsDone) { EXPECT_TRUE(WriteAll(-1, "")); }
+TEST(WriteAll, NothingToWriteIsDone) { EXPECT_EQ(WriteAll(-1, ""), 0); }
 
-TEST(WriteAll, ABadDescriptorIsAFailure) {
-  errno = 0;
-  EXPECT_FALSE(WriteAll(-1, "x"));
-  EXPECT_EQ(errno, EBADF);
+TEST(WriteAll, ABadDescriptorIsAFailureAndErrnoIsKept) {
+  errno = ENOENT;
+  EXPECT_EQ(WriteAll(-1, "x"), EBADF);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace
