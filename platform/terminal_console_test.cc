@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "tests/cp437_chart.h"
 
 namespace warden {
 namespace {
@@ -124,7 +125,8 @@ class Vt {
 Vt::VtCell Expected(const Cell& cell, bool bright_codes) {
   static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // red and blue swapped
   Vt::VtCell want;
-  AppendGlyphUtf8(cell.ch, &(want.glyph = ""));
+  static const std::array<std::string, 256> kChart = Cp437Chart();
+  want.glyph = kChart[cell.ch];
   bool bright = cell.fg() >= 8;
   want.fg = (bright && bright_codes ? 90 : 30) + kAnsi[cell.fg() & 7];
   want.bold = bright && !bright_codes;
