@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(code == kExitOk, "exit code " + std::to_string(code));
   std::optional<uint32_t> bits = ModelVal(typed.text);
-  int16_t want = bits ? static_cast<int16_t>(static_cast<uint16_t>(*bits & 0xFFFF)) : 0;
+  int16_t want = bits ? static_cast<int16_t>(static_cast<uint16_t>(*bits & 0xFFFF)) : int16_t{0};
   FUZZ_CHECK(value == want, Show(typed.text) + " gave " + std::to_string(value) + ", not " +
                                 std::to_string(want));
 

@@ -391,8 +391,7 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   }
   int code = 0;
   if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */ }
-  if (!WriteAll(fd, bytes)) code = kDosWriteError;
-  else if (fsync(fd) != 0) code = kDosWriteError;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) code = kDosWriteError;
   if (::close(fd) != 0 && code == 0) code = kDosWriteError;
   if (code == 0 && replace == ReplaceMode::kAlways && rename(temp.c_str(), host.c_str()) != 0)
     code = DosErrorOf(errno);

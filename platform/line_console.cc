@@ -13,7 +13,7 @@ namespace warden {
 LineConsole::LineConsole(int fd, bool colour, bool bright)
     : fd_(fd), colour_(colour), bright_(bright) {}
 
-LineConsole::~LineConsole() { Flush(); }
+LineConsole::~LineConsole() { LineConsole::Flush(); }
 
 bool LineConsole::StdoutWantsColour() {
   const char* no_colour = getenv("NO_COLOR");

@@ -344,7 +344,8 @@ TEST_F(PipeConsoleTest, TheBottomRightCellIsDrawnWithoutScrolling) {
 // Whatever the model goes through, the terminal ends up showing it, and
 // the changes cost less than repainting.
 TEST_F(PipeConsoleTest, RandomEditsKeepTheTerminalEqualToTheModel) {
-  std::mt19937 random(1234);
+  std::mt19937 random_bits(1234);
+  auto random = [&] { return static_cast<int>(random_bits() % 0x10000); };
   DrawMenu();
   Flush();
   long long changes = 0;
@@ -359,11 +360,11 @@ TEST_F(PipeConsoleTest, RandomEditsKeepTheTerminalEqualToTheModel) {
       console_->WriteGlyphs(text);
     }
     if (round % 50 == 49) DrawMenu();
-    changes += Flush().size();
+    changes += static_cast<long long>(Flush().size());
     ExpectShows(vt_, console_->screen(), bright_);
   }
   console_->Invalidate();
-  long long repaint = Flush().size();
+  auto repaint = static_cast<long long>(Flush().size());
   ExpectShows(vt_, console_->screen(), bright_);
   EXPECT_LT(changes, 200 * repaint / 4);
 }
@@ -432,8 +433,8 @@ TEST_F(PtyConsoleTest, RawModeWhileHeldAndTheModesBackAfter) {
 
     // Keys as the terminal sends them, Ctrl-C and Ctrl-S among them.
     Type("\x03\x13\r\x7f\x1b[[D\xc3\xa9");
-    std::vector<int> keys;
-    for (int i = 0; i < 7; ++i) keys.push_back(console.ReadKey());
+    std::vector<int> keys(7);
+    for (int& key : keys) key = console.ReadKey();
     EXPECT_EQ(keys, (std::vector<int>{3, 19, 13, 8, 0, 62, 130}));
     console.Finish();
   }
