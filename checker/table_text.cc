@@ -4,8 +4,7 @@ namespace warden {
 
 const char* StatisticLabel(Statistic statistic) {
   static const char* const kLabels[kStatisticCount] = {
-      "MAX_HIT: ", "MAX_STR: ", "MAX_DEF: ", "MAX_CHR: ",
-      "MAX_KDS: ", "MAX_FFS: ", "MAX_UFS: "};
+      "MAX_HIT: ", "MAX_STR: ", "MAX_DEF: ", "MAX_CHR: ", "MAX_KDS: ", "MAX_FFS: ", "MAX_UFS: "};
   return kLabels[statistic];
 }
 

@@ -69,8 +69,8 @@ void ShowValue(Platform& p, const SettingsRecord& settings, const Field& f) {
       p.WriteLn();
       break;
     case Target::kCheckFlag:
-      ColorWriteLn(p, settings.CheckFlag(static_cast<Statistic>(f.index)) != 0 ? "`2Yes."
-                                                                               : "`2No.");
+      ColorWriteLn(p,
+                   settings.CheckFlag(static_cast<Statistic>(f.index)) != 0 ? "`2Yes." : "`2No.");
       break;
     case Target::kNewsThreshold:
       p.Write(std::to_string(settings.NewsThreshold()));

@@ -88,7 +88,8 @@ TEST(Screen, TwoScrollsMoveEveryRowUpTwo) {
   s.NewLine();
   s.set_bg(4);
   s.NewLine();
-  for (int y = 1; y <= kScreenHeight - 2; ++y) EXPECT_EQ(Text(s, y), "row " + std::to_string(y + 2));
+  for (int y = 1; y <= kScreenHeight - 2; ++y)
+    EXPECT_EQ(Text(s, y), "row " + std::to_string(y + 2));
   EXPECT_EQ(s.at(1, kScreenHeight - 1).bg(), 0);  // blanked before the colour changed
   EXPECT_EQ(s.at(1, kScreenHeight).bg(), 4);
 }
@@ -127,7 +128,8 @@ TEST(Screen, AClearFillsWithTheBackgroundAndHomesTheCursor) {
   EXPECT_EQ(s.x(), 1);
   EXPECT_EQ(s.y(), 1);
   for (int y = 1; y <= kScreenHeight; ++y)
-    for (int x = 1; x <= kScreenWidth; ++x) ASSERT_EQ(s.at(x, y), (Cell{' ', 0x52})) << x << "," << y;
+    for (int x = 1; x <= kScreenWidth; ++x)
+      ASSERT_EQ(s.at(x, y), (Cell{' ', 0x52})) << x << "," << y;
 }
 
 TEST(Screen, AMoveOffTheScreenIsIgnored) {

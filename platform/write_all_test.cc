@@ -66,7 +66,8 @@ TEST(WriteAll, EveryByteArrivesInOrderThroughAFullPipe) {
 void Nothing(int) {}
 
 TEST(WriteAll, ASignalDuringTheWriteLosesNothing) {
-  struct sigaction interrupting {}, old {};
+  struct sigaction interrupting = {};
+  struct sigaction old = {};
   interrupting.sa_handler = Nothing;  // no SA_RESTART: write(2) returns EINTR
   sigemptyset(&interrupting.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &old), 0);
