@@ -1,20 +1,19 @@
 #include "checker/checker_run.h"
 
-#include <algorithm>
-
 #include "checker/daily_news.h"
+#include "checker/run_state.h"
+#include "checker/table_text.h"
 #include "checker/violation_log.h"
 #include "checker/warning_mail.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "support/color_text.h"
 #include "support/locks.h"
+#include "support/version.h"
 
 namespace warden {
 
 namespace {
-
-const char kVertical[] = "\xB3";
 
 // The start of a table row: record number, name and level.
 void WriteRowPrefix(CheckerRun& run) {
@@ -165,22 +164,6 @@ void Run(CheckerRun& run) {
 }
 
 }  // namespace
-
-int CheckerRun::LimitLevel() const { return std::clamp<int>(player.Level(), 1, kLevels); }
-
-int16_t CheckerRun::Maximum(Statistic statistic) const {
-  return settings.Limit(LimitLevel(), ColumnOf(statistic));
-}
-
-const char* StatisticLabel(Statistic statistic) {
-  static const char* const kLabels[kStatisticCount] = {
-      "MAX_HIT: ", "MAX_STR: ", "MAX_DEF: ", "MAX_CHR: ",
-      "MAX_KDS: ", "MAX_FFS: ", "MAX_UFS: "};
-  return kLabels[statistic];
-}
-
-std::string TopFrame() { return "\xDA" + std::string(77, '\xC4') + "\xBF"; }
-std::string BottomFrame() { return "\xC0" + std::string(77, '\xC4') + "\xD9"; }
 
 int RunChecker(Platform& p, bool dry_run) {
   CheckerRun run(p);

@@ -4,59 +4,13 @@
 #ifndef STATWARDEN_CHECKER_CHECKER_RUN_H_
 #define STATWARDEN_CHECKER_CHECKER_RUN_H_
 
-#include <cstdint>
-#include <string>
-
-#include "checker/player_record.h"
-#include "platform/files.h"
-#include "settings/settings_record.h"
-#include "support/version.h"
-
 namespace warden {
 
 class Platform;
 
-// What one run keeps while it walks the player file. The log and the mail
-// read the current record and the run's counters from here.
-struct CheckerRun {
-  explicit CheckerRun(Platform& platform) : p(platform) {}
-
-  Platform& p;
-  // A dry run walks and shows the table as a run does but writes, creates
-  // and locks nothing.
-  bool dry_run = false;
-  SettingsRecord settings;
-  PlayerRecord player;
-  // Wider than the game's 16 bits so that a file of more than 32,767
-  // players is walked whole.
-  long player_index = 0;
-  long violation_count = 0;
-  // The value each statistic had before its latest lowering in this run.
-  int16_t previous_value[kStatisticCount] = {};
-  // How often each statistic was lowered in this run.
-  long lowered[kStatisticCount] = {};
-  DosFile player_file;
-  DosFile log;
-  std::string log_name;
-
-  // The player's row of the level table. A level the game never gives
-  // (below 1, above 12) is checked against the nearest row, so no record
-  // escapes the checks by an impossible level.
-  int LimitLevel() const;
-  bool Logging() const { return !dry_run && settings.LogEnabled() != 0; }
-  int16_t Maximum(Statistic statistic) const;
-};
-
 // The whole program; returns its exit code. A dry run first says that it
 // changes nothing and ends with what the warning template would send.
 int RunChecker(Platform& p, bool dry_run = false);
-
-// The label of a statistic in the table and the log ("MAX_HIT: ").
-const char* StatisticLabel(Statistic statistic);
-
-// Frame lines of the table and the log.
-std::string TopFrame();
-std::string BottomFrame();
 
 }  // namespace warden
 

@@ -1,6 +1,6 @@
 #include "checker/daily_news.h"
 
-#include "checker/checker_run.h"
+#include "checker/run_state.h"
 #include "platform/platform.h"
 #include "support/locks.h"
 

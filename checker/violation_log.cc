@@ -1,6 +1,7 @@
 #include "checker/violation_log.h"
 
-#include "checker/checker_run.h"
+#include "checker/run_state.h"
+#include "checker/table_text.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/locks.h"

@@ -1,8 +1,9 @@
 #include "checker/warning_mail.h"
 
-#include "checker/checker_run.h"
+#include "checker/run_state.h"
 #include "platform/platform.h"
 #include "support/locks.h"
+#include "support/version.h"
 
 namespace warden {
 
@@ -29,7 +30,7 @@ char WarningSelector(Statistic statistic) {
   return kSelectors[statistic];
 }
 
-std::string ExpandWarningText(const CheckerRun& run, std::string_view text) {
+std::string ExpandWarningText(std::string_view text, const WarningValues& values) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -42,7 +43,7 @@ std::string ExpandWarningText(const CheckerRun& run, std::string_view text) {
       out += kVersion;
       i += 2;
     } else if (macro == 'L' || macro == 'l') {
-      out += std::to_string(run.player.Level());
+      out += std::to_string(values.level);
       i += 2;
     } else if (macro == 'O' || macro == 'o' || macro == 'C' || macro == 'c') {
       if (i + 2 == text.size()) {  // "|O" at the end of the line stays
@@ -54,9 +55,9 @@ std::string ExpandWarningText(const CheckerRun& run, std::string_view text) {
       if (statistic < 0) {
         out.append(text.substr(i, 3));
       } else if (macro == 'O' || macro == 'o') {
-        out += std::to_string(run.previous_value[statistic]);
+        out += std::to_string(values.previous[statistic]);
       } else {
-        out += std::to_string(run.player.Get(static_cast<Statistic>(statistic)));
+        out += std::to_string(values.current[statistic]);
       }
       i += 3;
     } else {
@@ -110,12 +111,18 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   // after all is never emptied.
   DosFile mail;
   p.files.AppendText(mail, mail_name);
-  char owner = 0;
+  WarningValues values;
+  values.level = run.player.Level();
+  for (int s = 0; s < kStatisticCount; ++s) {
+    values.current[s] = run.player.Get(static_cast<Statistic>(s));
+    values.previous[s] = run.previous_value[s];
+  }
+  char owner = 0;  // the selector of the nearest non-empty line above
   while (!p.files.EndOfText(warning)) {
     std::string line = p.files.ReadLine(warning);
     owner = LineOwner(line, owner);
     if (owner != selector) continue;
-    p.files.WriteLine(mail, line.empty() ? std::string() : ExpandWarningText(run, line.substr(1)));
+    p.files.WriteLine(mail, line.empty() ? std::string() : ExpandWarningText(line.substr(1), values));
   }
   p.files.Close(warning);
   p.files.Close(mail);

@@ -4,6 +4,7 @@
 #ifndef STATWARDEN_CHECKER_WARNING_MAIL_H_
 #define STATWARDEN_CHECKER_WARNING_MAIL_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,17 @@ struct CheckerRun;
 // fights.
 char WarningSelector(Statistic statistic);
 
+// What the macros of a template line can name: the player's level, and
+// each statistic's value now and before its latest lowering in the run,
+// indexed by Statistic.
+struct WarningValues {
+  int16_t level = 0;
+  int16_t current[kStatisticCount] = {};
+  int16_t previous[kStatisticCount] = {};
+};
+
 // A template line's text with "|V", "|L", "|O?" and "|C?" filled in.
-std::string ExpandWarningText(const CheckerRun& run, std::string_view text);
+std::string ExpandWarningText(std::string_view text, const WarningValues& values);
 
 // The selector a template line belongs to: its first character, or for an
 // empty line the selector of the line above (0 for none).

@@ -2,24 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "checker/checker_run.h"
 #include "tests/installation.h"
 
 namespace warden {
 namespace {
 
 TEST(ExpandWarningText, Macros) {
-  ScratchDir dir;
-  TestPlatform t(dir.path());
-  CheckerRun run(t.platform);
-  TestPlayer p;
-  p.level = 7;
-  p.hit_points_max = 205;
-  p.strength = 40;
-  std::string bytes = PlayerBytes(p);
-  std::copy(bytes.begin(), bytes.end(), run.player.bytes.begin());
-  run.previous_value[kHitPoints] = 300;
-  run.previous_value[kStrength] = 900;
+  WarningValues v;
+  v.level = 7;
+  v.current[kHitPoints] = 205;
+  v.current[kStrength] = 40;
+  v.current[kDefense] = 10;
+  v.current[kCharm] = 1;
+  v.current[kForestFights] = 15;
+  v.current[kUserFights] = 3;
+  v.previous[kHitPoints] = 300;
+  v.previous[kStrength] = 900;
   struct {
     const char* text;
     const char* expanded;
@@ -38,7 +36,7 @@ TEST(ExpandWarningText, Macros) {
       {"|O|CH", "|O|CH"},
       {"a|||b", "a|||b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExpandWarningText(run, c.text), c.expanded) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(ExpandWarningText(c.text, v), c.expanded) << c.text;
 }
 
 class TemplateTest : public ::testing::Test {
@@ -108,6 +106,25 @@ TEST_F(TemplateTest, CtrlZEndsTheTemplate) { EXPECT_EQ(MailFor("1one\r\n1two\x1A
 TEST_F(TemplateTest, AStatisticWithoutLinesStillCreatesTheMailFile) {
   EXPECT_EQ(MailFor("1hp\r\n3str\r\n", kKids), "");
   EXPECT_TRUE(Exists(in.game() + "mail0.dat"));
+}
+
+// The run fills each current-value macro from its own field of the record.
+TEST_F(TemplateTest, CurrentValuesComeFromTheLoweredRecord) {
+  in.settings.CheckFlag(kHitPoints) = 1;
+  in.WriteSettings();
+  in.WriteTemplate("1|CH |CD |CS |CC |CK |CF |CU |L |OH\r\n");
+  TestPlayer p;
+  p.name = "Cheat";
+  p.hit_points_max = 300;
+  p.defense = 11;
+  p.strength = 12;
+  p.charm = 2;
+  p.kids = 4;
+  p.forest_fights = 16;
+  p.user_fights = 5;
+  in.WritePlayers({p});
+  ASSERT_EQ(in.Run(), 0) << in.Lines();
+  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "50 11 12 2 4 16 5 1 300\r\n");
 }
 
 TEST_F(TemplateTest, PreviousValuesCarryOverFromEarlierPlayers) {

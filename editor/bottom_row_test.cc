@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 
 namespace warden {
 namespace {

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 
 namespace warden {
 namespace {
 
 // The editor's record and platform, its program in a scratch directory.
 struct Editor {
-  Editor() : rig(dir.path()) { settings.SetProgramDir(dir.path()); }
+  Editor() : rig(dir.path(), "ward-cfg") { settings.SetProgramDir(dir.path()); }
   std::string Path() const { return dir / "STATWRD.DAT"; }
   int Run(const std::function<void()>& body) { return rig.platform.Run(body); }
   std::string Record() const {

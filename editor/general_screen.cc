@@ -11,71 +11,108 @@ namespace warden {
 
 namespace {
 
-// The yes/no rows, 7 to 13. They ask in an order of their own, not in the
-// order of the flags in the record.
-struct FlagRow {
-  const char* prompt;
-  Statistic statistic;
-};
+// What a field of the screen edits.
+enum class Target { kGameDir, kLogPath, kCheckFlag, kNewsThreshold, kNewsLine };
 
-const FlagRow kFlagRows[] = {
-    {"     `2[`02`2] `%Do you want STATWARDEN to check Hit Points? ", kHitPoints},
-    {"     `2[`03`2] `%Do you want STATWARDEN to check    Defense? ", kDefense},
-    {"     `2[`04`2] `%Do you want STATWARDEN to check   Strength? ", kStrength},
-    {"     `2[`05`2] `%Do you want STATWARDEN to check      Charm? ", kCharm},
-    {"     `2[`06`2] `%Do you want STATWARDEN to check       Kids? ", kKids},
-    {"     `2[`07`2] `%Do you want STATWARDEN to check Forest Fights? ", kForestFights},
-    {"     `2[`08`2] `%Do you want STATWARDEN to check   User Fights? ", kUserFights},
-};
-
-enum class Editor { kText, kYesNo, kInteger };
-
-// A key of the screen and the field it opens, right after the visible text
-// of its row's prompt.
+// A row of the screen that a key edits. The field's editor opens on the
+// row, right after the visible text of its prompt.
 struct Field {
   char key;  // a letter is taken in both cases
-  Editor editor;
-  int offset;  // of the value in the record
-  int x, y, width;
-  bool keep_if_empty;
+  int y;
+  const char* prompt;
+  Target target;
+  int index;  // the statistic of a check flag, the number of a news line
 };
 
+// The rows in the order they are drawn. The yes/no rows ask in an order of
+// their own, not in the order of the flags in the record.
 const Field kFields[] = {
-    {'1', Editor::kText, kGameDirOffset, 39, 5, 30, true},
-    {'L', Editor::kText, kLogPathOffset, 45, 6, 30, false},
-    {'2', Editor::kYesNo, kCheckFlagsOffset + kHitPoints, 54, 7, 5, false},
-    {'3', Editor::kYesNo, kCheckFlagsOffset + kDefense, 54, 8, 5, false},
-    {'4', Editor::kYesNo, kCheckFlagsOffset + kStrength, 54, 9, 5, false},
-    {'5', Editor::kYesNo, kCheckFlagsOffset + kCharm, 54, 10, 5, false},
-    {'6', Editor::kYesNo, kCheckFlagsOffset + kKids, 54, 11, 5, false},
-    {'7', Editor::kYesNo, kCheckFlagsOffset + kForestFights, 57, 12, 5, false},
-    {'8', Editor::kYesNo, kCheckFlagsOffset + kUserFights, 57, 13, 5, false},
-    {'9', Editor::kInteger, kNewsThresholdOffset, 68, 14, 5, false},
-    {'A', Editor::kText, kNewsLinesOffset, 10, 18, 70, false},
-    {'B', Editor::kText, kNewsLinesOffset + 256, 10, 19, 70, false},
-    {'C', Editor::kText, kNewsLinesOffset + 512, 10, 20, 70, false},
+    {'1', 5, "     `2[`01`2] `%What is your LORD Directory: `2", Target::kGameDir, 0},
+    {'L', 6, "     `2[`0L`2] `%Path to LOG file (Blank for None): `2", Target::kLogPath, 0},
+    {'2', 7, "     `2[`02`2] `%Do you want STATWARDEN to check Hit Points? ", Target::kCheckFlag,
+     kHitPoints},
+    {'3', 8, "     `2[`03`2] `%Do you want STATWARDEN to check    Defense? ", Target::kCheckFlag,
+     kDefense},
+    {'4', 9, "     `2[`04`2] `%Do you want STATWARDEN to check   Strength? ", Target::kCheckFlag,
+     kStrength},
+    {'5', 10, "     `2[`05`2] `%Do you want STATWARDEN to check      Charm? ", Target::kCheckFlag,
+     kCharm},
+    {'6', 11, "     `2[`06`2] `%Do you want STATWARDEN to check       Kids? ", Target::kCheckFlag,
+     kKids},
+    {'7', 12, "     `2[`07`2] `%Do you want STATWARDEN to check Forest Fights? ",
+     Target::kCheckFlag, kForestFights},
+    {'8', 13, "     `2[`08`2] `%Do you want STATWARDEN to check   User Fights? ",
+     Target::kCheckFlag, kUserFights},
+    {'9', 14, "     `2[`09`2] `%Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT? `2",
+     Target::kNewsThreshold, 0},
+    {'A', 18, "     `2[`0A`2] ", Target::kNewsLine, 0},
+    {'B', 19, "     `2[`0B`2] ", Target::kNewsLine, 1},
+    {'C', 20, "     `2[`0C`2] ", Target::kNewsLine, 2},
 };
+
+// The column right after the prompt's visible text.
+int FieldColumn(const Field& f) { return static_cast<int>(StripColorCodes(f.prompt).size()) + 1; }
 
 bool IsKey(int key, char wanted) {
   if (key == wanted) return true;
   return wanted >= 'A' && wanted <= 'Z' && key == wanted - 'A' + 'a';
 }
 
+void ShowValue(Platform& p, const SettingsRecord& settings, const Field& f) {
+  switch (f.target) {
+    case Target::kGameDir:
+      p.WriteGlyphs(settings.GameDir());
+      p.WriteLn();
+      break;
+    case Target::kLogPath:
+      p.WriteGlyphs(settings.LogPath());
+      p.WriteLn();
+      break;
+    case Target::kCheckFlag:
+      ColorWriteLn(p,
+                   settings.CheckFlag(static_cast<Statistic>(f.index)) != 0 ? "`2Yes." : "`2No.");
+      break;
+    case Target::kNewsThreshold:
+      p.Write(std::to_string(settings.NewsThreshold()));
+      p.WriteLn();
+      break;
+    case Target::kNewsLine:
+      // The news line's own colour codes take effect here.
+      ColorWriteLn(p, settings.NewsLine(f.index));
+      break;
+  }
+}
+
+// The two directories keep their old value when the edit leaves them
+// empty; the log path and the news lines may be blanked.
 void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
-  switch (f.editor) {
-    case Editor::kText: {
-      std::string value = settings.String(f.offset);
-      EditText(p, value, f.x, f.y, f.width, f.keep_if_empty);
-      settings.SetString(f.offset, value);
+  int x = FieldColumn(f);
+  switch (f.target) {
+    case Target::kGameDir: {
+      std::string value = settings.GameDir();
+      EditText(p, value, x, f.y, 30, true);
+      settings.SetGameDir(value);
       break;
     }
-    case Editor::kYesNo:
-      EditYesNo(p, settings.bytes[f.offset], f.x, f.y, f.width);
+    case Target::kLogPath: {
+      std::string value = settings.LogPath();
+      EditText(p, value, x, f.y, 30, false);
+      settings.SetLogPath(value);
       break;
-    case Editor::kInteger: {
-      int16_t value = GetInt16(&settings.bytes[f.offset]);
-      EditInteger(p, value, f.x, f.y, f.width);
-      PutInt16(&settings.bytes[f.offset], value);
+    }
+    case Target::kCheckFlag:
+      EditYesNo(p, settings.CheckFlag(static_cast<Statistic>(f.index)), x, f.y, 5);
+      break;
+    case Target::kNewsThreshold: {
+      int16_t value = settings.NewsThreshold();
+      EditInteger(p, value, x, f.y, 5);
+      settings.SetNewsThreshold(value);
+      break;
+    }
+    case Target::kNewsLine: {
+      std::string value = settings.NewsLine(f.index);
+      EditText(p, value, x, f.y, 70, false);
+      settings.SetNewsLine(f.index, value);
       break;
     }
   }
@@ -85,30 +122,16 @@ void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
 
 void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   StartScreen(p);
-  ColorWrite(p, "     `2[`01`2] `%What is your LORD Directory: `2");
-  p.WriteGlyphs(settings.GameDir());
-  p.WriteLn();
-  ColorWrite(p, "     `2[`0L`2] `%Path to LOG file (Blank for None): `2");
-  p.WriteGlyphs(settings.LogPath());
-  p.WriteLn();
-  for (const FlagRow& row : kFlagRows) {
-    ColorWrite(p, row.prompt);
-    ColorWriteLn(p, settings.CheckFlag(row.statistic) != 0 ? "`2Yes." : "`2No.");
-  }
-  ColorWrite(p, "     `2[`09`2] `%Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT? `2");
-  p.Write(std::to_string(settings.NewsThreshold()));
-  p.WriteLn();
-  ColorWriteLn(p,
-               "        `2(`0-1 `%For Never`2,`0 0 `%For 1x Per Day`2, `%Read Docs For More "
-               "Info!`2)");
-  p.WriteLn();
-  ColorWriteLn(p, "     `%What do you want STATWARDEN to Write to the LOGNOW.TXT (3 Lines)");
-  const char* const kNewsPrompts[kNewsLineCount] = {
-      "     `2[`0A`2] ", "     `2[`0B`2] ", "     `2[`0C`2] "};
-  for (int i = 0; i < kNewsLineCount; ++i) {
-    ColorWrite(p, kNewsPrompts[i]);
-    // The news line's own colour codes take effect here.
-    ColorWriteLn(p, settings.NewsLine(i));
+  for (const Field& f : kFields) {
+    if (f.target == Target::kNewsLine && f.index == 0) {
+      ColorWriteLn(p,
+                   "        `2(`0-1 `%For Never`2,`0 0 `%For 1x Per Day`2, `%Read Docs For More "
+                   "Info!`2)");
+      p.WriteLn();
+      ColorWriteLn(p, "     `%What do you want STATWARDEN to Write to the LOGNOW.TXT (3 Lines)");
+    }
+    ColorWrite(p, f.prompt);
+    ShowValue(p, settings, f);
   }
   p.WriteLn();
   p.WriteLn();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 
 namespace warden {
 namespace {

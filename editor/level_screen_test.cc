@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 
 namespace warden {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using Shown = std::array<int, 7>;
 
 Shown DefaultsShown(int level) {
-  const int* d = kExpectedDefaults[level - 1];  // in the record's column order
+  const int16_t* d = kExpectedDefaults[level - 1];  // in the record's column order
   return {d[0], d[4], d[3], d[2], d[1], d[5], d[6]};
 }
 

@@ -1,8 +1,10 @@
 #include "editor/main_menu.h"
 
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
-#include "editor/editor_testing.h"
+#include "tests/editor_session.h"
 #include "support/color_text.h"
 
 namespace warden {
@@ -30,7 +32,7 @@ Bytes UntidyFile(const std::string& dir) {
 }
 
 TEST(MainMenu, NewInstallationShowsTheMenuAndQuitSaves) {
-  for (int quit : {'Q', 'q'}) {
+  for (int quit : std::initializer_list<int>{'Q', 'q'}) {
     Session s;
     EXPECT_EQ(s.Run(Keys().Key(quit)), 0);
     EXPECT_EQ(Rows(s.AtKey(0).screen), MenuScreen());

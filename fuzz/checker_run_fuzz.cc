@@ -24,6 +24,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/models.h"
 #include "settings/settings_record.h"
+#include "tests/default_levels.h"
 
 using namespace warden;
 using namespace warden::fuzz;
@@ -52,16 +53,6 @@ constexpr Check kChecks[7] = {
 constexpr int kHitPointsAt = 72;
 constexpr int kLevelAt = 127;
 constexpr int kOnNowAt = 170;
-
-// The maxima of a new installation, levels 1 to 12, columns in row order.
-constexpr int16_t kDefaultTable[12][7] = {
-    {50, 5, 30, 100, 100, 30, 10},       {75, 10, 60, 200, 200, 30, 10},
-    {105, 15, 90, 300, 300, 30, 10},     {145, 20, 120, 400, 400, 30, 10},
-    {205, 25, 150, 500, 500, 30, 10},    {290, 30, 180, 600, 600, 30, 10},
-    {425, 35, 210, 700, 700, 30, 10},    {620, 40, 240, 800, 800, 30, 10},
-    {880, 45, 270, 900, 900, 30, 10},    {1240, 50, 300, 1000, 1000, 30, 10},
-    {1880, 55, 330, 1100, 1100, 30, 10}, {2500, 60, 360, 1200, 1200, 30, 10},
-};
 
 int16_t Get16(const std::string& b, size_t at) {
   return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
@@ -307,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputReader in(data, size);
   uint8_t pick = in.Byte();
   Choices c;
-  std::copy(&kDefaultTable[0][0], &kDefaultTable[0][0] + 84, &c.table[0][0]);
+  std::copy(&kExpectedDefaults[0][0], &kExpectedDefaults[0][0] + 84, &c.table[0][0]);
   c.second_run = pick & 0x40;
   if (pick & 0x80) {
     for (uint8_t& flag : c.flags) flag = in.Byte();

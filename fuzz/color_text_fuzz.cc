@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the console, in row order from the top left while nothing scrolls.
   size_t glyphs = 0, acting = 0;
   for (const Glyph& g : want) (ActsOnConsole(g.ch) ? acting : glyphs)++;
-  if (acting == 0 && glyphs < static_cast<size_t>(kScreenWidth * (kScreenHeight - 1))) {
+  if (acting == 0 && glyphs < static_cast<size_t>(kScreenWidth) * (kScreenHeight - 1)) {
     const Screen& s = console.screen();
     for (size_t i = 0; i < glyphs; ++i) {
       const Cell& cell = s.at(static_cast<int>(i % kScreenWidth) + 1, static_cast<int>(i / kScreenWidth) + 1);

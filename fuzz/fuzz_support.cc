@@ -90,7 +90,4 @@ void WatchedConsole::Write(std::string_view bytes) {
   MemoryConsole::Write(bytes);
 }
 
-FuzzPlatform::FuzzPlatform(const std::string& dir)
-    : clock(TestDate()), platform(files, console, clock, dir + "statwrd") {}
-
 }  // namespace warden::fuzz

@@ -53,15 +53,8 @@ class WatchedConsole : public MemoryConsole {
   std::string first_control_text_;
 };
 
-// The program's world: files, the in-memory console, a stopped clock, and
-// an executable path in dir.
-struct FuzzPlatform {
-  explicit FuzzPlatform(const std::string& dir);
-  Files files;
-  WatchedConsole console;
-  FixedClock clock;
-  Platform platform;
-};
+// The program's world, on the watched console.
+using FuzzPlatform = BasicTestPlatform<WatchedConsole>;
 
 // Reads little-endian numbers from the front of the input, zero when it
 // runs out.

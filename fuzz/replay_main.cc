@@ -27,10 +27,10 @@ char g_current[4096];
 // A failed invariant aborts; name the input that did it.
 void OnFatal(int sig) {
   const char prefix[] = "\nreplay: input that failed: ";
-  ssize_t ignored = write(2, prefix, sizeof prefix - 1);
-  ignored = write(2, g_current, strlen(g_current));
-  ignored = write(2, "\n", 1);
-  (void)ignored;
+  // Nothing to do if standard error is gone: the abort still fails the test.
+  if (write(2, prefix, sizeof prefix - 1) < 0 || write(2, g_current, strlen(g_current)) < 0 ||
+      write(2, "\n", 1) < 0) {
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }

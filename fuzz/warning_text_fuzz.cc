@@ -5,11 +5,8 @@
 // values in "HDSCKFU" order (int16 each), then the line's text.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "checker/checker_run.h"
-#include "checker/player_record.h"
 #include "checker/warning_mail.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/models.h"
@@ -19,21 +16,13 @@ using namespace warden::fuzz;
 
 namespace {
 
-// Where each macro letter's current value lives in the player record.
-constexpr int kCurrentOffset[7] = {78, 117, 119, 121, 210, 105, 107};
-// The run's statistic of each macro letter, for the previous values.
+// The run's statistic of each macro letter.
 constexpr Statistic kStatisticOf[7] = {kHitPoints, kDefense, kStrength, kCharm,
                                        kKids, kForestFights, kUserFights};
-
-void Put16(uint8_t* at, int16_t v) {
-  at[0] = static_cast<uint8_t>(v & 0xFF);
-  at[1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzPlatform* world = new FuzzPlatform(ScratchPath());
   InputReader in(data, size);
   MacroValues v;
   v.level = in.Int16();
@@ -41,17 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int16_t& p : v.previous) p = in.Int16();
   std::string text(in.Rest());
 
-  CheckerRun run(world->platform);
-  // The bytes the macros do not name hold noise, as a real record does.
-  for (size_t i = 0; i < run.player.bytes.size(); ++i)
-    run.player.bytes[i] = static_cast<uint8_t>(i * 37 + size);
-  Put16(&run.player.bytes[127], v.level);
+  WarningValues values;
+  values.level = v.level;
   for (int i = 0; i < 7; ++i) {
-    Put16(&run.player.bytes[kCurrentOffset[i]], v.current[i]);
-    run.previous_value[kStatisticOf[i]] = v.previous[i];
+    values.current[kStatisticOf[i]] = v.current[i];
+    values.previous[kStatisticOf[i]] = v.previous[i];
   }
 
-  std::string out = ExpandWarningText(run, text);
+  std::string out = ExpandWarningText(text, values);
   std::string want = ExpandModel(text, v);
   FUZZ_CHECK(out == want, "text " + Show(text) + " gave " + Show(out) + ", not " + Show(want));
 

@@ -360,8 +360,9 @@ void Files::RemoveLock(std::string_view name) {
   // next new file. The change time tells a lock made later apart. A lock
   // we made but cannot look at now is deleted as DOS would, unseen.
   const LockIdentity& made = it->second;
-  bool ours = !seen || !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
-              made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
+  bool ours = !seen || !made.known ||
+              (made.device == st.st_dev && made.inode == st.st_ino &&
+               made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec);
   created_locks_.erase(it);
   if (ours) Unlink(host);
 }
@@ -391,8 +392,7 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   }
   int code = 0;
   if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */ }
-  if (!WriteAll(fd, bytes)) code = kDosWriteError;
-  else if (fsync(fd) != 0) code = kDosWriteError;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) code = kDosWriteError;
   if (::close(fd) != 0 && code == 0) code = kDosWriteError;
   if (code == 0 && replace == ReplaceMode::kAlways && rename(temp.c_str(), host.c_str()) != 0)
     code = DosErrorOf(errno);

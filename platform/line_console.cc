@@ -2,19 +2,19 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/sgr.h"
+#include "platform/write_all.h"
 
 namespace warden {
 
 LineConsole::LineConsole(int fd, bool colour, bool bright)
     : fd_(fd), colour_(colour), bright_(bright) {}
 
-LineConsole::~LineConsole() { Flush(); }
+LineConsole::~LineConsole() { LineConsole::Flush(); }
 
 bool LineConsole::StdoutWantsColour() {
   return WantsColour(isatty(1), getenv("NO_COLOR"), getenv("TERM"));
@@ -62,13 +62,8 @@ void LineConsole::WriteLn() {
 }
 
 void LineConsole::Flush() {
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed stdout: the run goes on, as DOS would
-    done += n;
-  }
+  // A closed stdout: the run goes on, as DOS would.
+  (void)WriteAll(fd_, out_);
   out_.clear();
 }
 

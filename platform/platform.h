@@ -24,8 +24,11 @@ void ClearBreak();
 
 class Platform {
  public:
-  Platform(Files& files, Console& console, Clock& clock, std::string exe_path)
-      : files(files), console(console), clock(clock), exe_path_(std::move(exe_path)) {}
+  Platform(Files& host_files, Console& host_console, Clock& host_clock, std::string exe_path)
+      : files(host_files),
+        console(host_console),
+        clock(host_clock),
+        exe_path_(std::move(exe_path)) {}
 
   Files& files;
   Console& console;

@@ -1,26 +1,11 @@
 #include "platform/scripted_console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/write_all.h"
 
 namespace warden {
-
-namespace {
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed output: nothing more to tell
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-}  // namespace
 
 ScriptedConsole::ScriptedConsole(int in_fd, int out_fd)
     : out_fd_(out_fd), source_(in_fd), decoder_(source_) {
@@ -37,12 +22,13 @@ int ScriptedConsole::ReadKey() {
 void ScriptedConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  WriteAll(out_fd_, screen_.Text());
+  // A closed output: nothing more to tell, and nobody to tell it to.
+  (void)WriteAll(out_fd_, screen_.Text());
 }
 
 void ScriptedConsole::Report(std::string_view text) {
   Finish();
-  WriteAll(out_fd_, text);
+  (void)WriteAll(out_fd_, text);
 }
 
 }  // namespace warden

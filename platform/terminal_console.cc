@@ -180,7 +180,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, bool bright_colours)
   QuerySize();
 }
 
-TerminalConsole::~TerminalConsole() { Finish(); }
+TerminalConsole::~TerminalConsole() { TerminalConsole::Finish(); }
 
 void TerminalConsole::Start() {
   if (started_ || g_terminal.held) return;

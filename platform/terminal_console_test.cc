@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/platform.h"
+#include "tests/cp437_chart.h"
 
 namespace warden {
 namespace {
@@ -154,7 +156,8 @@ class Vt {
 Vt::VtCell Expected(const Cell& cell, bool bright_codes) {
   static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // red and blue swapped
   Vt::VtCell want;
-  AppendGlyphUtf8(cell.ch, &(want.glyph = ""));
+  static const std::array<std::string, 256> kChart = Cp437Chart();
+  want.glyph = kChart[cell.ch];
   bool bright = cell.fg() >= 8;
   want.fg = (bright && bright_codes ? 90 : 30) + kAnsi[cell.fg() & 7];
   want.bold = bright && !bright_codes;
@@ -372,7 +375,8 @@ TEST_F(PipeConsoleTest, TheBottomRightCellIsDrawnWithoutScrolling) {
 // Whatever the model goes through, the terminal ends up showing it, and
 // the changes cost less than repainting.
 TEST_F(PipeConsoleTest, RandomEditsKeepTheTerminalEqualToTheModel) {
-  std::mt19937 random(1234);
+  std::mt19937 random_bits(1234);
+  auto random = [&] { return static_cast<int>(random_bits() % 0x10000); };
   DrawMenu();
   Flush();
   long long changes = 0;
@@ -387,11 +391,11 @@ TEST_F(PipeConsoleTest, RandomEditsKeepTheTerminalEqualToTheModel) {
       console_->WriteGlyphs(text);
     }
     if (round % 50 == 49) DrawMenu();
-    changes += Flush().size();
+    changes += static_cast<long long>(Flush().size());
     ExpectShows(vt_, console_->screen(), bright_);
   }
   console_->Invalidate();
-  long long repaint = Flush().size();
+  auto repaint = static_cast<long long>(Flush().size());
   ExpectShows(vt_, console_->screen(), bright_);
   EXPECT_LT(changes, 200 * repaint / 4);
 }
@@ -460,8 +464,8 @@ TEST_F(PtyConsoleTest, RawModeWhileHeldAndTheModesBackAfter) {
 
     // Keys as the terminal sends them, Ctrl-C and Ctrl-S among them.
     Type("\x03\x13\r\x7f\x1b[[D\xc3\xa9");
-    std::vector<int> keys;
-    for (int i = 0; i < 7; ++i) keys.push_back(console.ReadKey());
+    std::vector<int> keys(7);
+    for (int& key : keys) key = console.ReadKey();
     EXPECT_EQ(keys, (std::vector<int>{3, 19, 13, 8, 0, 62, 130}));
     console.Finish();
   }

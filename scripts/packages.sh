@@ -20,3 +20,12 @@ build_project() {
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build "$ROOT/$dir"
 }
+
+# Configures $1 with clang, AddressSanitizer and UBSan, and builds the test
+# binary and what it runs.
+build_sanitized() {
+  local dir=$1
+  CXX=clang++ cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWARDEN_SANITIZE=ON >/dev/null &&
+    cmake --build "$ROOT/$dir" --target statwarden_tests
+}

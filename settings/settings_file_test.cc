@@ -188,7 +188,7 @@ TEST_F(SettingsFileTest, AStoredProgramDirOfAnotherPlaceIsNotFollowed) {
   ScratchDir other;
   const std::string others = PatternedRecord(other.path());
   WriteFile(other / "STATWRD.DAT", others);
-  for (std::string stored : {other.path(), std::string("C:\\BBS\\STATWRD\\")}) {
+  for (const std::string& stored : {other.path(), std::string("C:\\BBS\\STATWRD\\")}) {
     std::string record = PatternedRecord(stored);
     WriteFile(file, record);
     SettingsRecord s;

@@ -52,6 +52,7 @@ TEST(ColorWrite, SelectorsSetTheTextColour) {
     std::vector<Drawn> runs = Draw(c.text);
     EXPECT_EQ(Chars(runs), c.shown) << c.text;
     std::vector<int> colours;
+    colours.reserve(runs.size());
     for (const Drawn& r : runs) colours.push_back(r.fg);
     EXPECT_EQ(colours, c.colours) << c.text;
   }

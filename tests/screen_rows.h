@@ -95,15 +95,8 @@ class RecordingConsole : public MemoryConsole {
   std::vector<Shot> before_clears_;
 };
 
-// A program whose executable lies in dir, on the recording console.
-struct Rig {
-  explicit Rig(const std::string& dir, const std::string& exe_name = "ward-cfg")
-      : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
-  Files files;
-  RecordingConsole console;
-  FixedClock clock;
-  Platform platform;
-};
+// A program on the recording console.
+using Rig = BasicTestPlatform<RecordingConsole>;
 
 }  // namespace warden
 

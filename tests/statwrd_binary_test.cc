@@ -34,8 +34,10 @@ class StatwrdBinaryTest : public ::testing::Test {
 TEST_F(StatwrdBinaryTest, PlainTextWhenOutputIsNotATerminal) {
   std::string out;
   ASSERT_EQ(Run("", &out), 0) << out;
-  std::string top = "┌" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "─"; return s; }() + "┐";
-  std::string bottom = "└" + top.substr(3, 77 * 3) + "┘";
+  std::string top = "┌";
+  for (int i = 0; i < 77; ++i) top += "─";
+  top += "┐";
+  std::string bottom = "└" + top.substr(3, top.size() - 6) + "┘";  // the corners are 3 bytes
   EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  \n" + top +
                      "\n│ PLAYER #│             PLAYERS NAME │  LEVEL  │ BEFORE       │ AFTER         │\n" +
                      bottom + "\n │PN#:   0│NAME:                 Ann☺│LEVEL:  1│MAX_HIT:    51│ALLOWED:    50│\n" +

@@ -92,9 +92,6 @@ DateTime TestDate() {
   return d;
 }
 
-TestPlatform::TestPlatform(const std::string& dir, const std::string& exe_name)
-    : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
-
 std::string ConsoleText(const MemoryConsole& console) {
   std::string text;
   for (const std::string& line : console.lines()) text += line + "\n";

@@ -49,14 +49,20 @@ std::string TreeChanges(const TreeState& before, const TreeState& after);
 // Tuesday 22 December 2026, 14:05:09.
 DateTime TestDate();
 
-// A platform whose program lives in dir (its exe_path is dir + name).
-struct TestPlatform {
-  explicit TestPlatform(const std::string& dir, const std::string& exe_name = "statwrd");
+// A program's world at TestDate(): files, a console of the test's choice
+// (the in-memory one, or one built on it that records or watches what it
+// is shown), and an executable that lives in dir (its exe_path is dir +
+// exe_name).
+template <class ConsoleType>
+struct BasicTestPlatform {
+  explicit BasicTestPlatform(const std::string& dir, const std::string& exe_name = "statwrd")
+      : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
   Files files;
-  MemoryConsole console;
+  ConsoleType console;
   FixedClock clock;
   Platform platform;
 };
+using TestPlatform = BasicTestPlatform<MemoryConsole>;
 
 // The text of each line the console received, colour codes gone.
 std::string ConsoleText(const MemoryConsole& console);

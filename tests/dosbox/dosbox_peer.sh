@@ -244,11 +244,13 @@ bat 'rem > PLAYER.DAX'
 trace 'holds PLAYER.DAX, tells Linux (HELD.SIG), waits for LOOK.SIG'
 bat 'rem > D:\HELD.SIG' \
     ':look' 'rescan > nul' 'if not exist LOOK.SIG goto look'
-bat 'if exist PLAYER.DAX echo dos: sees PLAYER.DAX>> D:\TRACE.TXT' \
+# The listing is written before the signal, so that Linux never reads it
+# half made.
+bat 'dir PLAYER.DA? > D:\DIRLOCK.TXT' \
+    'if exist PLAYER.DAX echo dos: sees PLAYER.DAX>> D:\TRACE.TXT' \
     'if exist PLAYER.DAX rem > D:\SAW.SIG' \
     'if not exist PLAYER.DAX echo dos: finds no PLAYER.DAX>> D:\TRACE.TXT' \
-    'if not exist PLAYER.DAX rem > D:\MISSED.SIG' \
-    'dir PLAYER.DA? > D:\DIRLOCK.TXT'
+    'if not exist PLAYER.DAX rem > D:\MISSED.SIG'
 trace 'waits while PLAYER.DAX is there, making PING.SIG whenever it is gone'
 bat ':held' 'rescan > nul' 'if not exist PLAYER.DAX goto free' \
     'if not exist PING.SIG rem > PING.SIG' 'goto held' ':free'

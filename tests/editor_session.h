@@ -1,10 +1,7 @@
 // For the tests: the whole editor run on the recording console with
 // scripted keys, the screens it is expected to show and a full disk.
-#ifndef STATWARDEN_EDITOR_EDITOR_TESTING_H_
-#define STATWARDEN_EDITOR_EDITOR_TESTING_H_
-
-#include <signal.h>
-#include <sys/resource.h>
+#ifndef STATWARDEN_TESTS_EDITOR_SESSION_H_
+#define STATWARDEN_TESTS_EDITOR_SESSION_H_
 
 #include <map>
 #include <string>
@@ -12,7 +9,7 @@
 #include <vector>
 
 #include "editor/editor_run.h"
-#include "editor/expected_record.h"
+#include "tests/expected_record.h"
 #include "tests/screen_rows.h"
 #include "tests/test_support.h"
 
@@ -40,7 +37,7 @@ constexpr int kBackspaceKey = 8;
 
 // ward-cfg in a scratch directory of its own.
 struct Session {
-  Session() : rig(dir.path()) {}
+  Session() : rig(dir.path(), "ward-cfg") {}
   std::string Path() const { return dir / "STATWRD.DAT"; }
   std::string File() const { return ReadFile(Path()); }
   int Run(const Keys& keys) {
@@ -63,7 +60,6 @@ inline std::vector<std::string> EditorScreen(const std::map<int, std::string>& r
   for (const auto& [y, text] : rows) screen[y - 1] = text;
   return screen;
 }
-
 
 }  // namespace warden
 

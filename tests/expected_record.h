@@ -1,10 +1,12 @@
 // For the tests: STATWRD.DAT as the bytes we expect, built field by field
 // at the offsets of the file layout, without the record code under test.
-#ifndef STATWARDEN_EDITOR_EXPECTED_RECORD_H_
-#define STATWARDEN_EDITOR_EXPECTED_RECORD_H_
+#ifndef STATWARDEN_TESTS_EXPECTED_RECORD_H_
+#define STATWARDEN_TESTS_EXPECTED_RECORD_H_
 
 #include <cstdio>
 #include <string>
+
+#include "tests/default_levels.h"
 
 namespace warden {
 
@@ -25,15 +27,6 @@ struct Bytes {
   // Maximum column c (0 hit points, 1 kids, 2 charm, 3 defense, 4 strength,
   // 5 forest fights, 6 user fights) of level 1-12.
   void Max(int level, int column, int value) { Word(4622 + 14 * (level - 1) + 2 * column, value); }
-};
-
-inline const int kExpectedDefaults[12][7] = {
-    {50, 5, 30, 100, 100, 30, 10},       {75, 10, 60, 200, 200, 30, 10},
-    {105, 15, 90, 300, 300, 30, 10},     {145, 20, 120, 400, 400, 30, 10},
-    {205, 25, 150, 500, 500, 30, 10},    {290, 30, 180, 600, 600, 30, 10},
-    {425, 35, 210, 700, 700, 30, 10},    {620, 40, 240, 800, 800, 30, 10},
-    {880, 45, 270, 900, 900, 30, 10},    {1240, 50, 300, 1000, 1000, 30, 10},
-    {1880, 55, 330, 1100, 1100, 30, 10}, {2500, 60, 360, 1200, 1200, 30, 10},
 };
 
 inline void DefaultMaxima(Bytes& b) {
