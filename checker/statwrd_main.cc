@@ -1,14 +1,24 @@
 // statwrd: the checker. It takes no options.
 #include "checker/checker_run.h"
+#include "platform/halt.h"
+#include "platform/install_dir.h"
 #include "platform/line_console.h"
 #include "platform/platform.h"
 #include "platform/sgr.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 int main() {
   using namespace warden;
+  // A directory that cannot be used stops the program before any file is
+  // touched.
+  InstallDir dir = FindInstallDir(OwnExecutablePath());
+  if (!dir.error.empty()) {
+    fprintf(stderr, "%s\n", dir.error.c_str());
+    return kExitFailure;
+  }
   InstallBreakHandler();
   // A reader that goes away (statwrd | head) must not kill the walk midway
   // and leave its locks: the output is lost, the run finishes.
@@ -18,5 +28,6 @@ int main() {
   LineConsole console(1, LineConsole::StdoutWantsColour(), TermHasBrightColours(term ? term : ""));
   SystemClock clock;
   Platform platform(files, console, clock, OwnExecutablePath());
+  platform.set_program_dir(dir.path);
   return RunChecker(platform);
 }

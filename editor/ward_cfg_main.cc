@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/halt.h"
+#include "platform/install_dir.h"
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
@@ -18,6 +19,13 @@
 
 int main() {
   using namespace warden;
+  // A directory that cannot be used stops the program before any file is
+  // touched.
+  InstallDir dir = FindInstallDir(OwnExecutablePath());
+  if (!dir.error.empty()) {
+    fprintf(stderr, "%s\n", dir.error.c_str());
+    return kExitFailure;
+  }
   Files files;
   SystemClock clock;
   // A SIGINT from outside acts as Ctrl-C does from the keyboard.
@@ -26,6 +34,7 @@ int main() {
   if (!isatty(0)) {
     ScriptedConsole console(0, 1);
     Platform platform(files, console, clock, OwnExecutablePath());
+    platform.set_program_dir(dir.path);
     return RunEditor(platform);
   }
 
@@ -43,5 +52,6 @@ int main() {
   TerminalConsole console(tty, tty, TermHasBrightColours(term ? term : ""));
   console.Start();
   Platform platform(files, console, clock, OwnExecutablePath());
+  platform.set_program_dir(dir.path);
   return RunEditor(platform);
 }
