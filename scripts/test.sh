@@ -8,3 +8,13 @@ need_packages cmake g++ ninja-build libgtest-dev googletest tmux dosbox bsdutils
 build_project build
 cd "$ROOT/build"
 ctest --output-on-failure -LE bench -j2 "$@"
+
+# --- aarch64: the whole suite again, cross-built with Debian's cross
+# compiler and run under qemu-user (scripts/cross-test.sh). Skipped only
+# when the cross tools cannot be installed; a failure fails the command.
+need_packages g++-aarch64-linux-gnu qemu-user || true
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  bash "$ROOT/scripts/cross-test.sh" aarch64 "$@"
+else
+  echo "SKIPPED: the aarch64 run (g++-aarch64-linux-gnu or qemu-user could not be installed)"
+fi

@@ -85,4 +85,21 @@ int RunCommand(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string Emulated(const std::string& program) {
+  std::string emulator = WARDEN_EMULATOR;
+  return emulator.empty() ? program : emulator + " " + program;
+}
+
+void ExecProgram(const std::string& program) {
+  std::vector<std::string> words;
+  std::istringstream emulator(WARDEN_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 }  // namespace warden

@@ -38,9 +38,9 @@ trap cleanup EXIT
 # terminal can be looked at once the editor has gone.
 cat > "$scratch/run.sh" << 'EOF'
 cd "$1" || exit 1
-export LANG="$2" LC_ALL="$2" TERM="$3"
+export LANG="$2" LC_ALL="$2" TERM="$3" WARDEN_EMULATOR="$4"
 stty -a > stty.before
-sh -c 'echo $$ > pid; exec ./ward-cfg'
+sh -c 'echo $$ > pid; exec $WARDEN_EMULATOR ./ward-cfg'
 echo $? > rc.new && mv rc.new rc
 stty -a > stty.after
 echo "AFTER EXIT"
@@ -50,10 +50,10 @@ EOF
 # the terminal back while the editor is stopped and gives it back on fg.
 cat > "$scratch/run_stop.sh" << 'EOF'
 cd "$1" || exit 1
-export LANG="$2" LC_ALL="$2" TERM="$3"
+export LANG="$2" LC_ALL="$2" TERM="$3" WARDEN_EMULATOR="$4"
 set -m
 stty -a > stty.before
-sh -c 'echo $$ > pid; exec ./ward-cfg'
+sh -c 'echo $$ > pid; exec $WARDEN_EMULATOR ./ward-cfg'
 echo $? > stopped.new && mv stopped.new stopped
 stty -a > stty.stopped
 while [ ! -e go ]; do sleep 0.05; done
@@ -83,7 +83,7 @@ start() {  # start NAME [COLUMNS ROWS [RUNNER]]
   mkdir -p "$dir"
   cp "$ward_cfg" "$dir/ward-cfg"
   T new-session -d -s "$session" -x "${2:-80}" -y "${3:-25}" \
-    "sh $scratch/${4:-run.sh} '$dir' '$locale' '$term'"
+    "sh $scratch/${4:-run.sh} '$dir' '$locale' '$term' '${WARDEN_EMULATOR:-}'"
 }
 
 finish() {
