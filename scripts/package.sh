@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a clean checkout of HEAD (uncommitted
+# changes are not in it) and checks it with lintian: no error, no warning.
+# The package's build runs the tests (DEB_BUILD_OPTIONS=nocheck leaves
+# them out).
+#
+#   scripts/package.sh [OUT_DIR]      # default out/; prints the .deb's path last
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/packages.sh"
+need_packages dpkg-dev debhelper lintian git cmake ninja-build libgtest-dev python3 strace tmux
+
+out=$(mkdir -p "${1:-$ROOT/out}" && cd "${1:-$ROOT/out}" && pwd)
+version=$(dpkg-parsechangelog -l "$ROOT/debian/changelog" -S Version)
+[ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ] &&
+  echo "package.sh: note: uncommitted changes are not in the package (it is built from HEAD)" >&2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+src=$work/statwarden-$version
+mkdir "$src"
+git -C "$ROOT" archive HEAD | tar -x -C "$src"
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=${PACKAGE_JOBS:-6} ${DEB_BUILD_OPTIONS:-}" \
+  dpkg-buildpackage -us -uc -b > "$work/build.log" 2>&1) || {
+  tail -80 "$work/build.log" >&2
+  echo "package.sh: dpkg-buildpackage failed (the whole log was $work/build.log)" >&2
+  exit 1
+}
+deb=$(ls "$work"/statwarden_"$version"_*.deb)
+cp "$deb" "$out/"
+deb=$out/${deb##*/}
+lintian --pedantic --fail-on error,warning --no-tag-display-limit "$deb"
+echo "$deb"
