@@ -29,5 +29,5 @@ git -C "$ROOT" archive HEAD | tar -x -C "$src"
 deb=$(ls "$work"/statwarden_"$version"_*.deb)
 cp "$deb" "$out/"
 deb=$out/${deb##*/}
-lintian --pedantic --fail-on error,warning --no-tag-display-limit "$deb"
+lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "$deb"
