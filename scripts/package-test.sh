@@ -6,6 +6,7 @@
 # STATWRD.DAT and WARNMSG.DAT kept byte for byte, removed and purged.
 #
 #   scripts/package-test.sh [BUILD_DIR]     # BUILD_DIR holds wardgen (default build/)
+#   PACKAGE_DEB=out/statwarden_1.5_amd64.deb scripts/package-test.sh    # a package built before
 #
 # Disposable: dpkg runs in a mount namespace of its own in which /etc, /usr
 # and /var are overlays on scratch directories, so the machine's package
@@ -23,7 +24,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-pkgtest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-deb=$(bash "$ROOT/scripts/package.sh" "$work/out" | tail -1)
+# PACKAGE_DEB: test a package built before instead.
+deb=${PACKAGE_DEB:-$(bash "$ROOT/scripts/package.sh" "$work/out" | tail -1)}
 [ -f "$deb" ] || { echo "package-test.sh: no package was built" >&2; exit 1; }
 
 cat > "$work/inside.sh" << 'INSIDE'
@@ -58,7 +60,7 @@ done
 man -l /usr/share/man/man1/statwrd.1.gz 2>&1 | grep -q STATWARDEN_DIR || fail "man statwrd does not render"
 
 step "statwrd --version"
-out=$(statwrd --version 2>&1) && rc=0 || rc=$?
+out=$(cd "$work" && statwrd --version 2>&1) && rc=0 || rc=$?
 if [ "$rc" = 0 ]; then
   [ "$out" = "statwrd 1.5" ] || fail "statwrd --version says '$out'"
 else
@@ -79,14 +81,16 @@ keys="11$(printf '\b%.0s' 1 2 3 4 5 6 7 8)$game/\rqQ"
 printf "$keys" | as_sysop ward-cfg > "$work/cfg.out" 2>&1 || { cat "$work/cfg.out"; fail "ward-cfg failed"; }
 [ "$(stat -c '%U:%G %s' "$dir/STATWRD.DAT")" = "sysop:statwarden 4796" ] || fail "STATWRD.DAT is $(stat -c '%U:%G %s' "$dir/STATWRD.DAT")"
 (cd "$work" && as_sysop statwrd > "$work/run.out" 2>&1) || { cat "$work/run.out"; fail "statwrd failed"; }
-grep -q "Total Violations:   1" "$work/run.out" || { cat "$work/run.out"; fail "statwrd found no violation"; }
+grep -q "Total Violations:   2" "$work/run.out" || { cat "$work/run.out"; fail "statwrd found no violation"; }
 [ -s "$game/mail0.dat" ] || fail "no warning was mailed"
 grep -q "maximum hit points were .*70" "$game/mail0.dat" || fail "the mail is not the sample's: $(cat "$game/mail0.dat")"
 [ -z "$(find "$dir" "$game" -iname '*.??x')" ] || fail "lock files left: $(find "$dir" "$game" -iname '*.??x')"
-# A user outside the group cannot change the installation.
+# A user outside the group cannot change the installation: its lock file
+# cannot be made (run-time error 5, access denied).
+before=$(sum "$dir/STATWRD.DAT")
 rc=0; printf 'Q' | setpriv --reuid=nobody --regid=nogroup --clear-groups ward-cfg > "$work/nobody.out" 2>&1 || rc=$?
-[ "$rc" = 1 ] || { cat "$work/nobody.out"; fail "ward-cfg as nobody: exit $rc"; }
-[ "$(stat -c %U "$dir/STATWRD.DAT")" = sysop ] || fail "nobody replaced STATWRD.DAT"
+[ "$rc" = 5 ] || { cat "$work/nobody.out"; fail "ward-cfg as nobody: exit $rc"; }
+[ "$(sum "$dir/STATWRD.DAT")" = "$before" ] || fail "nobody changed STATWRD.DAT"
 
 step "the sysop's own template, then an upgrade over the same version"
 printf '1Cheating costs: |OH down to |CH.\r\n' | as_sysop tee "$dir/WARNMSG.DAT" > /dev/null

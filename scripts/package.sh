@@ -28,6 +28,7 @@ git -C "$ROOT" archive HEAD | tar -x -C "$src"
 }
 deb=$(ls "$work"/statwarden_"$version"_*.deb)
 cp "$deb" "$out/"
+cp "$work/build.log" "$out/statwarden_$version.build.log"
 deb=$out/${deb##*/}
 lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "$deb"

@@ -9,6 +9,22 @@ build_project build
 cd "$ROOT/build"
 ctest --output-on-failure -LE bench -j2 "$@"
 
+# --- The Debian package: built from HEAD with its tests, lintian, then
+# installed, used by a group member, upgraded and removed in a throw-away
+# mount namespace (scripts/package-test.sh, needs root). Skipped only when
+# the tools cannot be installed or there is no root; a failure fails the
+# command.
+need_packages dpkg-dev debhelper lintian man-db util-linux || true
+as_root=""
+[ "$(id -u)" -ne 0 ] && sudo -n true 2>/dev/null && as_root=sudo
+if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null || ! command -v lintian >/dev/null; then
+  echo "SKIPPED: the package test (dpkg-dev, debhelper or lintian could not be installed)"
+elif [ "$(id -u)" -ne 0 ] && [ -z "$as_root" ]; then
+  echo "SKIPPED: the package test (it needs root or sudo for dpkg -i and its mounts)"
+else
+  $as_root bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+fi
+
 # --- aarch64: the whole suite again, cross-built with Debian's cross
 # compiler and run under qemu-user (scripts/cross-test.sh). Skipped only
 # when the cross tools cannot be installed; a failure fails the command.
