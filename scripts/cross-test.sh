@@ -18,7 +18,7 @@ case $arch in
   aarch64) triplet=aarch64-linux-gnu ;;
   *) echo "cross-test.sh: unknown architecture '$arch' (known: aarch64)" >&2; exit 2 ;;
 esac
-need_packages "g++-$triplet" qemu-user googletest cmake ninja-build
+need_packages "g++-$triplet" qemu-user googletest cmake ninja-build file
 
 toolchain=$ROOT/cmake/toolchains/$triplet.cmake
 build=$ROOT/build-$arch

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit, end to end, real terminal,
-# DOSBox peer). Installs what a fresh Debian machine lacks first.
+# DOSBox peer), then the Debian package's test and the whole suite again
+# for aarch64 under qemu-user. Installs what a fresh Debian machine lacks
+# first.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"

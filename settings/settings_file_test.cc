@@ -88,6 +88,17 @@ TEST(InitProgramDir, IsTheDirectoryOfTheProgram) {
   }
 }
 
+TEST(InitProgramDir, IsTheInstallationDirectoryTheMainFound) {
+  Files files;
+  MemoryConsole console;
+  FixedClock clock(TestDate());
+  Platform p(files, console, clock, "/usr/bin/statwrd");
+  p.set_program_dir("/var/lib/statwarden/");
+  SettingsRecord s;
+  InitProgramDir(p, s);
+  EXPECT_EQ(s.ProgramDir(), "/var/lib/statwarden/");
+}
+
 TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
   ScratchDir root;
   MakeDir(root / "prog");
