@@ -11,6 +11,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
+unset STATWARDEN_DIR  # the tests make their own installations
 
 arch=${1:?usage: cross-test.sh aarch64 [ctest arguments]}
 shift

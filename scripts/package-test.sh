@@ -13,6 +13,7 @@
 # database, users and groups are left as they were. Needs root (for dpkg and
 # the mounts).
 set -euo pipefail
+unset STATWARDEN_DIR  # the packaged programs must find /var/lib/statwarden
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$ROOT/build}" && pwd)
 [ -x "$build/wardgen" ] || { echo "package-test.sh: no $build/wardgen; build the project first" >&2; exit 1; }

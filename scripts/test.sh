@@ -6,6 +6,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
+# A STATWARDEN_DIR of the caller's must not send the tests to a real installation.
+unset STATWARDEN_DIR
 need_packages cmake g++ ninja-build libgtest-dev googletest tmux dosbox bsdutils util-linux strace python3
 build_project build
 cd "$ROOT/build"
