@@ -17,4 +17,5 @@ set_tests_properties(man_pages PROPERTIES LABELS install SKIP_RETURN_CODE 77 TIM
 add_test(NAME install_tree COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tests/install/install_tree.sh
                                    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 set_tests_properties(install_tree PROPERTIES LABELS install TIMEOUT 120
-                     ENVIRONMENT "WARDEN_EMULATOR=${WARDEN_EMULATOR}")
+                     ENVIRONMENT "WARDEN_EMULATOR=${WARDEN_EMULATOR}"
+                     ENVIRONMENT_MODIFICATION "STATWARDEN_DIR=unset:")

@@ -13,6 +13,12 @@
 
 namespace warden {
 
+namespace {
+// The programs the tests start look for their installation in
+// STATWARDEN_DIR first: one of the caller's would send them to a real one.
+const bool kNoInheritedInstallDir = (unsetenv("STATWARDEN_DIR"), true);
+}  // namespace
+
 ScratchDir::ScratchDir() {
   const char* tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/warden-XXXXXX";
