@@ -6,4 +6,5 @@
 # installations go to $TMPDIR; put that on the file system the game uses.
 add_test(NAME checker_bench
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/checker_bench.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(checker_bench PROPERTIES LABELS bench TIMEOUT 3600 RUN_SERIAL TRUE)
+set_tests_properties(checker_bench PROPERTIES LABELS bench TIMEOUT 3600 RUN_SERIAL TRUE
+                     ENVIRONMENT_MODIFICATION "STATWARDEN_DIR=unset:")

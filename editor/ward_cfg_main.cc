@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/halt.h"
+#include "platform/install_dir.h"
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
   bool dry_run = false;  // the editor has none
   int answered = AnswerCommandLine(kWardCfgText, argc, argv, &dry_run);
   if (answered >= 0) return answered;
+  // A directory that cannot be used stops the program before any file is
+  // touched.
+  InstallDir dir = FindInstallDir(OwnExecutablePath());
+  if (!dir.error.empty()) {
+    fprintf(stderr, "%s\n", dir.error.c_str());
+    return kExitFailure;
+  }
   Files files;
   SystemClock clock;
   // A SIGINT from outside acts as Ctrl-C does from the keyboard.
@@ -31,6 +39,7 @@ int main(int argc, char** argv) {
   if (!isatty(0)) {
     ScriptedConsole console(0, 1);
     Platform platform(files, console, clock, OwnExecutablePath());
+    platform.set_program_dir(dir.path);
     return RunEditor(platform);
   }
 
@@ -49,5 +58,6 @@ int main(int argc, char** argv) {
   TerminalConsole console(tty, tty, TermHasBrightColours(term ? term : ""));
   console.Start();
   Platform platform(files, console, clock, OwnExecutablePath());
+  platform.set_program_dir(dir.path);
   return RunEditor(platform);
 }

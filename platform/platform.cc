@@ -128,6 +128,12 @@ void Platform::Stop() {
   HaltProgram(kExitFailure);
 }
 
+std::string Platform::program_dir() const {
+  if (program_dir_) return *program_dir_;
+  size_t slash = exe_path_.rfind('/');
+  return slash == std::string::npos ? std::string() : exe_path_.substr(0, slash + 1);
+}
+
 std::string RuntimeErrorReport(int code) {
   char text[64];
   snprintf(text, sizeof text, "Runtime error %03d at 0000:0000.\n", code);

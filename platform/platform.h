@@ -6,6 +6,7 @@
 #define STATWARDEN_PLATFORM_PLATFORM_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,12 @@ class Platform {
 
   // The host path of the running program, symlinks resolved.
   const std::string& exe_path() const { return exe_path_; }
+
+  // The installation directory, ending with "/" (empty: the current
+  // directory). The mains set it from FindInstallDir; unset, it is the
+  // directory of exe_path.
+  std::string program_dir() const;
+  void set_program_dir(std::string dir) { program_dir_ = std::move(dir); }
 
   void Write(std::string_view text);
   void WriteGlyphs(std::string_view text);  // data: every byte a glyph
@@ -73,6 +80,7 @@ class Platform {
   [[noreturn]] void Break();
 
   std::string exe_path_;
+  std::optional<std::string> program_dir_;
   bool failed_ = false;
 };
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit, end to end, real terminal,
 # DOSBox peer); then the unit and in-process tests again, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the format of the
-# lines changed since the format was adopted. Installs what a fresh Debian
-# machine lacks first.
+# AddressSanitizer and UndefinedBehaviorSanitizer; the format of the lines
+# changed since the format was adopted; the Debian package's test; and the
+# whole suite again for aarch64 under qemu-user. Installs what a fresh
+# Debian machine lacks first.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
+# A STATWARDEN_DIR of the caller's must not send the tests to a real installation.
+unset STATWARDEN_DIR
 need_packages cmake g++ clang clang-format ninja-build libgtest-dev googletest tmux dosbox bsdutils util-linux strace python3
 build_project build
 (cd "$ROOT/build" && ctest --output-on-failure -LE bench -j2 "$@")
@@ -22,3 +25,29 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:stri
 
 echo "== the format of the changed lines (scripts/lint.sh runs clang-tidy too)"
 bash "$ROOT/scripts/lint.sh" --format-only
+
+# --- The Debian package: built from HEAD with its tests, lintian, then
+# installed, used by a group member, upgraded and removed in a throw-away
+# mount namespace (scripts/package-test.sh, needs root). Skipped only when
+# the tools cannot be installed or there is no root; a failure fails the
+# command.
+need_packages dpkg-dev debhelper lintian man-db util-linux || true
+as_root=""
+[ "$(id -u)" -ne 0 ] && sudo -n true 2>/dev/null && as_root=sudo
+if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null || ! command -v lintian >/dev/null; then
+  echo "SKIPPED: the package test (dpkg-dev, debhelper or lintian could not be installed)"
+elif [ "$(id -u)" -ne 0 ] && [ -z "$as_root" ]; then
+  echo "SKIPPED: the package test (it needs root or sudo for dpkg -i and its mounts)"
+else
+  $as_root bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+fi
+
+# --- aarch64: the whole suite again, cross-built with Debian's cross
+# compiler and run under qemu-user (scripts/cross-test.sh). Skipped only
+# when the cross tools cannot be installed; a failure fails the command.
+need_packages g++-aarch64-linux-gnu qemu-user || true
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  bash "$ROOT/scripts/cross-test.sh" aarch64 "$@"
+else
+  echo "SKIPPED: the aarch64 run (g++-aarch64-linux-gnu or qemu-user could not be installed)"
+fi

@@ -7,9 +7,7 @@
 namespace warden {
 
 void InitProgramDir(Platform& p, SettingsRecord& settings) {
-  const std::string& exe = p.exe_path();
-  size_t slash = exe.rfind('/');
-  settings.SetProgramDir(slash == std::string::npos ? std::string() : exe.substr(0, slash + 1));
+  settings.SetProgramDir(p.program_dir());
 }
 
 std::string SettingsPath(const SettingsRecord& settings) {

@@ -12,8 +12,9 @@ namespace warden {
 
 class Platform;
 
-// ProgramDir becomes the directory of the running program, ending with "/";
-// empty when the program's path is unknown (the current directory is used).
+// ProgramDir becomes the installation directory (Platform::program_dir),
+// ending with "/"; empty when the program's path is unknown (the current
+// directory is used).
 void InitProgramDir(Platform& p, SettingsRecord& settings);
 
 std::string SettingsPath(const SettingsRecord& settings);

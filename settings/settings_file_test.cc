@@ -88,6 +88,17 @@ TEST(InitProgramDir, IsTheDirectoryOfTheProgram) {
   }
 }
 
+TEST(InitProgramDir, IsTheInstallationDirectoryTheMainFound) {
+  Files files;
+  MemoryConsole console;
+  FixedClock clock(TestDate());
+  Platform p(files, console, clock, "/usr/bin/statwrd");
+  p.set_program_dir("/var/lib/statwarden/");
+  SettingsRecord s;
+  InitProgramDir(p, s);
+  EXPECT_EQ(s.ProgramDir(), "/var/lib/statwarden/");
+}
+
 TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
   ScratchDir root;
   MakeDir(root / "prog");
@@ -95,7 +106,9 @@ TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
   std::filesystem::copy_file(STATWRD_BIN, root / "prog/statwrd");
   ASSERT_EQ(symlink((root / "prog/statwrd").c_str(), (root / "bin/sw").c_str()), 0);
   std::string out;
-  int code = RunCommand("cd / && PATH='" + root.path() + "bin' sw", &out);
+  // Emulated, the name is looked up in PATH first: the emulator needs a path.
+  std::string start = Emulated("sw") == "sw" ? "sw" : Emulated("\"$(command -v sw)\"");
+  int code = RunCommand("cd / && PATH='" + root.path() + "bin' && " + start, &out);
   EXPECT_EQ(code, 1) << out;
   EXPECT_NE(out.find("  Unable to load the file: " + root.path() + "prog/STATWRD.DAT.\n"), std::string::npos)
       << out;

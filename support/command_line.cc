@@ -66,12 +66,13 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
 std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   std::string text = std::string("Usage: ") + program.synopsis + "\n" + program.description;
   text += "\nInstallation directory, which holds STATWRD.DAT and WARNMSG.DAT:\n  ";
-  if (dir.error.empty()) {
-    text += dir.path + " (" + dir.source + ")\n";
+  if (!dir.error.empty()) {
+    // The message the program stops with at start, exit code 1.
+    text += "none that can be used: " + dir.error + "\n";
+  } else if (dir.path.empty()) {
+    text += "the current directory (the program's own path cannot be read)\n";
   } else {
-    if (!dir.path.empty()) text += dir.path + " ";
-    if (!dir.source.empty()) text += "(" + dir.source + ") ";
-    text += "cannot be used: " + dir.error + "\n";
+    text += dir.path + " (" + dir.source + ")\n";
   }
   text += "\nOptions:\n";
   if (program.takes_dry_run)

@@ -86,13 +86,15 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
 }
 
 TEST(CommandLineTest, UsageSaysWhenTheDirectoryCannotBeUsed) {
-  InstallDir unknown = FindInstallDir("");
-  EXPECT_FALSE(unknown.error.empty());
-  std::string usage = UsageText(kStatwrdText, unknown);
-  EXPECT_NE(usage.find("  cannot be used: the program's own path is unknown\n"), std::string::npos) << usage;
-  InstallDir bad{"/nowhere/", "STATWARDEN_DIR", "No such file or directory"};
-  usage = UsageText(kStatwrdText, bad);
-  EXPECT_NE(usage.find("  /nowhere/ (STATWARDEN_DIR) cannot be used: No such file or directory\n"),
+  InstallDir bad = FindInstallDirFrom("/nowhere/at/all", "", "/opt/sw/statwrd");
+  ASSERT_FALSE(bad.error.empty());
+  std::string usage = UsageText(kStatwrdText, bad);
+  EXPECT_NE(usage.find("  none that can be used: statwrd: STATWARDEN_DIR=/nowhere/at/all: No such "
+                       "file or directory\n"),
+            std::string::npos)
+      << usage;
+  usage = UsageText(kStatwrdText, FindInstallDirFrom(nullptr, "", ""));
+  EXPECT_NE(usage.find("  the current directory (the program's own path cannot be read)\n"),
             std::string::npos)
       << usage;
 }

@@ -102,7 +102,7 @@ TEST_F(HostileTest, EscapeSequencesInNamesAndTemplatesStayData) {
   in.WritePlayers({p});
   in.WriteTemplate("1\x1b[31mred |CH\x1a\r\n");
   std::string out;
-  ASSERT_EQ(RunCommand("cd " + in.root() + " && ./prog/statwrd", &out), 0) << out;
+  ASSERT_EQ(RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd"), &out), 0) << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\x07'), std::string::npos);
   EXPECT_NE(out.find("←]0;pwned•←[2J¢"), std::string::npos) << out;

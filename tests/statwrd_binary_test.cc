@@ -26,7 +26,7 @@ class StatwrdBinaryTest : public ::testing::Test {
     in.WritePlayers({p});
   }
   int Run(const std::string& prefix, std::string* out) {
-    return RunCommand("cd " + in.root() + " && " + prefix + " ./prog/statwrd 2>&1", out);
+    return RunCommand("cd " + in.root() + " && " + prefix + " " + Emulated("./prog/statwrd") + " 2>&1", out);
   }
   Installation in;
 };
@@ -46,18 +46,20 @@ TEST_F(StatwrdBinaryTest, PlainTextWhenOutputIsNotATerminal) {
 
 TEST_F(StatwrdBinaryTest, ColouredOnATerminalAndResetAtExit) {
   std::string out;
-  ASSERT_EQ(Run("TERM=xterm script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
+  // script starts the checker on a terminal of its own.
+  std::string on_a_terminal = " script -qec '" + Emulated("./prog/statwrd") + "' /dev/null #";
+  ASSERT_EQ(Run("TERM=xterm" + on_a_terminal, &out), 0) << out;
   EXPECT_NE(out.find("\x1b[0;92;40mSTATWARDEN "), std::string::npos) << out;
   EXPECT_NE(out.find("\x1b[0;90;40mv1.5"), std::string::npos);
   EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
-  ASSERT_EQ(Run("TERM=linux script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
+  ASSERT_EQ(Run("TERM=linux" + on_a_terminal, &out), 0) << out;
   EXPECT_NE(out.find("\x1b[0;1;32;40mSTATWARDEN "), std::string::npos) << out;
   std::string plain;
   ASSERT_EQ(Run("", &plain), 0);
   // On a terminal that cannot take colours, the text of a pipe (with the
   // terminal's CR LF line ends).
   for (const char* prefix : {"NO_COLOR=1 TERM=xterm", "TERM=dumb", "env -u TERM"}) {
-    ASSERT_EQ(Run(std::string(prefix) + " script -qec ./prog/statwrd /dev/null #", &out), 0) << out;
+    ASSERT_EQ(Run(std::string(prefix) + on_a_terminal, &out), 0) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << prefix << "\n" << out;
     std::string lines;
     for (char c : out)
@@ -83,7 +85,7 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
   }
   in.WritePlayers(players);
   std::string out;
-  RunCommand("cd " + in.root() + " && ./prog/statwrd | head -c 10", &out);
+  RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " | head -c 10", &out);
   EXPECT_EQ(out, "STATWARDEN");
   EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
@@ -104,8 +106,7 @@ TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   if (checker == 0) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    execl((in.prog() + "statwrd").c_str(), "statwrd", nullptr);
-    _exit(127);
+    ExecProgram(in.prog() + "statwrd");
   }
   usleep(300000);
   kill(checker, SIGINT);

@@ -13,6 +13,12 @@
 
 namespace warden {
 
+namespace {
+// The programs the tests start look for their installation in
+// STATWARDEN_DIR first: one of the caller's would send them to a real one.
+const bool kNoInheritedInstallDir = (unsetenv("STATWARDEN_DIR"), true);
+}  // namespace
+
 ScratchDir::ScratchDir() {
   const char* tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/warden-XXXXXX";
@@ -108,6 +114,23 @@ int RunCommand(const std::string& command, std::string* out) {
   int status = pclose(pipe);
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Emulated(const std::string& program) {
+  std::string emulator = WARDEN_EMULATOR;
+  return emulator.empty() ? program : emulator + " " + program;
+}
+
+void ExecProgram(const std::string& program) {
+  std::vector<std::string> words;
+  std::istringstream emulator(WARDEN_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
 }
 
 }  // namespace warden

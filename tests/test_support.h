@@ -93,6 +93,13 @@ class FileSizeLimit {
 // Runs a command with sh; returns its exit status; output into *out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
+// A built program as a shell command: its path, after the emulator that a
+// cross build runs the target's programs in (nothing on a native build).
+std::string Emulated(const std::string& program);
+// Replaces the process with the built program, through the emulator; exit
+// 127 when that fails.
+[[noreturn]] void ExecProgram(const std::string& program);
+
 }  // namespace warden
 
 #endif

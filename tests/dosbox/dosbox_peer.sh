@@ -212,7 +212,7 @@ warning() {  # warning LEVEL OLD NEW: the mail lines of one hit points warning
 }
 
 cp -- "$STATWRD" "$prog/statwrd" || fail "cannot copy $STATWRD"
-"$WARDGEN" settings "$prog/STATWRD.DAT" --game-dir "$game/" --program-dir "$prog/" \
+${WARDEN_EMULATOR:-} "$WARDGEN" settings "$prog/STATWRD.DAT" --game-dir "$game/" --program-dir "$prog/" \
   --checks 1000000 --threshold 1 --news 1 "$NEWS1" --news 2 "$NEWS2" --news 3 '' \
   || fail "wardgen settings failed"
 crlf '; STATWARDEN warning template: hit points only' \
@@ -220,7 +220,7 @@ crlf '; STATWARDEN warning template: hit points only' \
      '1`2Play fair and you keep what you earn.' > "$prog/WARNMSG.DAT"
 
 # Players over the hit points limit (level 1: 50, level 2: 75), mixed case.
-players() { printf 'Alice||1|%d|%d\nBob||2|%d|%d\n' "$1" "$1" "$2" "$2" | "$WARDGEN" players "$3"; }
+players() { printf 'Alice||1|%d|%d\nBob||2|%d|%d\n' "$1" "$1" "$2" "$2" | ${WARDEN_EMULATOR:-} "$WARDGEN" players "$3"; }
 players 80 100 "$game/Player.Dat" || fail "wardgen players failed"
 cp -- "$game/Player.Dat" "$expect/player1.dat"
 players 50 75 "$expect/player1-fixed.dat"
@@ -322,7 +322,7 @@ cp -- "$game/LogNow.Txt" "$expect/lognow.0"
 : > "$prog/warnmsg.dax"
 start_checker() {
   t_checker=${EPOCHREALTIME/./}
-  ( cd "$run" && exec "$prog/statwrd" ) > "$scratch/$1.out" 2>&1 < /dev/null &
+  ( cd "$run" && exec ${WARDEN_EMULATOR:-} "$prog/statwrd" ) > "$scratch/$1.out" 2>&1 < /dev/null &
   ckpid=$! ckname=$1
   note "starts statwrd ($1), pid $ckpid"
 }

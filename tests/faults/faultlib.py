@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 
 CTRL_Z = b"\x1a"
+# A cross build's programs run under the emulator the build names.
+EMULATOR = os.environ.get("WARDEN_EMULATOR", "").split()
 # The texts with which the programs say what failed.
 MESSAGES = [b"Unable to load the file", b"does not exist!", b"could not be found.",
             b"WARNMSG.DAT, does not exist.", b"WARNMSG.DAT is missing",
@@ -31,14 +33,14 @@ def make_installation(root, bins, players_text, news=0):
     shutil.copy(bins["statwrd"], os.path.join(root, "prog", "statwrd"))
     if bins.get("ward-cfg") and os.path.exists(bins["ward-cfg"]):
         shutil.copy(bins["ward-cfg"], os.path.join(root, "prog", "ward-cfg"))
-    subprocess.run([bins["wardgen"], "settings", os.path.join(root, "prog", "STATWRD.DAT"),
+    subprocess.run(EMULATOR + [bins["wardgen"], "settings", os.path.join(root, "prog", "STATWRD.DAT"),
                     # Relative to the run's current directory, so a copy of the
                     # installation is a whole installation of its own.
                     "--game-dir", "game/", "--log-path", "logs/",
                     "--checks", "1111111", "--threshold", str(news), "--reserved-pattern"], check=True)
     with open(os.path.join(root, "prog", "WARNMSG.DAT"), "wb") as f:
         f.write(b"1hit points |OH to |CH\r\n\r\n3strength |OS to |CS\r\n5kids |OK to |CK\r\n4charm |CC\r\n")
-    subprocess.run([bins["wardgen"], "players", os.path.join(root, "game", "PLAYER.DAT")],
+    subprocess.run(EMULATOR + [bins["wardgen"], "players", os.path.join(root, "game", "PLAYER.DAT")],
                    input=players_text.encode(), check=True)
     with open(os.path.join(root, "game", "mail0.dat"), "wb") as f:
         f.write(b"an older letter\r\n" + CTRL_Z)

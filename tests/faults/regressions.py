@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import (check_files, leftovers, make_installation, mask_settings, player_line, run, scratch,
+from faultlib import (EMULATOR, check_files, leftovers, make_installation, mask_settings, player_line, run, scratch,
                       snapshot)
 
 PLAYERS = player_line("Bob", hpmax=300, hp=290, st=150, kids=9) + player_line("Ann", level=2, ch=61)
@@ -125,7 +125,7 @@ def main():
         print("strace is not installed; skipped")
         return 77
     bins = {k: os.path.join(build, k) for k in ("statwrd", "wardgen", "ward-cfg")}
-    checker, editor = ["./prog/statwrd"], ["./prog/ward-cfg"]
+    checker, editor = EMULATOR + ["./prog/statwrd"], EMULATOR + ["./prog/ward-cfg"]
 
     def failed_with_report(code, out, after, golden, root):
         return [] if code != 0 and b"Runtime error" in out else [f"exit {code}, no run-time error: {out[-120:]!r}"]

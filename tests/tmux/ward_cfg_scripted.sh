@@ -23,7 +23,7 @@ run() {  # run NAME KEYS: runs the editor in a fresh installation
   mkdir -p "$dir"
   cp "$ward_cfg" "$dir/ward-cfg"
   rc=0
-  printf "$2" | "$dir/ward-cfg" > "$dir/out" 2> "$dir/err" || rc=$?
+  printf "$2" | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > "$dir/out" 2> "$dir/err" || rc=$?
 }
 line() { sed -n "$1p" "$dir/out"; }
 expect_line() { [ "$(line "$1")" = "$2" ] || fail "line $1 is '$(line "$1")', expected '$2'"; }

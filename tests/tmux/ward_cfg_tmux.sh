@@ -46,14 +46,14 @@ trap cleanup EXIT
 # write (in blocks), as on a full disk.
 cat > "$scratch/run.sh" << 'EOF'
 cd "$1" || exit 1
-export LANG="$2" LC_ALL="$2" TERM="$3"
+export LANG="$2" LC_ALL="$2" TERM="$3" WARDEN_EMULATOR="$4"
 stty -a > stty.before
 echo "BEFORE THE EDITOR"
 if [ -e limit ]; then
   trap '' XFSZ
   ulimit -f "$(cat limit)"
 fi
-sh -c 'echo $$ > pid; exec ./ward-cfg'
+sh -c 'echo $$ > pid; exec $WARDEN_EMULATOR ./ward-cfg'
 echo $? > rc.new && mv rc.new rc
 stty -a > stty.after
 echo "AFTER EXIT"
@@ -63,11 +63,11 @@ EOF
 # the terminal back while the editor is stopped and gives it back on fg.
 cat > "$scratch/run_stop.sh" << 'EOF'
 cd "$1" || exit 1
-export LANG="$2" LC_ALL="$2" TERM="$3"
+export LANG="$2" LC_ALL="$2" TERM="$3" WARDEN_EMULATOR="$4"
 set -m
 stty -a > stty.before
 echo "BEFORE THE EDITOR"
-sh -c 'echo $$ > pid; exec ./ward-cfg'
+sh -c 'echo $$ > pid; exec $WARDEN_EMULATOR ./ward-cfg'
 echo $? > stopped.new && mv stopped.new stopped
 stty -a > stty.stopped
 while [ ! -e go ]; do sleep 0.05; done
@@ -109,7 +109,7 @@ start() {  # start NAME [COLUMNS ROWS [RUNNER]]
   mkdir -p "$dir"
   cp "$ward_cfg" "$dir/ward-cfg"
   T new-session -d -s "$session" -x "${2:-80}" -y "${3:-25}" \
-    "sh $scratch/${4:-run.sh} '$dir' '$locale' '$term'"
+    "sh $scratch/${4:-run.sh} '$dir' '$locale' '$term' '${WARDEN_EMULATOR:-}'"
 }
 
 finish() {
@@ -408,7 +408,7 @@ scripted_twin() {  # TWIN_NAME KEYS
   local twin="$scratch/$1"
   mkdir -p "$twin"
   cp "$ward_cfg" "$twin/ward-cfg"
-  printf '%s' "$2" | (cd "$twin" && ./ward-cfg > out) || true
+  printf '%s' "$2" | (cd "$twin" && ${WARDEN_EMULATOR:-} ./ward-cfg > out) || true
   echo "$twin/STATWRD.DAT"
 }
 # Two settings files alike byte for byte, but for the program directory
@@ -496,7 +496,7 @@ case_24_rows() {
 case_failed_save() {
   mkdir -p "$scratch/failed_save"
   cp "$ward_cfg" "$scratch/failed_save/ward-cfg"
-  (cd "$scratch/failed_save" && printf '2>1123\rqq' | ./ward-cfg > /dev/null)
+  (cd "$scratch/failed_save" && printf '2>1123\rqq' | ${WARDEN_EMULATOR:-} ./ward-cfg > /dev/null)
   cp "$scratch/failed_save/STATWRD.DAT" "$scratch/failed_save/before.dat"
   echo 4 > "$scratch/failed_save/limit"  # 2 KiB at least, less than the file
   start failed_save
@@ -510,26 +510,9 @@ case_failed_save() {
   finish
 }
 
-# --help and --version of both programs on a terminal: plain output on the
-# shell's screen, exit 0, and nothing made or changed in the installation
-# (the editor does not go full-screen). A program that does not know the
-# option yet runs as if it had none; then these checks are skipped.
-knows_option() {  # PROGRAM OPTION
-  local probe="$scratch/probe_$1$2"
-  mkdir -p "$probe"
-  local program=$ward_cfg
-  [ "$1" = statwrd ] && program=$statwrd
-  cp "$program" "$probe/$1"
-  local out
-  out=$(cd "$probe" && "./$1" "$2" < /dev/null 2>&1) || true
-  # The editor's menu or the checker's banner: the option was not seen.
-  ! grep -F -e "Edit, [Q] to quit:" -e "STATWARDEN v1.5 [" <<< "$out" > /dev/null
-}
+# --help and --version in a pane: the answer, exit 0, the terminal left as
+# it was (the editor does not go full-screen), the installation untouched.
 case_option() {  # PROGRAM OPTION
-  if ! knows_option "$1" "$2"; then
-    echo "SKIPPED: $1 $2 in tmux: this $1 runs as if it had no option (the command line is not built yet)"
-    return
-  fi
   session="${1}_${2#--}"
   dir="$scratch/$session"
   mkdir -p "$dir"
@@ -540,7 +523,7 @@ case_option() {  # PROGRAM OPTION
   listing=$(ls -lA --time-style=full-iso "$dir")
   # Room for the whole usage text.
   T new-session -d -s "$session" -x 80 -y "$([ "$2" = --help ] && echo 60 || echo 24)" \
-    "sh $scratch/run_command.sh '$dir' '$locale' '$term' ./$1 $2"
+    "sh $scratch/run_command.sh '$dir' '$locale' '$term' ${WARDEN_EMULATOR:-} ./$1 $2"
   until_true "the exit code" screen_has "EXIT "
   wait_row 1 "BEFORE THE COMMAND"
   screen_has "EXIT 0" || fail "$1 $2: $(screen | grep -F 'EXIT ')"

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Debian package as a sysop meets it: built from a clean checkout with
+# its tests and checked by lintian (scripts/package.sh), installed with
+# dpkg -i, used by a non-root member of the group statwarden (ward-cfg
+# scripted, statwrd on a demo game), upgraded over itself with the sysop's
+# STATWRD.DAT and WARNMSG.DAT kept byte for byte, removed and purged.
+#
+#   scripts/package-test.sh [BUILD_DIR]     # BUILD_DIR holds wardgen (default build/)
+#   PACKAGE_DEB=out/statwarden_1.5_amd64.deb scripts/package-test.sh    # a package built before
+#
+# Disposable: dpkg runs in a mount namespace of its own in which /etc, /usr
+# and /var are overlays on scratch directories, so the machine's package
+# database, users and groups are left as they were. Needs root (for dpkg and
+# the mounts).
+set -euo pipefail
+unset STATWARDEN_DIR  # the packaged programs must find /var/lib/statwarden
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$ROOT/build}" && pwd)
+[ -x "$build/wardgen" ] || { echo "package-test.sh: no $build/wardgen; build the project first" >&2; exit 1; }
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package-test.sh: needs root (dpkg -i and the overlay mounts)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-pkgtest.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+# PACKAGE_DEB: test a package built before instead.
+deb=${PACKAGE_DEB:-$(bash "$ROOT/scripts/package.sh" "$work/out" | tail -1)}
+[ -f "$deb" ] || { echo "package-test.sh: no package was built" >&2; exit 1; }
+
+cat > "$work/inside.sh" << 'INSIDE'
+set -euo pipefail
+work=$1 deb=$2 wardgen=$3 sample=$4
+for d in etc usr var; do
+  mkdir -p "$work/overlay/$d.up" "$work/overlay/$d.work"
+  mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/overlay/$d.up,workdir=$work/overlay/$d.work" "/$d"
+done
+dir=/var/lib/statwarden
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+sum() { sha256sum < "$1" | cut -d' ' -f1; }
+install_deb() { dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }; }
+
+# A machine that never had the package.
+! dpkg-query -W statwarden > /dev/null 2>&1 || dpkg -P statwarden > /dev/null
+rm -rf "$dir"
+getent group statwarden > /dev/null && groupdel statwarden
+
+step "install"
+install_deb
+gid=$(getent group statwarden | cut -d: -f3) || fail "no group statwarden"
+[ "$gid" -lt 1000 ] || fail "statwarden is not a system group (gid $gid)"
+[ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "$dir is $(stat -c '%U:%G %a' "$dir")"
+cmp -s "$dir/WARNMSG.DAT" "$sample" || fail "no sample WARNMSG.DAT in $dir"
+[ "$(stat -c '%U:%G %a' "$dir/WARNMSG.DAT")" = "root:statwarden 664" ] || fail "the sample is $(stat -c '%U:%G %a' "$dir/WARNMSG.DAT")"
+for f in /usr/bin/statwrd /usr/bin/ward-cfg /usr/share/man/man1/statwrd.1.gz /usr/share/man/man1/ward-cfg.1.gz \
+         /usr/share/doc/statwarden/WARNMSG.DAT /usr/share/doc/statwarden/copyright; do
+  [ -f "$f" ] || fail "$f is not installed"
+done
+man -l /usr/share/man/man1/statwrd.1.gz 2>&1 | grep -q STATWARDEN_DIR || fail "man statwrd does not render"
+
+step "statwrd --version"
+out=$(cd "$work" && statwrd --version 2>&1) && rc=0 || rc=$?
+[ "$rc" = 0 ] && [ "$out" = "statwrd 1.5" ] || fail "statwrd --version: exit $rc, '$out'"
+
+step "a sysop in the group: ward-cfg scripted, statwrd on a demo game"
+useradd --no-create-home --shell /bin/sh --groups statwarden sysop
+as_sysop() { setpriv --reuid=sysop --regid=sysop --init-groups -- env HOME=/nonexistent "$@"; }
+game=$work/game
+mkdir "$game" && chown sysop: "$game"
+printf 'Ann||1|70|70|10|10|1|0|15|3|0\nBob||2|90|80|10|10|1|0|15|3|0\n' | as_sysop "$wardgen" players "$game/PLAYER.DAT"
+# General settings, field 1: the game directory, its old text erased.
+keys="11$(printf '\b%.0s' 1 2 3 4 5 6 7 8)$game/\rqQ"
+printf "$keys" | as_sysop ward-cfg > "$work/cfg.out" 2>&1 || { cat "$work/cfg.out"; fail "ward-cfg failed"; }
+[ "$(stat -c '%U:%G %s' "$dir/STATWRD.DAT")" = "sysop:statwarden 4796" ] || fail "STATWRD.DAT is $(stat -c '%U:%G %s' "$dir/STATWRD.DAT")"
+(cd "$work" && as_sysop statwrd > "$work/run.out" 2>&1) || { cat "$work/run.out"; fail "statwrd failed"; }
+grep -q "Total Violations:   2" "$work/run.out" || { cat "$work/run.out"; fail "statwrd found no violation"; }
+[ -s "$game/mail0.dat" ] || fail "no warning was mailed"
+grep -q "maximum hit points were .*70" "$game/mail0.dat" || fail "the mail is not the sample's: $(cat "$game/mail0.dat")"
+[ -z "$(find "$dir" "$game" -iname '*.??x')" ] || fail "lock files left: $(find "$dir" "$game" -iname '*.??x')"
+# A user outside the group cannot change the installation: its lock file
+# cannot be made (run-time error 5, access denied).
+before=$(sum "$dir/STATWRD.DAT")
+rc=0; printf 'Q' | setpriv --reuid=nobody --regid=nogroup --clear-groups ward-cfg > "$work/nobody.out" 2>&1 || rc=$?
+[ "$rc" = 5 ] || { cat "$work/nobody.out"; fail "ward-cfg as nobody: exit $rc"; }
+[ "$(sum "$dir/STATWRD.DAT")" = "$before" ] || fail "nobody changed STATWRD.DAT"
+
+step "the sysop's own template, then an upgrade over the same version"
+printf '1Cheating costs: |OH down to |CH.\r\n' | as_sysop tee "$dir/WARNMSG.DAT" > /dev/null
+settings=$(sum "$dir/STATWRD.DAT") template=$(sum "$dir/WARNMSG.DAT")
+install_deb
+[ "$(sum "$dir/STATWRD.DAT")" = "$settings" ] || fail "the upgrade changed STATWRD.DAT"
+[ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "the upgrade changed WARNMSG.DAT"
+[ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "after the upgrade $dir is $(stat -c '%U:%G %a' "$dir")"
+[ "$(ls "$dir")" = "STATWRD.DAT
+WARNMSG.DAT" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
+
+step "remove, then purge: the sysop's files stay"
+dpkg -r statwarden > /dev/null
+[ ! -e /usr/bin/statwrd ] || fail "statwrd is still installed"
+[ "$(sum "$dir/STATWRD.DAT")" = "$settings" ] && [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "remove changed the sysop's files"
+dpkg -P statwarden > "$work/purge.log" 2>&1
+[ "$(sum "$dir/STATWRD.DAT")" = "$settings" ] && [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "purge changed the sysop's files"
+grep -q "is kept" "$work/purge.log" || fail "purge did not say why $dir is kept"
+
+step "a sysop's warnmsg.dat in lower case is a template too; a purge of an unused install leaves nothing"
+rm -rf "$dir"; mkdir "$dir"; printf '1mine\r\n' > "$dir/warnmsg.dat"
+install_deb
+[ "$(ls "$dir")" = "warnmsg.dat" ] || fail "a sample was added beside warnmsg.dat: $(ls "$dir")"
+dpkg -P statwarden > /dev/null
+[ "$(cat "$dir/warnmsg.dat")" = "$(printf '1mine\r')" ] || fail "purge changed warnmsg.dat"
+rm -rf "$dir"
+install_deb
+dpkg -P statwarden > /dev/null
+[ ! -e "$dir" ] || fail "purge left $dir: $(ls -A "$dir")"
+echo "package test: all checks passed"
+INSIDE
+unshare --mount --propagation private bash "$work/inside.sh" "$work" "$deb" "$build/wardgen" "$ROOT/share/WARNMSG.DAT"
