@@ -14,10 +14,17 @@
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
+#include "platform/standard_fds.h"
 #include "platform/terminal_console.h"
 
 int main() {
   using namespace warden;
+  // Before anything opens a file, so that no data file can become the
+  // console.
+  if (!OpenStandardDescriptors()) {
+    fprintf(stderr, "ward-cfg: cannot open /dev/null for a closed standard descriptor\n");
+    return kExitFailure;
+  }
   Files files;
   SystemClock clock;
   // A SIGINT from outside acts as Ctrl-C does from the keyboard.

@@ -77,6 +77,45 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
 }
 
+// A scheduler may start a job with its standard descriptors closed; the
+// first file the checker opened would then take the console's text.
+TEST_F(StatwrdBinaryTest, ClosedStandardDescriptorsNeverReachTheDataFiles) {
+  in.TurnOnLogAndNews();
+  // Relative to the run's directory, so that a copy is an installation of
+  // its own.
+  in.settings.SetGameDir("game/");
+  in.settings.SetLogPath("logs/");
+  in.WriteSettings();
+  std::vector<TestPlayer> players(300, Installation::Cheater());
+  in.WritePlayers(players);
+  ScratchDir normal_root;
+  ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + normal_root.path()), 0);
+  ASSERT_EQ(RunCommand("cd " + normal_root.path() + " && ./prog/statwrd >/dev/null 2>&1"), 0);
+  struct Case {
+    const char* what;
+    const char* redirect;
+  } cases[] = {{"stdout closed", ">&-"}, {"stdin closed", "<&- >/dev/null"},
+               {"stderr closed", "2>&- >/dev/null"}, {"all three closed", "<&- >&- 2>&-"}};
+  for (const Case& c : cases) {
+    ScratchDir root;
+    ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + root.path()), 0);
+    EXPECT_EQ(RunCommand("cd " + root.path() + " && ./prog/statwrd " + c.redirect), 0) << c.what;
+    // Whole files compared without printing them: a failure shows which.
+    EXPECT_TRUE(ReadFile(root / "game/PLAYER.DAT") == ReadFile(normal_root / "game/PLAYER.DAT")) << c.what;
+    // The log names the time of the run: compare it without the clock.
+    auto masked = [](std::string log) {
+      for (size_t at = log.find("AT: "); at != std::string::npos; at = log.find("AT: ", at + 1))
+        log.replace(at + 4, 8, "--:--:--");
+      return log;
+    };
+    EXPECT_TRUE(masked(ReadFile(root / "logs/STATWRD.LOG")) == masked(ReadFile(normal_root / "logs/STATWRD.LOG")))
+        << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/LOGNOW.TXT") == ReadFile(normal_root / "game/LOGNOW.TXT")) << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/mail299.dat") == ReadFile(normal_root / "game/mail299.dat")) << c.what;
+    EXPECT_EQ(Entries(root / "game"), Entries(normal_root / "game")) << c.what;
+  }
+}
+
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
