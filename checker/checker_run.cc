@@ -172,7 +172,7 @@ std::string BottomFrame() { return "\xC0" + std::string(77, '\xC4') + "\xD9"; }
 
 int RunChecker(Platform& p) {
   CheckerRun run(p);
-  return p.Run([&] { Run(run); });
+  return p.Run("statwrd", [&] { Run(run); });
 }
 
 }  // namespace warden

@@ -19,6 +19,7 @@ int main() {
     return kExitFailure;
   }
   InstallBreakHandler();
+  InstallEndSignalHandlers();
   // A reader that goes away (statwrd | head) must not kill the walk midway
   // and leave its locks: the output is lost, the run finishes.
   signal(SIGPIPE, SIG_IGN);

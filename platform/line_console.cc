@@ -1,5 +1,6 @@
 #include "platform/line_console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,11 +57,18 @@ void LineConsole::WriteLn() {
 
 void LineConsole::Flush() {
   size_t done = 0;
-  while (done < out_.size()) {
+  while (done < out_.size() && write_error_ == 0) {
     ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed stdout: the run goes on, as DOS would
-    done += n;
+    if (n < 0 && errno == EAGAIN) {  // an output someone made non-blocking
+      pollfd out{fd_, POLLOUT, 0};
+      poll(&out, 1, 1000);
+      continue;
+    }
+    // A full disk, a reader gone, a terminal hung up: the walk goes on to
+    // its end, with nothing more sent, and the run says so at its end.
+    if (n <= 0) write_error_ = n < 0 ? errno : EIO;
+    else done += n;
   }
   out_.clear();
 }

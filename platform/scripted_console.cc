@@ -11,13 +11,15 @@ namespace warden {
 
 namespace {
 
-void WriteAll(int fd, std::string_view text) {
+// Returns the errno of a write that failed, 0 when all went out.
+int WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed output: nothing more to tell
+    if (n <= 0) return n < 0 ? errno : EIO;
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
 }
 
 }  // namespace
@@ -37,12 +39,12 @@ int ScriptedConsole::ReadKey() {
 void ScriptedConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  WriteAll(out_fd_, screen_.Text());
+  write_error_ = WriteAll(out_fd_, screen_.Text());
 }
 
 void ScriptedConsole::Report(std::string_view text) {
   Finish();
-  WriteAll(out_fd_, text);
+  if (write_error_ == 0) write_error_ = WriteAll(out_fd_, text);
 }
 
 }  // namespace warden

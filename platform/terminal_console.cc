@@ -35,7 +35,8 @@ volatile sig_atomic_t g_resized = 0;
 const char kRelease[] = "\x1b[0m\x1b[?7h\x1b[?25h";
 const char kTake[] = "\x1b[?7l";  // autowrap off
 
-void WriteAll(int fd, const char* bytes, size_t size) {
+// False when the terminal is gone, with errno saying why.
+bool WriteAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
@@ -44,10 +45,12 @@ void WriteAll(int fd, const char* bytes, size_t size) {
       poll(&out, 1, 1000);
       continue;
     }
-    if (n <= 0) return;  // the terminal is gone
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;  // the terminal is gone
     bytes += n;
     size -= n;
   }
+  return true;
 }
 
 // Both safe in a signal handler.
@@ -364,7 +367,7 @@ void TerminalConsole::PlaceCursor() {
 }
 
 void TerminalConsole::WriteOut() {
-  WriteAll(out_fd_, out_.data(), out_.size());
+  if (write_error_ == 0 && !WriteAll(out_fd_, out_.data(), out_.size())) write_error_ = errno;
   bytes_written_ += static_cast<long long>(out_.size());
   out_.clear();
 }

@@ -60,10 +60,14 @@ TEST_F(StatwrdBinaryTest, ExitCodes) {
   EXPECT_EQ(Run("", &out), 1) << out;
   WriteFile(in.prog() + "STATWRD.DAT", "");
   EXPECT_EQ(Run("", &out), 100);
-  EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n");
+  // Standard output as on DOS; standard error names what failed.
+  EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n"
+                 "statwrd: cannot read " + in.prog() + "STATWRD.DAT: the file ends within a record (error 100)\n");
 }
 
-TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
+// The walk finishes, so that no player is left half-done, but the output
+// that was lost makes the run a failure.
+TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
   std::vector<TestPlayer> players(400);
   for (auto& p : players) {
     p.name = "Over";
@@ -71,10 +75,12 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
   }
   in.WritePlayers(players);
   std::string out;
-  RunCommand("cd " + in.root() + " && ./prog/statwrd | head -c 10", &out);
+  RunCommand("cd " + in.root() + " && { ./prog/statwrd 2>err; echo $? >code; } | head -c 10", &out);
   EXPECT_EQ(out, "STATWARDEN");
   EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(ReadFile(in.root() + "code"), "101\n");
+  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: Broken pipe (error 101)\n");
 }
 
 // A scheduler may start a job with its standard descriptors closed; the
