@@ -83,6 +83,30 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
   EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: Broken pipe (error 101)\n");
 }
 
+// A full disk behind a redirect: the walk still finishes every player, and
+// the run fails with the write error, said on standard error, or by the
+// exit code alone when standard error is full too.
+TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
+  for (const char* err : {"2>err", "2>/dev/full"}) {
+    unlink((in.game() + "mail0.dat").c_str());
+    in.WriteSettings();
+    TestPlayer cheater;
+    cheater.name = "Ann\x01";
+    cheater.hit_points_max = 51;
+    in.WritePlayers({cheater});
+    std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
+    EXPECT_EQ(RunCommand("cd " + in.root() + " && ./prog/statwrd >/dev/full " + err), 101) << err;
+    TestPlayer fixed;
+    fixed.name = "Ann\x01";
+    fixed.hit_points_max = fixed.hit_points = 50;
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed)) << err;
+    EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n") << err;
+    EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"PLAYER.DAT", "mail0.dat"})) << err;
+  }
+  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: No space left on device (error 101)\n");
+}
+
 // A scheduler may start a job with its standard descriptors closed; the
 // first file the checker opened would then take the console's text.
 TEST_F(StatwrdBinaryTest, ClosedStandardDescriptorsNeverReachTheDataFiles) {
@@ -119,6 +143,60 @@ TEST_F(StatwrdBinaryTest, ClosedStandardDescriptorsNeverReachTheDataFiles) {
     EXPECT_TRUE(ReadFile(root / "game/LOGNOW.TXT") == ReadFile(normal_root / "game/LOGNOW.TXT")) << c.what;
     EXPECT_TRUE(ReadFile(root / "game/mail299.dat") == ReadFile(normal_root / "game/mail299.dat")) << c.what;
     EXPECT_EQ(Entries(root / "game"), Entries(normal_root / "game")) << c.what;
+  }
+}
+
+// SIGTERM and SIGHUP end the run as Ctrl-C does, at its next console call
+// or wait, with 128 + the signal's number; every lock the checker holds
+// at that moment (the player file's, the log's and the template's) is
+// removed, the other program's lock it waits on stays.
+TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
+  struct Case {
+    int signal_number;
+    int code;
+  } cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGINT, 255}};
+  in.TurnOnLogAndNews();
+  in.WriteSettings();
+  std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
+  std::string lock = in.game() + "MAIL0.DAX";
+  for (const Case& c : cases) {
+    in.WritePlayers({Installation::Cheater()});
+    std::string players = ReadFile(in.game() + "PLAYER.DAT");
+    unlink((in.logs() + "STATWRD.LOG").c_str());
+    // Another program keeps the first player's mail file locked.
+    WriteFile(lock, "");
+    pid_t holder = fork();
+    if (holder == 0) {
+      for (int i = 0; i < 3000; ++i) {
+        WriteFile(lock, "");
+        usleep(5000);
+      }
+      _exit(0);
+    }
+    pid_t checker = fork();
+    if (checker == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execl((in.prog() + "statwrd").c_str(), "statwrd", nullptr);
+      _exit(127);
+    }
+    usleep(300000);
+    kill(checker, c.signal_number);
+    int status = 0;
+    waitpid(checker, &status, 0);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
+        << c.signal_number;
+    EXPECT_EQ(Entries(in.logs()), std::vector<std::string>{"STATWRD.LOG"}) << c.signal_number;
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"})) << c.signal_number;
+    // The player's record is not yet written back, the run is not dated,
+    // the log has no total.
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players) << c.signal_number;
+    EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings) << c.signal_number;
+    EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos) << c.signal_number;
   }
 }
 
