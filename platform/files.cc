@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/halt.h"
+#include "platform/replace_temps.h"
 
 namespace warden {
 
@@ -434,7 +435,7 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   if (err != 0 || host.empty()) return failed(err ? err : kDosFileNotFound, "create", AsHostName(name), 0);
   std::string dir, base;
   SplitHostPath(host, &dir, &base);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  std::string temp = dir + ReplaceTempPattern(base);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return failed(DosErrorOf(errno), "create", temp, errno);
   struct stat old;

@@ -5,10 +5,12 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -183,6 +185,20 @@ TEST_F(SettingsFileTest, ASaveChangesTheDateAndNothingElse) {
   EXPECT_EQ(Save(), 0);
   expected.replace(kLastRunYearOffset, 6, std::string("\xEB\x07\x01\x00\x02\x00", 6));
   EXPECT_EQ(ReadFile(file), expected);
+}
+
+// Each save killed between its write and its rename left a temporary file;
+// the next save removes the old ones and leaves one that another program's
+// save may still be writing.
+TEST_F(SettingsFileTest, ASaveRemovesWhatKilledSavesLeft) {
+  WriteFile(file, PatternedRecord(dir.path()));
+  ASSERT_EQ(Load(), 0) << Console();
+  WriteFile(dir / ".STATWRD.DAT.kiLLed", "part of an old save");
+  WriteFile(dir / ".STATWRD.DAT.under1", "a save under way");
+  timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / ".STATWRD.DAT.kiLLed").c_str(), old, 0), 0);
+  EXPECT_EQ(Save(), 0) << Console();
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".STATWRD.DAT.under1", "STATWRD.DAT"}));
 }
 
 TEST_F(SettingsFileTest, AStoredProgramDirOfAnotherPlaceIsNotFollowed) {
