@@ -27,8 +27,11 @@ int main() {
   }
   Files files;
   SystemClock clock;
-  // A SIGINT from outside acts as Ctrl-C does from the keyboard.
+  // A SIGINT from outside acts as Ctrl-C does from the keyboard; SIGTERM
+  // and SIGHUP end a scripted run the same way (on a terminal the
+  // console's own handlers give the terminal back first).
   InstallBreakHandler();
+  InstallEndSignalHandlers();
 
   if (!isatty(0)) {
     ScriptedConsole console(0, 1);

@@ -70,4 +70,21 @@ expect_rc 0
 [ "$(stat -c %s "$dir/STATWRD.DAT")" = 4796 ] || fail "STATWRD.DAT is $(stat -c %s "$dir/STATWRD.DAT") bytes"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
 [ -z "$(ls "$dir" | grep -v -x -e ward-cfg -e STATWRD.DAT -e out -e err)" ] || fail "left: $(ls "$dir")"
+# SIGTERM while the editor waits for a key from a slow script ends it as
+# Ctrl-C does, with 128 + 15 and nothing saved.
+run term_signal ''
+mkfifo "$dir/keys"
+before=$(od -An -tx1 "$dir/STATWRD.DAT")
+"$dir/ward-cfg" < "$dir/keys" > "$dir/out" 2> "$dir/err" &
+pid=$!
+exec 7> "$dir/keys"
+printf '2\033OS1 120\r' >&7
+sleep 0.3
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+exec 7>&-
+expect_rc 143
+[ "$(od -An -tx1 "$dir/STATWRD.DAT")" = "$before" ] || fail "STATWRD.DAT changed"
+[ -z "$(ls "$dir" | grep -v -x -e ward-cfg -e STATWRD.DAT -e out -e err -e keys)" ] || fail "left: $(ls "$dir")"
 echo "ward-cfg scripted: all cases passed"
