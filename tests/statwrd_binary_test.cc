@@ -28,6 +28,33 @@ class StatwrdBinaryTest : public ::testing::Test {
   int Run(const std::string& prefix, std::string* out) {
     return RunCommand("cd " + in.root() + " && " + prefix + " ./prog/statwrd 2>&1", out);
   }
+  // Runs the checker while another program keeps re-creating `lock` (for
+  // up to 15 s), and sends it the signal after 0.3 s, before the stale
+  // takeover; returns its wait status.
+  int SignalWhileLocked(const std::string& lock, int signal_number) {
+    pid_t holder = fork();
+    if (holder == 0) {
+      for (int i = 0; i < 3000; ++i) {
+        WriteFile(lock, "");
+        usleep(5000);
+      }
+      _exit(0);
+    }
+    pid_t checker = fork();
+    if (checker == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execl((in.prog() + "statwrd").c_str(), "statwrd", nullptr);
+      _exit(127);
+    }
+    usleep(300000);
+    kill(checker, signal_number);
+    int status = 0;
+    waitpid(checker, &status, 0);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    return status;
+  }
   Installation in;
 };
 
@@ -165,27 +192,7 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     unlink((in.logs() + "STATWRD.LOG").c_str());
     // Another program keeps the first player's mail file locked.
     WriteFile(lock, "");
-    pid_t holder = fork();
-    if (holder == 0) {
-      for (int i = 0; i < 3000; ++i) {
-        WriteFile(lock, "");
-        usleep(5000);
-      }
-      _exit(0);
-    }
-    pid_t checker = fork();
-    if (checker == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execl((in.prog() + "statwrd").c_str(), "statwrd", nullptr);
-      _exit(127);
-    }
-    usleep(300000);
-    kill(checker, c.signal_number);
-    int status = 0;
-    waitpid(checker, &status, 0);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    int status = SignalWhileLocked(lock, c.signal_number);
     ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
     EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
@@ -203,27 +210,7 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
-  pid_t holder = fork();
-  if (holder == 0) {
-    for (int i = 0; i < 3000; ++i) {
-      WriteFile(lock, "");
-      usleep(5000);
-    }
-    _exit(0);
-  }
-  pid_t checker = fork();
-  if (checker == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execl((in.prog() + "statwrd").c_str(), "statwrd", nullptr);
-    _exit(127);
-  }
-  usleep(300000);
-  kill(checker, SIGINT);
-  int status = 0;
-  waitpid(checker, &status, 0);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  int status = SignalWhileLocked(lock, SIGINT);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   TestPlayer p;

@@ -14,17 +14,14 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import check_files, leftovers, make_installation, run, scratch, snapshot
+from faultlib import check_files, copy_installation, leftovers, make_installation, run, scratch, snapshot
 
 REDIRECT = {0: "<&-", 1: ">&-", 2: "2>&-"}
 EDITOR_KEYS = b"2\x1bOS1 120\rqQ"  # level 2's hit points to 120, then save
 
 
 def copy(template):
-    root = scratch("fds-")
-    shutil.rmtree(root)
-    shutil.copytree(template, root)
-    return root
+    return copy_installation(template, "fds-")
 
 
 def one(template, golden, program, closed):

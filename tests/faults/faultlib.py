@@ -180,3 +180,11 @@ def run(cmd, cwd, timeout=60, stdin=None):
 
 def scratch(prefix):
     return tempfile.mkdtemp(prefix=prefix, dir=os.environ.get("TMPDIR", "/tmp"))
+
+
+def copy_installation(template, prefix):
+    """A fresh copy of the installation at template, in a scratch directory."""
+    root = scratch(prefix)
+    shutil.rmtree(root)
+    shutil.copytree(template, root)
+    return root

@@ -17,16 +17,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import check_files, leftovers, make_installation, run, scratch, snapshot
+from faultlib import check_files, copy_installation, leftovers, make_installation, run, scratch, snapshot
 
 MESSAGE = b": cannot write "
 
 
 def copy(template):
-    root = scratch("output-")
-    shutil.rmtree(root)
-    shutil.copytree(template, root)
-    return root
+    return copy_installation(template, "output-")
 
 
 def shell(root, command, stdin=None, reader=""):

@@ -21,16 +21,13 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultlib import check_files, leftovers, make_installation, run, scratch, snapshot
+from faultlib import check_files, copy_installation, leftovers, make_installation, run, scratch, snapshot
 
 SIGNALS = {signal.SIGTERM: 128 + signal.SIGTERM, signal.SIGHUP: 128 + signal.SIGHUP, signal.SIGINT: 255}
 
 
 def copy(template):
-    root = scratch("signal-")
-    shutil.rmtree(root)
-    shutil.copytree(template, root)
-    return root
+    return copy_installation(template, "signal-")
 
 
 def one(template, golden, delay, signal_number):
