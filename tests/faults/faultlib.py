@@ -12,7 +12,10 @@ CTRL_Z = b"\x1a"
 MESSAGES = [b"Unable to load the file", b"does not exist!", b"could not be found.",
             b"WARNMSG.DAT, does not exist.", b"WARNMSG.DAT is missing",
             b"Unable to open/create file", b"Error Writing to file",
-            b"is locked by another program!", b"Runtime error ", b"^C"]
+            b"is locked by another program!", b"Runtime error ", b"^C",
+            # The line on standard error of a run-time error or a console
+            # that failed: "statwrd: cannot write standard output: ..."
+            b": cannot "]
 APPENDED = ["game/mail0.dat", "game/mail1.dat", "game/LOGNOW.TXT", "logs/STATWRD.LOG"]
 # Offsets of the statistics in a player record, in the order they are checked;
 # lowering hit points sets two fields.
