@@ -6,6 +6,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 
 CTRL_Z = b"\x1a"
 # The texts with which the programs say what failed.
@@ -169,7 +170,18 @@ def leftovers(root):
 
 def run(cmd, cwd, timeout=60, stdin=None):
     """Runs a command in a process group of its own, so that a timeout also
-    ends a program that strace let go of."""
+    ends a program that strace let go of. An exec that met a program file
+    another thread's fork still held open for writing (ETXTBSY, a race of
+    the harness's threads) is tried again."""
+    for _ in range(5):
+        code, out = run_once(cmd, cwd, timeout, stdin)
+        if not (code == 1 and out.endswith(b"exec: Text file busy\n")):
+            break
+        time.sleep(0.1)
+    return code, out
+
+
+def run_once(cmd, cwd, timeout, stdin):
     p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
     try:
