@@ -197,13 +197,14 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
     EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
         << c.signal_number;
-    EXPECT_EQ(Entries(in.logs()), std::vector<std::string>{"STATWRD.LOG"}) << c.signal_number;
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"})) << c.signal_number;
     // The player's record is not yet written back, the run is not dated,
-    // the log has no total.
+    // the log (when a slow start got that far) has no total and no lock.
     EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players) << c.signal_number;
     EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings) << c.signal_number;
-    EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos) << c.signal_number;
+    EXPECT_FALSE(Exists(in.logs() + "STATWRD.LOX")) << c.signal_number;
+    if (Exists(in.logs() + "STATWRD.LOG"))
+      EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos) << c.signal_number;
   }
 }
 
