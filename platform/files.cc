@@ -105,9 +105,11 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  bool seen = fstat(fd, &st) == 0;
+  if (!seen || !S_ISREG(st.st_mode)) {
+    int err = seen ? 0 : errno;  // 0: not a regular file
     ::close(fd);
-    Fail(kDosAccessDenied, operation, *host);
+    Fail(kDosAccessDenied, operation, *host, err);
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -167,6 +167,7 @@ std::string RuntimeErrorReport(int code) {
 int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
   bool runtime_error = false;
+  console_halt_ = false;
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;
