@@ -28,6 +28,16 @@ class CheckerFailureTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(old_cwd.c_str()), 0); }
 
+  // The lock files in the installation and the game's directory.
+  std::vector<std::string> Locks() {
+    std::vector<std::string> locks;
+    for (const std::string& dir : {in.prog(), in.game(), in.logs()})
+      for (const std::string& name : Entries(dir))
+        if (name.back() == 'X') locks.push_back(dir + name);
+    return locks;
+  }
+  const std::vector<std::string> none;
+
   std::string Line(size_t i) {
     auto& lines = in.console().lines();
     return i < lines.size() ? lines[i] : "<no line " + std::to_string(i) + ">";
@@ -43,7 +53,7 @@ TEST_F(CheckerFailureTest, MissingSettingsFile) {
   EXPECT_EQ(in.Lines(), "STATWARDEN v1.5 [01/13/96]    Unable to load the file: " + in.prog() +
                             "STATWRD.DAT.\n"
                             "  You must run WARD-CFG.EXE first!  Please correct and try again.\n");
-  EXPECT_TRUE(Exists(in.prog() + "STATWRD.DAX"));
+  EXPECT_EQ(Locks(), none);  // removed at the stop
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
 }
 
@@ -92,7 +102,7 @@ TEST_F(CheckerFailureTest, MissingTemplateStopsBeforeTheWriteBack) {
   EXPECT_EQ(Line(5), " File " + in.prog() + " WARNMSG.DAT, does not exist.");
   EXPECT_EQ(Line(6), " Please correct this, then try again!");
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
-  EXPECT_TRUE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(Locks(), none);  // the player file's, the log's and the template's
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
   EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
   // The log has its header and no entry for the player.
@@ -109,7 +119,9 @@ TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
   TestPlayer fixed = Installation::Cheater();
   fixed.hit_points_max = fixed.hit_points = 50;
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));
-  EXPECT_TRUE(Exists(in.prog() + "WARNMSG.DAX"));
+  // The skipped warning keeps the template's lock to the end of the run,
+  // which removes it.
+  EXPECT_EQ(Locks(), none);
   EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);  // the run finished: dated
 }
 
@@ -128,8 +140,7 @@ TEST_F(CheckerFailureTest, NewsFileThatCannotBeOpened) {
   EXPECT_EQ(Line(8), "  Unable to open/create file: " + in.game() + "LOGNOW.TXT.");
   EXPECT_EQ(Line(9), "  Please correct and try again.");
   EXPECT_EQ(in.console().lines().size(), 10u);
-  EXPECT_FALSE(Exists(in.game() + "LOGNOW.TXX"));
-  EXPECT_TRUE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(Locks(), none);
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
 }
 
@@ -139,8 +150,10 @@ TEST_F(CheckerFailureTest, LogThatCannotBeCreatedIsARunTimeError) {
   settings_before = ReadFile(in.prog() + "STATWRD.DAT");
   EXPECT_EQ(in.Run(), 3);
   EXPECT_EQ(in.console().reported(), "Runtime error 003 at 0000:0000.\n");
+  EXPECT_EQ(in.console().errors(),
+            "statwrd: cannot create " + in.root() + "no-such-dir/STATWRD.LOG: No such file or directory (error 3)\n");
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
-  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(Locks(), none);
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
 }
 

@@ -168,7 +168,7 @@ void Run(CheckerRun& run) {
 int RunChecker(Platform& p, bool dry_run) {
   CheckerRun run(p);
   run.dry_run = dry_run;
-  return p.Run([&] { Run(run); });
+  return p.Run("statwrd", [&] { Run(run); });
 }
 
 }  // namespace warden

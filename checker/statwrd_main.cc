@@ -6,6 +6,7 @@
 #include "platform/line_console.h"
 #include "platform/platform.h"
 #include "platform/sgr.h"
+#include "platform/standard_fds.h"
 #include "support/command_line.h"
 
 #include <csignal>
@@ -14,6 +15,12 @@
 
 int main(int argc, char** argv) {
   using namespace warden;
+  // Before anything opens a file, so that no data file can become the
+  // console.
+  if (!OpenStandardDescriptors()) {
+    fprintf(stderr, "statwrd: cannot open /dev/null for a closed standard descriptor\n");
+    return kExitFailure;
+  }
   bool dry_run = false;
   int answered = AnswerCommandLine(kStatwrdText, argc, argv, &dry_run);
   if (answered >= 0) return answered;
@@ -25,6 +32,7 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   InstallBreakHandler();
+  InstallEndSignalHandlers();
   // A reader that goes away (statwrd | head) must not kill the walk midway
   // and leave its locks: the output is lost, the run finishes.
   signal(SIGPIPE, SIG_IGN);

@@ -9,7 +9,7 @@ namespace warden {
 
 int RunEditor(Platform& p) {
   SettingsRecord settings;
-  return p.Run([&] {
+  return p.Run("ward-cfg", [&] {
     InitProgramDir(p, settings);
     p.TextBackground(0);
     p.ClrScr();

@@ -84,8 +84,8 @@ TEST(LoadOrCreateSettings, FailedCreateReportsAndLeavesNoFile) {
   std::vector<std::string> want = {"  Error Writing to file: " + e.Path() + ".",
                                    "  Please Correct and try again."};
   EXPECT_EQ(e.rig.console.lines(), want);
-  // Only the lock is left behind: no settings file, whole or part.
-  EXPECT_EQ(Entries(e.dir.path()), std::vector<std::string>{"STATWRD.DAX"});
+  // Nothing is left behind: no settings file, whole or part, and no lock.
+  EXPECT_EQ(Entries(e.dir.path()), std::vector<std::string>{});
 }
 
 TEST(NormaliseSettings, Directories) {
@@ -215,7 +215,7 @@ TEST(SaveEditedSettings, FailureKeepsTheOldFileWhole) {
                                    "  Please Correct and try again."};
   EXPECT_EQ(e.rig.console.lines(), want);
   EXPECT_EQ(ReadFile(e.Path()), old);
-  EXPECT_EQ(Entries(e.dir.path()), (std::vector<std::string>{"STATWRD.DAT", "STATWRD.DAX"}));
+  EXPECT_EQ(Entries(e.dir.path()), (std::vector<std::string>{"STATWRD.DAT"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editor/main_menu.h"
 
+#include <cerrno>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,20 @@ TEST(MainMenu, FailedSaveReportsOnTheNextRowAndExits1) {
   EXPECT_EQ(TrimTrailing(screen.RowBytes(11)), "  Error Writing to file: " + s.Path() + ".");
   EXPECT_EQ(TrimTrailing(screen.RowBytes(12)), "  Please Correct and try again.");
   EXPECT_EQ(s.File(), file.data);
+}
+
+// A terminal that went away, a full disk behind a redirect: no key acts
+// on a screen the user could not see, so nothing is saved.
+TEST(MainMenu, AScreenThatCannotBeShownEndsTheRunWithoutSaving) {
+  Session s;
+  Bytes file = UntidyFile(s.dir.path());
+  WriteFile(s.Path(), file.data);
+  s.rig.console.FailWrites(EIO);
+  EXPECT_EQ(s.Run(Keys().Text("2").Scan(68).Key('q').Key('q')), 101);
+  EXPECT_EQ(s.File(), file.data);
+  EXPECT_EQ(s.rig.console.reported(), "");
+  EXPECT_EQ(s.rig.console.errors(), "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
+  EXPECT_EQ(Entries(s.dir.path()), std::vector<std::string>{"STATWRD.DAT"});
 }
 
 }  // namespace

@@ -16,11 +16,18 @@
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
+#include "platform/standard_fds.h"
 #include "platform/terminal_console.h"
 #include "support/command_line.h"
 
 int main(int argc, char** argv) {
   using namespace warden;
+  // Before anything opens a file, so that no data file can become the
+  // console.
+  if (!OpenStandardDescriptors()) {
+    fprintf(stderr, "ward-cfg: cannot open /dev/null for a closed standard descriptor\n");
+    return kExitFailure;
+  }
   bool dry_run = false;  // the editor has none
   int answered = AnswerCommandLine(kWardCfgText, argc, argv, &dry_run);
   if (answered >= 0) return answered;
@@ -33,8 +40,11 @@ int main(int argc, char** argv) {
   }
   Files files;
   SystemClock clock;
-  // A SIGINT from outside acts as Ctrl-C does from the keyboard.
+  // A SIGINT from outside acts as Ctrl-C does from the keyboard; SIGTERM
+  // and SIGHUP end a scripted run the same way (on a terminal the
+  // console's own handlers give the terminal back first).
   InstallBreakHandler();
+  InstallEndSignalHandlers();
 
   if (!isatty(0)) {
     ScriptedConsole console(0, 1);

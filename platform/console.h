@@ -48,6 +48,16 @@ class Console {
   // A text written on standard output outside the screen model, such as
   // the run-time error report; Finish has been called before.
   virtual void Report(std::string_view text) = 0;
+  // A line on standard error: what made the program fail. Its own failure
+  // is not reported: the exit code still says it.
+  virtual void ReportError(std::string_view text);
+
+  // The errno of the first write to the device that failed (a full disk
+  // behind a redirect, a closed pipe, a terminal that went away), 0 while
+  // none has. From then on the console sends nothing more.
+  virtual int WriteError() const { return 0; }
+  // What the console writes to, for the report of a failed write.
+  virtual const char* DeviceName() const { return "standard output"; }
 };
 
 }  // namespace warden

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/halt.h"
+#include "platform/replace_temps.h"
 
 namespace warden {
 
@@ -25,6 +27,16 @@ int DosErrorOf(int err) {
   }
 }
 
+namespace {
+// A name that could not be resolved, as the host would spell it.
+std::string AsHostName(std::string_view name) {
+  std::string host(name);
+  for (char& c : host)
+    if (c == '\\') c = '/';
+  return host;
+}
+}  // namespace
+
 int Files::IoResult() {
   int code = pending_;
   pending_ = 0;
@@ -38,7 +50,36 @@ void Files::Check() {
   RunError(code);
 }
 
-void Files::Fail(int code) { pending_ = code; }
+void Files::Fail(int code, const char* operation, std::string_view path, int err) {
+  pending_ = code;
+  failure_ = Failure{code, operation, std::string(path), err};
+}
+
+namespace {
+// The reason of a failure that has no errno of its own.
+const char* ReasonOf(int code) {
+  switch (code) {
+    case kDosFileNotFound: case kDosPathNotFound: return strerror(ENOENT);
+    case kDosAccessDenied: return "not a regular file";
+    case kDosReadError: return "the file ends within a record";
+    case kDosWriteError: return "short write";
+    case kDosFileNotOpen: return "file not open";
+    default: return "failed";
+  }
+}
+}  // namespace
+
+std::string FailureLine(std::string_view program, const Files::Failure& failure) {
+  std::string line(program);
+  line += ": cannot ";
+  line += failure.operation;
+  line += ' ';
+  line += failure.path;
+  line += ": ";
+  line += failure.err ? strerror(failure.err) : ReasonOf(failure.code);
+  line += " (error " + std::to_string(failure.code) + ")\n";
+  return line;
+}
 
 std::string Files::HostPath(std::string_view dos_name) {
   std::string host;
@@ -47,13 +88,10 @@ std::string Files::HostPath(std::string_view dos_name) {
 }
 
 int Files::Open(std::string_view name, int flags, std::string* host) {
+  const char* operation = flags & O_CREAT ? "create" : "open";
   int err = names_.Resolve(name, host);
-  if (err != 0) {
-    Fail(err);
-    return -1;
-  }
-  if (host->empty()) {
-    Fail(kDosFileNotFound);
+  if (err != 0 || host->empty()) {
+    Fail(err ? err : kDosFileNotFound, operation, AsHostName(name));
     return -1;
   }
   // Non-blocking, so that a FIFO planted in a file's place cannot hang us;
@@ -63,13 +101,15 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
   int fd = ::open(host->c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (flags & O_CREAT) names_.EndChange(change, *host, fd >= 0);
   if (fd < 0) {
-    Fail(DosErrorOf(errno));
+    Fail(DosErrorOf(errno), operation, *host, errno);
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  bool seen = fstat(fd, &st) == 0;
+  if (!seen || !S_ISREG(st.st_mode)) {
+    int why = seen ? 0 : errno;  // 0: not a regular file
     ::close(fd);
-    Fail(kDosAccessDenied);
+    Fail(kDosAccessDenied, operation, *host, why);
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -77,43 +117,44 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
 }
 
 namespace {
-void Reset(DosFile& f, int fd) {
+void Reset(DosFile& f, int fd, const std::string& host) {
   f = DosFile{};
   f.fd = fd;
+  f.path = host;
 }
 }  // namespace
 
 void Files::OpenText(DosFile& f, std::string_view name) {
   std::string host;
-  Reset(f, Open(name, O_RDONLY, &host));
+  Reset(f, Open(name, O_RDONLY, &host), host);
   Done();
 }
 
 void Files::CreateText(DosFile& f, std::string_view name) {
   std::string host;
-  Reset(f, Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &host));
+  Reset(f, Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &host), host);
   Done();
 }
 
 void Files::AppendText(DosFile& f, std::string_view name) {
   std::string host;
   int fd = Open(name, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, &host);
-  Reset(f, fd);
+  Reset(f, fd, host);
   if (fd >= 0) {
     // DOS editors end text with a Ctrl-Z; new lines go before it.
     struct stat st;
     if (fstat(fd, &st) != 0) {
-      Fail(DosErrorOf(errno));
+      Fail(DosErrorOf(errno), "open", host, errno);
     } else if (st.st_size > 0) {
       off_t tail = st.st_size < 128 ? st.st_size : 128;
       char bytes[128];
       ssize_t n = pread(fd, bytes, tail, st.st_size - tail);
       if (n != tail) {
-        Fail(kDosReadError);  // an end we cannot read must not go uncut
+        Fail(kDosReadError, "read", host, n < 0 ? errno : 0);  // an end we cannot read must not go uncut
       } else {
         const void* z = memchr(bytes, kCtrlZ, n);
         if (z && ftruncate(fd, st.st_size - tail + (static_cast<const char*>(z) - bytes)) != 0)
-          Fail(DosErrorOf(errno));
+          Fail(DosErrorOf(errno), "write", host, errno);
       }
     }
   }
@@ -129,7 +170,7 @@ void Files::Fill(DosFile& f) {
     n = ::read(f.fd, f.buffer.data(), f.buffer.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    Fail(kDosReadError);
+    Fail(kDosReadError, "read", f.path, errno);
     n = 0;
   }
   f.buffer.resize(n);
@@ -138,7 +179,7 @@ void Files::Fill(DosFile& f) {
 
 bool Files::EndOfText(DosFile& f) {
   if (!pending_ && !f.is_open()) {
-    Fail(kDosFileNotOpen);
+    Fail(kDosFileNotOpen, "read", f.path);
     Done();
     return true;
   }
@@ -151,7 +192,7 @@ bool Files::EndOfText(DosFile& f) {
 
 std::string Files::ReadLine(DosFile& f) {
   std::string line;
-  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen);
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
   if (pending_) {
     Done();
     return line;
@@ -176,11 +217,13 @@ std::string Files::ReadLine(DosFile& f) {
 
 namespace {
 // Writes all of bytes at the file's position (or its end, when appending).
+// errno is 0 after a write that took nothing without saying why.
 bool WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = 0;
     if (n <= 0) return false;
     done += n;
   }
@@ -190,7 +233,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 void Files::WriteLine(DosFile& f, std::string_view line) {
   // A pending code makes the write do nothing and is what gets reported.
-  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen);
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "write", f.path);
   if (pending_) {
     Done();
     return;
@@ -199,17 +242,18 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
   out += "\r\n";
   off_t before = lseek(f.fd, 0, SEEK_END);
   if (!WriteAll(f.fd, out)) {
+    int err = errno;
     // A full disk may take part of a line: take it back, so the file ends
     // with whole lines.
     if (before >= 0 && ftruncate(f.fd, before) != 0) { /* nothing more to do */ }
-    Fail(kDosWriteError);
+    Fail(kDosWriteError, "write", f.path, err);
   }
   Done();
 }
 
 void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable) {
   std::string host;
-  Reset(f, Open(name, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY, &host));
+  Reset(f, Open(name, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY, &host), host);
   f.record_size = record_size;
   Done();
 }
@@ -218,9 +262,9 @@ long Files::RecordCount(DosFile& f) {
   struct stat st;
   long count = 0;
   if (!f.is_open()) {
-    Fail(kDosFileNotOpen);
+    Fail(kDosFileNotOpen, "read", f.path);
   } else if (fstat(f.fd, &st) != 0) {
-    Fail(DosErrorOf(errno));
+    Fail(DosErrorOf(errno), "read", f.path, errno);
   } else {
     count = static_cast<long>(st.st_size / f.record_size);
   }
@@ -229,24 +273,26 @@ long Files::RecordCount(DosFile& f) {
 }
 
 void Files::Seek(DosFile& f, long record) {
-  if (!f.is_open()) Fail(kDosFileNotOpen);
+  if (!f.is_open()) Fail(kDosFileNotOpen, "seek in", f.path);
   else f.position = record;
   Done();
 }
 
 void Files::ReadRecord(DosFile& f, uint8_t* record) {
   if (!f.is_open()) {
-    Fail(kDosFileNotOpen);
+    Fail(kDosFileNotOpen, "read", f.path);
   } else {
     off_t at = static_cast<off_t>(f.position) * f.record_size;
     ssize_t got = 0;
+    int err = 0;
     while (got < f.record_size) {
       ssize_t n = pread(f.fd, record + got, f.record_size - got, at + got);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
       if (n <= 0) break;
       got += n;
     }
-    if (got != f.record_size) Fail(kDosReadError);
+    if (got != f.record_size) Fail(kDosReadError, "read", f.path, err);
     ++f.position;
   }
   Done();
@@ -254,7 +300,7 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
 
 void Files::WriteRecord(DosFile& f, const uint8_t* record) {
   if (!f.is_open()) {
-    Fail(kDosFileNotOpen);
+    Fail(kDosFileNotOpen, "write", f.path);
   } else {
     off_t at = static_cast<off_t>(f.position) * f.record_size;
     // One pwrite for the whole record, so a record on disk is never half
@@ -263,7 +309,7 @@ void Files::WriteRecord(DosFile& f, const uint8_t* record) {
     do {
       n = pwrite(f.fd, record, f.record_size, at);
     } while (n < 0 && errno == EINTR);
-    if (n != f.record_size) Fail(kDosWriteError);
+    if (n != f.record_size) Fail(kDosWriteError, "write", f.path, n < 0 ? errno : 0);
     ++f.position;
   }
   Done();
@@ -271,9 +317,9 @@ void Files::WriteRecord(DosFile& f, const uint8_t* record) {
 
 void Files::Close(DosFile& f) {
   if (!f.is_open()) {
-    Fail(kDosFileNotOpen);
+    Fail(kDosFileNotOpen, "close", f.path);
   } else {
-    if (::close(f.fd) != 0 && errno != EINTR) Fail(DosErrorOf(errno));
+    if (::close(f.fd) != 0 && errno != EINTR) Fail(DosErrorOf(errno), "close", f.path, errno);
     f.fd = -1;
   }
   Done();
@@ -301,7 +347,7 @@ void Files::Unlink(const std::string& host) {
   DosNames::Change change = names_.BeginChange(host);
   int result = ::unlink(host.c_str());
   names_.EndChange(change, host, false);
-  if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno));
+  if (result != 0 && errno != ENOENT) Fail(DosErrorOf(errno), "delete", host, errno);
 }
 
 void Files::DeleteIfPresent(std::string_view name) {
@@ -315,13 +361,13 @@ int Files::CreateLock(std::string_view name) {
   std::string host;
   int err = names_.Resolve(name, &host);
   if (err != 0 || host.empty()) {
-    Fail(err ? err : kDosFileNotFound);
+    Fail(err ? err : kDosFileNotFound, "create", AsHostName(name));
     return -1;
   }
   struct stat st;
   if (lstat(host.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) return 0;
-    Fail(kDosAccessDenied);  // nobody can create a lock over a directory
+    Fail(kDosAccessDenied, "create", host, EISDIR);  // nobody can create a lock over a directory
     return -1;
   }
   // A new lock takes an upper-case name, as DOS gives every file, so that
@@ -336,7 +382,7 @@ int Files::CreateLock(std::string_view name) {
   names_.EndChange(change, path, fd >= 0);
   if (fd < 0) {
     if (errno == EEXIST) return 0;
-    Fail(DosErrorOf(errno));
+    Fail(DosErrorOf(errno), "create", path, errno);
     return -1;
   }
   // A lock whose identity we cannot read is still ours to remove.
@@ -351,6 +397,17 @@ int Files::CreateLock(std::string_view name) {
 void Files::RemoveLock(std::string_view name) {
   std::string host;
   if (names_.Resolve(name, &host) != 0 || host.empty()) return;
+  RemoveLockAt(host);
+}
+
+void Files::RemoveHeldLocks() {
+  std::vector<std::string> held;
+  for (const auto& lock : created_locks_) held.push_back(lock.first);
+  for (const std::string& host : held) RemoveLockAt(host);
+  created_locks_.clear();
+}
+
+void Files::RemoveLockAt(const std::string& host) {
   struct stat st;
   bool seen = lstat(host.c_str(), &st) == 0;
   if (!seen && errno == ENOENT) return;
@@ -372,15 +429,19 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   // pending from an untested operation before it (a lock file that could
   // not be made) is this failure, and is cleared.
   if (int pending = IoResult()) return pending;
+  // Each failure is kept as a failed operation is, for its report.
+  auto failed = [this](int code, const char* operation, std::string_view path, int err) {
+    failure_ = Failure{code, operation, std::string(path), err};
+    return code;
+  };
   std::string host;
   int err = names_.Resolve(name, &host);
-  if (err != 0) return err;
-  if (host.empty()) return kDosFileNotFound;
+  if (err != 0 || host.empty()) return failed(err ? err : kDosFileNotFound, "create", AsHostName(name), 0);
   std::string dir, base;
   SplitHostPath(host, &dir, &base);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  std::string temp = dir + ReplaceTempPattern(base);
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return DosErrorOf(errno);
+  if (fd < 0) return failed(DosErrorOf(errno), "create", temp, errno);
   struct stat old;
   mode_t mode = 0666;
   if (stat(host.c_str(), &old) == 0) {
@@ -392,12 +453,12 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   }
   int code = 0;
   if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */ }
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0) code = kDosWriteError;
-  if (::close(fd) != 0 && code == 0) code = kDosWriteError;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) code = failed(kDosWriteError, "write", temp, errno);
+  if (::close(fd) != 0 && code == 0) code = failed(kDosWriteError, "write", temp, errno);
   if (code == 0 && replace == ReplaceMode::kAlways && rename(temp.c_str(), host.c_str()) != 0)
-    code = DosErrorOf(errno);
+    code = failed(DosErrorOf(errno), "replace", host, errno);
   if (code == 0 && replace == ReplaceMode::kOnlyIfAbsent && link(temp.c_str(), host.c_str()) != 0)
-    code = errno == EEXIST ? kFileAlreadyThere : DosErrorOf(errno);
+    code = errno == EEXIST ? kFileAlreadyThere : failed(DosErrorOf(errno), "create", host, errno);
   if (code != 0 || replace == ReplaceMode::kOnlyIfAbsent) ::unlink(temp.c_str());
   if (code != 0) return code;
   // The rename itself is on disk once the directory is.

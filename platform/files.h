@@ -44,6 +44,7 @@ struct DosFile {
   std::string buffer;
   size_t buffer_pos = 0;
   bool at_end = false;  // end of data or a Ctrl-Z reached
+  std::string path;  // the host path, for the report of a failure
   bool is_open() const { return fd >= 0; }
 };
 
@@ -60,6 +61,20 @@ class Files {
   // checks are on.
   void Check();
   bool checks_on() const { return checks_off_ == 0; }
+
+  // What the latest failure was, for the line on standard error that
+  // names it: the operation ("open", "create", "read", "write", "close",
+  // "delete"), the host path (the name as given when it could not be
+  // resolved) and the errno (0 for the run time's own failures, such as a
+  // short record). Kept after the code is read, so that a caller that reads
+  // the code and then stops with it still has it.
+  struct Failure {
+    int code = 0;
+    const char* operation = "";
+    std::string path;
+    int err = 0;
+  };
+  const Failure& last_failure() const { return failure_; }
 
   // The host path of a DOS name ("" when a directory of it is missing).
   std::string HostPath(std::string_view dos_name);
@@ -104,6 +119,10 @@ class Files {
   // (its inode): after a stale takeover another program's lock of the same
   // name is left alone. Untested, like every delete of a lock.
   void RemoveLock(std::string_view name);
+  // Removes every lock file this program made and still holds, each with
+  // the same check: at a stop, so that neither the game nor the next run
+  // has to wait for a lock nobody holds.
+  void RemoveHeldLocks();
 
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
@@ -122,12 +141,13 @@ class Files {
 
  private:
   friend class IoChecksOff;
-  void Fail(int code);
+  void Fail(int code, const char* operation, std::string_view path, int err = 0);
   void Done() { if (pending_ && checks_off_ == 0) Check(); }
   int Open(std::string_view name, int flags, std::string* host);
   void Fill(DosFile& f);
   // Deletes an entry, keeping the directory's listing fresh.
   void Unlink(const std::string& host);
+  void RemoveLockAt(const std::string& host);
 
   DosNames names_;
   // The lock files this program created, by host path.
@@ -140,6 +160,7 @@ class Files {
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
+  Failure failure_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.
@@ -156,6 +177,11 @@ class IoChecksOff {
 
 // The DOS error number of an errno from opening or naming a file.
 int DosErrorOf(int err);
+
+// The failure as a Linux program says it, with its DOS number:
+// "statwrd: cannot create /srv/bbs/logs/STATWRD.LOG: No such file or
+// directory (error 3)" and a line end.
+std::string FailureLine(std::string_view program, const Files::Failure& failure);
 
 }  // namespace warden
 

@@ -1,5 +1,6 @@
 #include "platform/line_console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,8 +63,9 @@ void LineConsole::WriteLn() {
 }
 
 void LineConsole::Flush() {
-  // A closed stdout: the run goes on, as DOS would.
-  (void)WriteAll(fd_, out_);
+  // A full disk, a reader gone, a terminal hung up: the walk goes on to
+  // its end, with nothing more sent, and the run says so at its end.
+  if (write_error_ == 0) write_error_ = WriteAll(fd_, out_);
   out_.clear();
 }
 

@@ -39,6 +39,7 @@ class LineConsole : public Console {
   void Flush() override;
   void Finish() override;
   void Report(std::string_view text) override;
+  int WriteError() const override { return write_error_; }
 
  private:
   void Glyph(unsigned char c);
@@ -51,6 +52,7 @@ class LineConsole : public Console {
   bool coloured_ = false;
   int column_ = 0;
   std::string out_;
+  int write_error_ = 0;
 };
 
 }  // namespace warden

@@ -46,6 +46,11 @@ class MemoryConsole : public ScreenConsole {
 
   void Report(std::string_view text) override { reported_ += text; }
   const std::string& reported() const { return reported_; }
+  void ReportError(std::string_view text) override { errors_ += text; }
+  const std::string& errors() const { return errors_; }
+  // Makes the device fail from now on, with this errno.
+  void FailWrites(int err) { write_error_ = err; }
+  int WriteError() const override { return write_error_; }
 
   // Every line end written, for tests of line-oriented output that
   // scrolls off the 25 rows: the text of each finished line.
@@ -56,7 +61,8 @@ class MemoryConsole : public ScreenConsole {
 
  private:
   std::deque<int> keys_;
-  std::string reported_;
+  std::string reported_, errors_;
+  int write_error_ = 0;
   std::vector<std::string> lines_;
   std::string current_line_;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/halt.h"
 
@@ -13,27 +14,54 @@ namespace warden {
 
 namespace {
 volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_end_signal = 0;  // the signal that asked for the end
 void OnInterrupt(int) { g_break = 1; }
-}  // namespace
+void OnEndSignal(int signal_number) {
+  g_end_signal = signal_number;
+  g_break = 1;
+}
 
-void InstallBreakHandler() {
+void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction sa{};
-  sa.sa_handler = OnInterrupt;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
+  sigaction(signal_number, &sa, nullptr);
+}
+}  // namespace
+
+void InstallBreakHandler() { Handle(SIGINT, OnInterrupt); }
+void InstallEndSignalHandlers() {
+  Handle(SIGTERM, OnEndSignal);
+  Handle(SIGHUP, OnEndSignal);
 }
 void RequestBreak() { g_break = 1; }
+void RequestEndBySignal(int signal_number) { OnEndSignal(signal_number); }
 bool BreakRequested() { return g_break != 0; }
-void ClearBreak() { g_break = 0; }
+void ClearBreak() {
+  g_break = 0;
+  g_end_signal = 0;
+}
 
 void Platform::Break() {
+  int signal_number = g_end_signal;
   ClearBreak();
   console.BeginFarewell();
+  if (signal_number != 0) {
+    // Nobody pressed a key: no "^C", only the line that was being written
+    // ended, so the shell's prompt starts on a line of its own.
+    if (console.WhereX() > 1) console.WriteLn();
+    HaltProgram(128 + signal_number);
+  }
   console.Write("^C");
   console.WriteLn();
   console.Flush();
   HaltProgram(kExitBreak);
+}
+
+void Platform::ConsoleFailed() {
+  console_halt_ = true;
+  RunError(kDosWriteError);
 }
 
 void Platform::BeforeConsole() {
@@ -90,6 +118,9 @@ int Platform::WhereY() { return console.WhereY(); }
 int Platform::ReadKey() {
   BeforeConsole();
   console.Flush();
+  // The screen did not reach the user: no key may act on what they
+  // cannot see (a save among them).
+  if (console.WriteError() != 0) ConsoleFailed();
   int key = console.ReadKey();
   if (key == kCtrlC || key == kEndOfKeys || BreakRequested()) Break();
   return key;
@@ -140,21 +171,45 @@ std::string RuntimeErrorReport(int code) {
   return text;
 }
 
-int Platform::Run(const std::function<void()>& body) {
+int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
+  bool runtime_error = false;
+  console_halt_ = false;
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;
-    console.Finish();
   } catch (const Halt& halt) {
     code = halt.code;
+    runtime_error = halt.runtime_error;
     // A run-time error says nothing but its report: what was being drawn
     // when it came is no message.
-    if (halt.runtime_error) console.BeginFarewell();
-    console.Finish();
-    if (halt.runtime_error) console.Report(RuntimeErrorReport(halt.code));
+    if (runtime_error) console.BeginFarewell();
   }
+  console.Finish();
+  std::string error_line;
+  bool file_error = runtime_error && !console_halt_;
+  if (int err = console.WriteError(); err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
+    // The checker's file work went on to its end; what it could not show
+    // makes the run fail all the same.
+    code = kDosWriteError;
+    error_line = std::string(program) + ": cannot write " + console.DeviceName() + ": " + strerror(err) +
+                 " (error " + std::to_string(code) + ")\n";
+  } else if (file_error) {
+    // Nothing more goes to a console that failed.
+    if (console.WriteError() == 0) console.Report(RuntimeErrorReport(code));
+    const Files::Failure& failure = files.last_failure();
+    error_line = failure.code == code ? FailureLine(program, failure)
+                                      : std::string(program) + ": run-time error " + std::to_string(code) + "\n";
+  }
+  // Whatever the end, the game and the next run find no lock of ours; one
+  // that is another program's by now stays.
+  files.RemoveHeldLocks();
+  if (!error_line.empty()) console.ReportError(error_line);
   return code;
+}
+
+int Platform::Run(const std::function<void()>& body) {
+  return Run(exe_path_.substr(exe_path_.rfind('/') + 1), body);
 }
 
 std::string OwnExecutablePath() {

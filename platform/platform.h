@@ -22,6 +22,11 @@ void InstallBreakHandler();
 void RequestBreak();
 bool BreakRequested();
 void ClearBreak();
+// SIGTERM and SIGHUP end the program as Ctrl-C does, at the next console
+// call, so the record being written is written whole first; the exit code
+// is 128 + the signal's number.
+void InstallEndSignalHandlers();
+void RequestEndBySignal(int signal_number);
 
 class Platform {
  public:
@@ -72,16 +77,23 @@ class Platform {
 
   // Runs a program body, turning every way it can end into an exit code:
   // the normal end (0, or 1 after a noted failure), Halt, a run-time error
-  // (reported on standard output) and Ctrl-Break.
+  // (reported on standard output, and what failed on standard error, with
+  // the program's name), Ctrl-Break and the ending signals. However it
+  // ends, the lock files the program made and still holds are removed.
+  // A console whose device failed makes the run a run-time error 101.
+  int Run(std::string_view program, const std::function<void()>& body);
+  // The same, named after the program's file.
   int Run(const std::function<void()>& body);
 
  private:
   void BeforeConsole();
   [[noreturn]] void Break();
+  [[noreturn]] void ConsoleFailed();
 
   std::string exe_path_;
   std::optional<std::string> program_dir_;
   bool failed_ = false;
+  bool console_halt_ = false;  // the run ended for its console's failure
 };
 
 // The run-time error report: "Runtime error 002 at 0000:0000." and a line end.

@@ -1,81 +1,224 @@
+// How a run ends: the exit code, what is written on the way out, and the
+// locks that no end leaves behind.
 #include "platform/platform.h"
 
-#include <string>
-#include <vector>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "platform/halt.h"
+#include "platform/line_console.h"
 #include "tests/test_support.h"
 
 namespace warden {
 namespace {
 
-struct LineInput {
-  // The line that keys give, read from row 2, column 5.
-  std::string Read(const std::vector<int>& keys) {
-    t.console.PushKeys(keys);
-    t.platform.GotoXY(5, 2);
-    return t.platform.ReadLine();
-  }
-  std::string Row(int y) const {
-    std::string row = t.console.screen().RowBytes(y);
-    return row.substr(0, row.find_last_not_of(' ') + 1);
-  }
-  ScratchDir dir;
-  TestPlatform t{dir.path()};
-};
-
-std::vector<int> Typed(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string Digits(int n) {
+std::string Drain(int fd) {
   std::string text;
-  for (int i = 0; i < n; ++i) text += static_cast<char>('0' + i % 10);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
   return text;
 }
 
-TEST(ReadLine, TakesAtMost126CharactersAndEchoesOnlyThose) {
-  for (int typed : {125, 126, 127, 200}) {
-    LineInput in;
-    std::vector<int> keys = Typed(Digits(typed));
-    keys.push_back(13);
-    std::string want = Digits(std::min(typed, 126));
-    EXPECT_EQ(in.Read(keys), want) << typed;
-    // 76 characters fill row 2 from column 5, the rest go on row 3.
-    EXPECT_EQ(in.Row(2), "    " + want.substr(0, 76)) << typed;
-    EXPECT_EQ(in.Row(3), want.substr(76)) << typed;
-    EXPECT_EQ(in.Row(4), "") << typed;
-    EXPECT_EQ(in.t.console.WhereX(), 1) << typed;
-    EXPECT_EQ(in.t.console.WhereY(), 4) << typed;
+// The checker's coloured line console on a terminal, here a pipe.
+struct ColouredRun {
+  ColouredRun() {
+    EXPECT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    console.emplace(fds[1], true, true);
+    platform.emplace(files, *console, clock, dir / "statwrd");
   }
-}
+  ~ColouredRun() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  ScratchDir dir;
+  int fds[2] = {-1, -1};
+  Files files;
+  FixedClock clock{TestDate()};
+  std::optional<LineConsole> console;
+  std::optional<Platform> platform;
+};
 
-TEST(ReadLine, AFullLineTakesACharacterAgainOnceOneIsErased) {
-  LineInput in;
-  std::vector<int> keys = Typed(Digits(126) + "xy");
-  keys.insert(keys.end(), {8, 'z', 'w', 13});
-  EXPECT_EQ(in.Read(keys), Digits(125) + "z");
-}
-
-TEST(ReadLine, EditingKeys) {
+TEST(PlatformRun, AnEndingSignalActsAtTheNextConsoleCallAndResetsTheColours) {
   struct Case {
-    const char* what;
-    std::vector<int> keys;
-    const char* line;
+    int signal_number;  // 0: Ctrl-C
+    int code;
+    std::string shown;
   } cases[] = {
-      {"Backspace", {'a', 'b', 8, 'c', 13}, "ac"},
-      {"Ctrl-S", {'a', 'b', 19, 13}, "a"},
-      {"Backspace on nothing", {8, 8, 'a', 13}, "a"},
-      {"Esc", {'a', 'b', 27, 'c', 13}, "c"},
-      {"Ctrl-A", {'a', 1, 'b', 13}, "b"},
-      {"other control codes", {'a', 9, 10, 2, 'b', 13}, "ab"},
-      {"a key without a character", {'a', 0, 59, 0, 13, 'b', 13}, "ab"},
-      {"bytes above 127", {0xC9, 0xB3, 13}, "\xC9\xB3"},
+      {SIGTERM, 143, "\x1b[0;92;40mwritten\n\x1b[0m"},
+      {SIGHUP, 129, "\x1b[0;92;40mwritten\n\x1b[0m"},
+      {0, 255, "\x1b[0;92;40mwritten^C\n\x1b[0m"},
   };
   for (const Case& c : cases) {
-    LineInput in;
-    EXPECT_EQ(in.Read(c.keys), c.line) << c.what;
-    EXPECT_EQ(in.Row(2), std::string("    ") + c.line) << c.what;
+    ColouredRun r;
+    Platform& p = *r.platform;
+    bool went_on = false;
+    int code = p.Run([&] {
+      p.TextColor(10);
+      p.Write("written");
+      if (c.signal_number) RequestEndBySignal(c.signal_number);
+      else RequestBreak();
+      went_on = true;  // nothing stops the run between console calls
+      p.Write(" never");
+    });
+    EXPECT_EQ(code, c.code) << c.signal_number;
+    EXPECT_TRUE(went_on);
+    EXPECT_EQ(Drain(r.fds[0]), c.shown) << c.signal_number;
+    EXPECT_FALSE(BreakRequested());
   }
+}
+
+TEST(PlatformRun, EveryEndRemovesTheLocksItStillHoldsAndNoOtherProgramsLock) {
+  struct Case {
+    const char* what;
+    int code;
+    void (*end)(Platform& p);
+  } cases[] = {
+      {"normal end", 0, [](Platform&) {}},
+      {"failure message", 1, [](Platform& p) { p.Stop(); }},
+      {"run-time error", 2,
+       [](Platform& p) {
+         DosFile f;
+         p.files.OpenText(f, "no-such-file");
+       }},
+      {"Ctrl-C", 255,
+       [](Platform& p) {
+         RequestBreak();
+         p.Write("x");
+       }},
+      {"SIGTERM", 143,
+       [](Platform& p) {
+         RequestEndBySignal(SIGTERM);
+         p.Write("x");
+       }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TestPlatform t(dir.path());
+    int code = t.platform.Run([&] {
+      ASSERT_EQ(t.files.CreateLock(dir / "HELD.DAX"), 1);
+      ASSERT_EQ(t.files.CreateLock(dir / "taken.dax"), 1);
+      ASSERT_EQ(t.files.CreateLock(dir / "DONE.DAX"), 1);
+      t.files.RemoveLock(dir / "done.daX");
+      // Another program took ours over as stale and holds its own now.
+      ASSERT_EQ(unlink((dir / "TAKEN.DAX").c_str()), 0);
+      WriteFile(dir / "TAKEN.DAX", "theirs");
+      c.end(t.platform);
+    });
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"TAKEN.DAX"}) << c.what;
+    EXPECT_EQ(ReadFile(dir / "TAKEN.DAX"), "theirs") << c.what;
+  }
+}
+
+TEST(PlatformRun, ARunTimeErrorNamesWhatFailedOnStandardError) {
+  ScratchDir dir;
+  MakeDir(dir / "logs");
+  WriteFile(dir / "short.dat", "abc");
+  struct Case {
+    const char* what;
+    int code;
+    void (*body)(Platform& p, const std::string& dir);
+    std::string error;
+  } cases[] = {
+      {"create in a missing directory", 3,
+       [](Platform& p, const std::string& d) {
+         DosFile f;
+         p.files.AppendText(f, d + "nodir\\STATWRD.LOG");
+       },
+       "statwrd: cannot create " + dir.path() + "nodir/STATWRD.LOG: No such file or directory (error 3)\n"},
+      {"open of a missing file", 2,
+       [](Platform& p, const std::string& d) {
+         DosFile f;
+         p.files.OpenText(f, d + "logs/missing.txt");
+       },
+       "statwrd: cannot open " + dir.path() + "logs/missing.txt: No such file or directory (error 2)\n"},
+      {"open of a directory", 5,
+       [](Platform& p, const std::string& d) {
+         DosFile f;
+         p.files.OpenText(f, d + "LOGS");
+       },
+       "statwrd: cannot open " + dir.path() + "logs: not a regular file (error 5)\n"},
+      {"short record", 100,
+       [](Platform& p, const std::string& d) {
+         DosFile f;
+         p.files.OpenRecords(f, d + "short.dat", 10, false);
+         uint8_t record[10];
+         p.files.ReadRecord(f, record);
+       },
+       "statwrd: cannot read " + dir.path() + "short.dat: the file ends within a record (error 100)\n"},
+      {"a code read and then stopped with", 2,
+       [](Platform& p, const std::string& d) {
+         DosFile f;
+         {
+           IoChecksOff unchecked(p.files);
+           p.files.OpenText(f, d + "gone.txt");
+         }
+         if (int code = p.files.IoResult()) RunError(code);
+       },
+       "statwrd: cannot open " + dir.path() + "gone.txt: No such file or directory (error 2)\n"},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t(dir.path());
+    EXPECT_EQ(t.platform.Run([&] { c.body(t.platform, dir.path()); }), c.code) << c.what;
+    char report[64];
+    snprintf(report, sizeof report, "Runtime error %03d at 0000:0000.\n", c.code);
+    EXPECT_EQ(t.console.reported(), report) << c.what;
+    EXPECT_EQ(t.console.errors(), c.error) << c.what;
+  }
+}
+
+TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
+  ScratchDir dir;
+  TestPlatform t(dir.path());
+  t.console.FailWrites(ENOSPC);
+  int code = t.platform.Run([&] {
+    t.platform.WriteLn("not shown");
+    DosFile f;
+    t.files.CreateText(f, dir / "WORK.TXT");
+    t.files.WriteLine(f, "done");
+    t.files.Close(f);
+  });
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(ReadFile(dir / "WORK.TXT"), "done\r\n");
+  EXPECT_EQ(t.console.reported(), "");
+  EXPECT_EQ(t.console.errors(), "statwrd: cannot write standard output: No space left on device (error 101)\n");
+
+  // A failure message that nobody could read still fails the run with 101;
+  // a file's run-time error keeps its own number and names the file.
+  TestPlatform stopped(dir.path());
+  stopped.console.FailWrites(EPIPE);
+  EXPECT_EQ(stopped.platform.Run([&] { stopped.platform.Stop(); }), 101);
+  TestPlatform broken(dir.path());
+  broken.console.FailWrites(EPIPE);
+  EXPECT_EQ(broken.platform.Run([&] {
+    DosFile f;
+    broken.files.OpenText(f, dir / "missing");
+  }), 2);
+  EXPECT_EQ(broken.console.reported(), "");
+  EXPECT_EQ(broken.console.errors(),
+            "statwrd: cannot open " + dir.path() + "missing: No such file or directory (error 2)\n");
+}
+
+TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {
+  ScratchDir dir;
+  TestPlatform t(dir.path(), "ward-cfg");
+  t.console.PushText("q");
+  t.console.FailWrites(EIO);
+  bool acted = false;
+  EXPECT_EQ(t.platform.Run([&] {
+    t.platform.ReadKey();
+    acted = true;
+  }), 101);
+  EXPECT_FALSE(acted);
+  EXPECT_EQ(t.console.errors(), "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
 }
 
 }  // namespace

@@ -22,13 +22,12 @@ int ScriptedConsole::ReadKey() {
 void ScriptedConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  // A closed output: nothing more to tell, and nobody to tell it to.
-  (void)WriteAll(out_fd_, screen_.Text());
+  write_error_ = WriteAll(out_fd_, screen_.Text());
 }
 
 void ScriptedConsole::Report(std::string_view text) {
   Finish();
-  (void)WriteAll(out_fd_, text);
+  if (write_error_ == 0) write_error_ = WriteAll(out_fd_, text);
 }
 
 }  // namespace warden

@@ -20,12 +20,14 @@ class ScriptedConsole : public ScreenConsole {
   // Prints the screen: 25 lines of UTF-8, trailing blanks removed. Once.
   void Finish() override;
   void Report(std::string_view text) override;
+  int WriteError() const override { return write_error_; }
 
  private:
   int out_fd_;
   FdByteSource source_;
   KeyDecoder decoder_;
   bool finished_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace warden

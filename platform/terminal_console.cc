@@ -39,7 +39,8 @@ const char kRelease[] = "\x1b[0m\x1b[?7h\x1b[?25h";
 const char kLeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 const char kTake[] = "\x1b[?1049h\x1b[?7l";  // the alternate screen, autowrap off
 
-void WriteAll(int fd, const char* bytes, size_t size) {
+// False when the terminal is gone, with errno saying why.
+bool WriteAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
@@ -48,10 +49,12 @@ void WriteAll(int fd, const char* bytes, size_t size) {
       poll(&out, 1, 1000);
       continue;
     }
-    if (n <= 0) return;  // the terminal is gone
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;  // the terminal is gone
     bytes += n;
     size -= n;
   }
+  return true;
 }
 
 // Both safe in a signal handler.
@@ -412,7 +415,7 @@ void TerminalConsole::PlaceCursor() {
 }
 
 void TerminalConsole::WriteOut() {
-  WriteAll(out_fd_, out_.data(), out_.size());
+  if (write_error_ == 0 && !WriteAll(out_fd_, out_.data(), out_.size())) write_error_ = errno;
   bytes_written_ += static_cast<long long>(out_.size());
   out_.clear();
 }

@@ -52,6 +52,8 @@ class TerminalConsole : public ScreenConsole {
   void Finish() override;
   // Written to standard output once the terminal is given back.
   void Report(std::string_view text) override;
+  int WriteError() const override { return write_error_; }
+  const char* DeviceName() const override { return "the terminal"; }
 
   // Forgets what the terminal shows: the next Flush repaints every cell.
   void Invalidate() { shown_valid_ = false; }
@@ -83,6 +85,7 @@ class TerminalConsole : public ScreenConsole {
   std::string out_;
   long long bytes_written_ = 0;
   std::string farewell_;  // UTF-8, line ends as CR LF
+  int write_error_ = 0;
 };
 
 // The terminal size of fd; false when the system cannot tell it.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The long runs that show nothing is lost: every file operation failed in
 # turn, SIGKILL at every call and at random moments, a full disk, many
-# programs at once, and bounded fuzzing. Installs what they need first.
-#   bash scripts/reliability.sh [inject|crash|diskfull|contention|fuzz]...
+# programs at once, closed standard descriptors, a console that fails,
+# ending signals at random moments, and bounded fuzzing. Installs what they
+# need first.
+#   bash scripts/reliability.sh [inject|crash|diskfull|contention|descriptors|output|signals|fuzz]...
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
@@ -11,7 +13,7 @@ build_project build >/dev/null
 B="$ROOT/build"
 F="$ROOT/tests/faults"
 runs=("$@")
-[ ${#runs[@]} -eq 0 ] && runs=(inject crash diskfull contention fuzz)
+[ ${#runs[@]} -eq 0 ] && runs=(inject crash diskfull contention descriptors output signals fuzz)
 status=0
 for r in "${runs[@]}"; do
   case "$r" in
@@ -19,6 +21,9 @@ for r in "${runs[@]}"; do
     crash) python3 "$F/crash.py" "$B" --runs 300 --players 20000 || status=1 ;;
     diskfull) python3 "$F/diskfull.py" "$B" || status=1 ;;
     contention) python3 "$F/contention.py" "$B" --seconds 30 || status=1 ;;
+    descriptors) python3 "$F/descriptors.py" "$B" || status=1 ;;
+    output) python3 "$F/output.py" "$B" || status=1 ;;
+    signals) python3 "$F/signals.py" "$B" --runs 300 --players 20000 || status=1 ;;
     fuzz) bash "$ROOT/fuzz/run.sh" 120 || status=1 ;;
     *) echo "unknown run: $r" >&2; exit 2 ;;
   esac

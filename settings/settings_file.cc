@@ -1,7 +1,10 @@
 #include "settings/settings_file.h"
 
+#include <ctime>
+
 #include "platform/halt.h"
 #include "platform/platform.h"
+#include "platform/replace_temps.h"
 #include "support/locks.h"
 
 namespace warden {
@@ -35,6 +38,10 @@ namespace {
 // Writes the record in one of the two ways; false when kOnlyIfAbsent found
 // a file there.
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
+  // Under the lock: what earlier saves that were killed left, out of the
+  // way first, so that their space is free for this one.
+  std::string host = p.files.HostPath(SettingsPath(settings));
+  if (!host.empty()) RemoveStaleReplaceTemps(host, time(nullptr));
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
   int code = p.files.ReplaceFile(SettingsPath(settings), bytes, mode);
   if (code == 0) return true;

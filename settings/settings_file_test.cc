@@ -5,10 +5,12 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -136,13 +138,14 @@ TEST_F(SettingsFileTest, AnEmptyProgramDirMeansTheCurrentDirectory) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"STATWRD.DAT"});
 }
 
-TEST_F(SettingsFileTest, AMissingFileStopsTheRunAndLeavesTheLock) {
+TEST_F(SettingsFileTest, AMissingFileStopsTheRunAndRemovesTheLock) {
   EXPECT_EQ(Load(), 1);
   EXPECT_EQ(Console(), "  Unable to load the file: " + dir.path() +
                            "STATWRD.DAT.\n"
                            "  You must run WARD-CFG.EXE first!  Please correct and try again.\n");
   EXPECT_EQ(t.console.reported(), "");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"STATWRD.DAX"});
+  // The stop removes the lock it holds, so the game does not wait on it.
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
@@ -159,8 +162,10 @@ TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
     EXPECT_EQ(code, 100) << length;
     EXPECT_TRUE(std::regex_match(fresh.console.reported(), report)) << fresh.console.reported();
     EXPECT_EQ(ConsoleText(fresh.console), "") << length;
-    // Left behind, as every lock held at a run-time error.
-    EXPECT_TRUE(Exists(lock)) << length;
+    // Removed at the run-time error like every lock the program holds.
+    EXPECT_FALSE(Exists(lock)) << length;
+    EXPECT_EQ(fresh.console.errors(), "statwrd: cannot read " + file + ": the file ends within a record (error 100)\n")
+        << length;
     EXPECT_EQ(ReadFile(file).size(), length);
   }
 }
@@ -195,6 +200,20 @@ TEST_F(SettingsFileTest, ASaveChangesTheDateAndNothingElse) {
   EXPECT_EQ(ReadFile(file), expected);
 }
 
+// Each save killed between its write and its rename left a temporary file;
+// the next save removes the old ones and leaves one that another program's
+// save may still be writing.
+TEST_F(SettingsFileTest, ASaveRemovesWhatKilledSavesLeft) {
+  WriteFile(file, PatternedRecord(dir.path()));
+  ASSERT_EQ(Load(), 0) << Console();
+  WriteFile(dir / ".STATWRD.DAT.kiLLed", "part of an old save");
+  WriteFile(dir / ".STATWRD.DAT.under1", "a save under way");
+  timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / ".STATWRD.DAT.kiLLed").c_str(), old, 0), 0);
+  EXPECT_EQ(Save(), 0) << Console();
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".STATWRD.DAT.under1", "STATWRD.DAT"}));
+}
+
 TEST_F(SettingsFileTest, AStoredProgramDirOfAnotherPlaceIsNotFollowed) {
   // The installation was copied here from another directory that still
   // holds its own settings, or from DOS.
@@ -227,7 +246,7 @@ TEST_F(SettingsFileTest, AStoredProgramDirOfAnotherPlaceIsNotFollowed) {
   }
 }
 
-TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndItsLock) {
+TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndNoLock) {
   const std::string record = PatternedRecord(dir.path());
   MakeDir(dir / "Swapped");
   MakeDir(dir / "Swapped/STATWRD.DAT");
@@ -236,7 +255,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndItsLock) {
     const char* what;
     bool disk_full;
     std::string program_dir;
-    std::string lock_left;  // "" when none could be made
+    std::string lock;  // "" when none could be made
   } cases[] = {
       {"the new file cannot be written", true, dir.path(), lock},
       {"a directory where the file should be", false, dir / "Swapped/", dir / "Swapped/STATWRD.DAX"},
@@ -261,9 +280,8 @@ TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndItsLock) {
         << c.what;
     EXPECT_EQ(fresh.console.reported(), "") << c.what;
     EXPECT_EQ(ReadFile(file), record) << c.what;
-    if (!c.lock_left.empty()) {
-      EXPECT_TRUE(Exists(c.lock_left)) << c.what;
-      unlink(c.lock_left.c_str());
+    if (!c.lock.empty()) {
+      EXPECT_FALSE(Exists(c.lock)) << c.what << ": removed at the stop";
     }
   }
   // No temporary file stays behind.

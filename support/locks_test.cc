@@ -127,13 +127,15 @@ TEST_F(LocksTest, AFreeLockIsTakenWithoutWaiting) {
     unlink(data.c_str());
     if (c.data_there) WriteFile(data, "players");
     TestPlatform t(dir.path());
-    EXPECT_EQ(t.platform.Run([&] { LockFile(t.platform, data, c.must_exist); }), 0);
-    EXPECT_EQ(t.clock.sleeps(), 0);
-    EXPECT_TRUE(Exists(lock));
-    EXPECT_EQ(ReadFile(lock), "");
-    EXPECT_EQ(Exists(data), c.data_there);
-    UnlockFile(t.platform, data);
-    EXPECT_FALSE(Exists(lock));
+    EXPECT_EQ(t.platform.Run([&] {
+      LockFile(t.platform, data, c.must_exist);
+      EXPECT_EQ(t.clock.sleeps(), 0);
+      EXPECT_TRUE(Exists(lock));
+      EXPECT_EQ(ReadFile(lock), "");
+      EXPECT_EQ(Exists(data), c.data_there);
+      UnlockFile(t.platform, data);
+      EXPECT_FALSE(Exists(lock));
+    }), 0);
     EXPECT_EQ(t.files.pending(), 0);
   }
 }

@@ -26,8 +26,15 @@ class CommandLineBinaryTest : public ::testing::Test {
   }
   // Runs a command line in the installation's root, the current directory
   // for error.log, with no input; standard error is kept apart.
+  // The command's first word is the program, started through a cross
+  // build's emulator.
   int Run(const std::string& command, std::string* out, std::string* err) {
-    int code = RunCommand("cd " + in.root() + " && " + command + " </dev/null 2>" + errors_ / "err", out);
+    size_t space = command.find(' ');
+    std::string program = command.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : command.substr(space);
+    int code = RunCommand("cd " + in.root() + " && " + Emulated(program) + rest + " </dev/null 2>" +
+                              (errors_ / "err"),
+                          out);
     *err = ReadFile(errors_ / "err");
     return code;
   }

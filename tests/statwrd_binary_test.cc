@@ -28,6 +28,32 @@ class StatwrdBinaryTest : public ::testing::Test {
   int Run(const std::string& prefix, std::string* out) {
     return RunCommand("cd " + in.root() + " && " + prefix + " " + Emulated("./prog/statwrd") + " 2>&1", out);
   }
+  // Runs the checker while another program keeps re-creating `lock` (for
+  // up to 15 s), and sends it the signal after 0.3 s, before the stale
+  // takeover; returns its wait status.
+  int SignalWhileLocked(const std::string& lock, int signal_number) {
+    pid_t holder = fork();
+    if (holder == 0) {
+      for (int i = 0; i < 3000; ++i) {
+        WriteFile(lock, "");
+        usleep(5000);
+      }
+      _exit(0);
+    }
+    pid_t checker = fork();
+    if (checker == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      ExecProgram(in.prog() + "statwrd");
+    }
+    usleep(300000);
+    kill(checker, signal_number);
+    int status = 0;
+    waitpid(checker, &status, 0);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    return status;
+  }
   Installation in;
 };
 
@@ -74,10 +100,14 @@ TEST_F(StatwrdBinaryTest, ExitCodes) {
   EXPECT_EQ(Run("", &out), 1) << out;
   WriteFile(in.prog() + "STATWRD.DAT", "");
   EXPECT_EQ(Run("", &out), 100);
-  EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n");
+  // Standard output as on DOS; standard error names what failed.
+  EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n"
+                 "statwrd: cannot read " + in.prog() + "STATWRD.DAT: the file ends within a record (error 100)\n");
 }
 
-TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
+// The walk finishes, so that no player is left half-done, but the output
+// that was lost makes the run a failure.
+TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
   std::vector<TestPlayer> players(400);
   for (auto& p : players) {
     p.name = "Over";
@@ -85,35 +115,117 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRun) {
   }
   in.WritePlayers(players);
   std::string out;
-  RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " | head -c 10", &out);
+  RunCommand("cd " + in.root() + " && { " + Emulated("./prog/statwrd") + " 2>err; echo $? >code; } | head -c 10", &out);
   EXPECT_EQ(out, "STATWARDEN");
   EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(ReadFile(in.root() + "code"), "101\n");
+  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: Broken pipe (error 101)\n");
+}
+
+// A full disk behind a redirect: the walk still finishes every player, and
+// the run fails with the write error, said on standard error, or by the
+// exit code alone when standard error is full too.
+TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
+  for (const char* err : {"2>err", "2>/dev/full"}) {
+    unlink((in.game() + "mail0.dat").c_str());
+    in.WriteSettings();
+    TestPlayer cheater;
+    cheater.name = "Ann\x01";
+    cheater.hit_points_max = 51;
+    in.WritePlayers({cheater});
+    std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
+    EXPECT_EQ(RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " >/dev/full " + err), 101) << err;
+    TestPlayer fixed;
+    fixed.name = "Ann\x01";
+    fixed.hit_points_max = fixed.hit_points = 50;
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed)) << err;
+    EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n") << err;
+    EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"PLAYER.DAT", "mail0.dat"})) << err;
+  }
+  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: No space left on device (error 101)\n");
+}
+
+// A scheduler may start a job with its standard descriptors closed; the
+// first file the checker opened would then take the console's text.
+TEST_F(StatwrdBinaryTest, ClosedStandardDescriptorsNeverReachTheDataFiles) {
+  in.TurnOnLogAndNews();
+  // Relative to the run's directory, so that a copy is an installation of
+  // its own.
+  in.settings.SetGameDir("game/");
+  in.settings.SetLogPath("logs/");
+  in.WriteSettings();
+  std::vector<TestPlayer> players(300, Installation::Cheater());
+  in.WritePlayers(players);
+  ScratchDir normal_root;
+  ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + normal_root.path()), 0);
+  ASSERT_EQ(RunCommand("cd " + normal_root.path() + " && " + Emulated("./prog/statwrd") + " >/dev/null 2>&1"), 0);
+  struct Case {
+    const char* what;
+    const char* redirect;
+  } cases[] = {{"stdout closed", ">&-"}, {"stdin closed", "<&- >/dev/null"},
+               {"stderr closed", "2>&- >/dev/null"}, {"all three closed", "<&- >&- 2>&-"}};
+  for (const Case& c : cases) {
+    ScratchDir root;
+    ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + root.path()), 0);
+    EXPECT_EQ(RunCommand("cd " + root.path() + " && " + Emulated("./prog/statwrd") + " " + c.redirect), 0) << c.what;
+    // Whole files compared without printing them: a failure shows which.
+    EXPECT_TRUE(ReadFile(root / "game/PLAYER.DAT") == ReadFile(normal_root / "game/PLAYER.DAT")) << c.what;
+    // The log names the time of the run: compare it without the clock.
+    auto masked = [](std::string log) {
+      for (size_t at = log.find("AT: "); at != std::string::npos; at = log.find("AT: ", at + 1))
+        log.replace(at + 4, 8, "--:--:--");
+      return log;
+    };
+    EXPECT_TRUE(masked(ReadFile(root / "logs/STATWRD.LOG")) == masked(ReadFile(normal_root / "logs/STATWRD.LOG")))
+        << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/LOGNOW.TXT") == ReadFile(normal_root / "game/LOGNOW.TXT")) << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/mail299.dat") == ReadFile(normal_root / "game/mail299.dat")) << c.what;
+    EXPECT_EQ(Entries(root / "game"), Entries(normal_root / "game")) << c.what;
+  }
+}
+
+// SIGTERM and SIGHUP end the run as Ctrl-C does, at its next console call
+// or wait, with 128 + the signal's number; every lock the checker holds
+// at that moment (the player file's, the log's and the template's) is
+// removed, the other program's lock it waits on stays.
+TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
+  struct Case {
+    int signal_number;
+    int code;
+  } cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGINT, 255}};
+  in.TurnOnLogAndNews();
+  in.WriteSettings();
+  std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
+  std::string lock = in.game() + "MAIL0.DAX";
+  for (const Case& c : cases) {
+    in.WritePlayers({Installation::Cheater()});
+    std::string players = ReadFile(in.game() + "PLAYER.DAT");
+    unlink((in.logs() + "STATWRD.LOG").c_str());
+    // Another program keeps the first player's mail file locked.
+    WriteFile(lock, "");
+    int status = SignalWhileLocked(lock, c.signal_number);
+    ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
+        << c.signal_number;
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"})) << c.signal_number;
+    // The player's record is not yet written back, the run is not dated,
+    // the log (when a slow start got that far) has no total and no lock.
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players) << c.signal_number;
+    EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings) << c.signal_number;
+    EXPECT_FALSE(Exists(in.logs() + "STATWRD.LOX")) << c.signal_number;
+    if (Exists(in.logs() + "STATWRD.LOG")) {
+      EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos) << c.signal_number;
+    }
+  }
 }
 
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
-  pid_t holder = fork();
-  if (holder == 0) {
-    for (int i = 0; i < 3000; ++i) {
-      WriteFile(lock, "");
-      usleep(5000);
-    }
-    _exit(0);
-  }
-  pid_t checker = fork();
-  if (checker == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    ExecProgram(in.prog() + "statwrd");
-  }
-  usleep(300000);
-  kill(checker, SIGINT);
-  int status = 0;
-  waitpid(checker, &status, 0);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  int status = SignalWhileLocked(lock, SIGINT);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   TestPlayer p;

@@ -6,6 +6,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 
 CTRL_Z = b"\x1a"
 # A cross build's programs run under the emulator the build names.
@@ -14,7 +15,10 @@ EMULATOR = os.environ.get("WARDEN_EMULATOR", "").split()
 MESSAGES = [b"Unable to load the file", b"does not exist!", b"could not be found.",
             b"WARNMSG.DAT, does not exist.", b"WARNMSG.DAT is missing",
             b"Unable to open/create file", b"Error Writing to file",
-            b"is locked by another program!", b"Runtime error ", b"^C"]
+            b"is locked by another program!", b"Runtime error ", b"^C",
+            # The line on standard error of a run-time error or a console
+            # that failed: "statwrd: cannot write standard output: ..."
+            b": cannot "]
 APPENDED = ["game/mail0.dat", "game/mail1.dat", "game/LOGNOW.TXT", "logs/STATWRD.LOG"]
 # Offsets of the statistics in a player record, in the order they are checked;
 # lowering hit points sets two fields.
@@ -168,7 +172,18 @@ def leftovers(root):
 
 def run(cmd, cwd, timeout=60, stdin=None):
     """Runs a command in a process group of its own, so that a timeout also
-    ends a program that strace let go of."""
+    ends a program that strace let go of. An exec that met a program file
+    another thread's fork still held open for writing (ETXTBSY, a race of
+    the harness's threads) is tried again."""
+    for _ in range(5):
+        code, out = run_once(cmd, cwd, timeout, stdin)
+        if not (code == 1 and out.endswith(b"exec: Text file busy\n")):
+            break
+        time.sleep(0.1)
+    return code, out
+
+
+def run_once(cmd, cwd, timeout, stdin):
     p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
     try:
@@ -182,3 +197,11 @@ def run(cmd, cwd, timeout=60, stdin=None):
 
 def scratch(prefix):
     return tempfile.mkdtemp(prefix=prefix, dir=os.environ.get("TMPDIR", "/tmp"))
+
+
+def copy_installation(template, prefix):
+    """A fresh copy of the installation at template, in a scratch directory."""
+    root = scratch(prefix)
+    shutil.rmtree(root)
+    shutil.copytree(template, root)
+    return root

@@ -65,6 +65,10 @@ def one_case(template, golden, command, stdin, name, mode, recover):
     can_report = not (name == "write" and mode.endswith("+"))
     broken = check_files(before, golden, after, code, out, can_report) if code != "timeout" else ["hung"]
     left = leftovers(root)
+    # Every stop the program makes itself removes the locks it holds and
+    # its temporary file; only a delete that fails can leave one.
+    if code not in (-9, 137, "timeout") and left and name != "unlink":
+        broken.append(f"exit {code} left {left}")
     code2, out2 = run(recover, cwd=root, stdin=stdin)
     again = snapshot(root)
     if code2 != 0:

@@ -51,4 +51,40 @@ expect_line 5 "    [0]  Exempt Player  #1: ═╬xK"
 run nothing ''
 expect_rc 255
 expect_line 10 "    [1,2,3] Edit, [Q] to quit: ^C"
+# A screen that cannot be printed is never success, and no data file can
+# take the place of a closed standard descriptor.
+run full_output 'q'
+rc=0
+printf 'q' | "$dir/ward-cfg" > /dev/full 2> "$dir/err" || rc=$?
+expect_rc 101
+[ "$(cat "$dir/err")" = "ward-cfg: cannot write standard output: No space left on device (error 101)" ] ||
+  fail "standard error says: $(cat "$dir/err")"
+rc=0
+printf 'q' | "$dir/ward-cfg" > /dev/full 2> /dev/full || rc=$?
+expect_rc 101
+
+run closed_descriptors ''
+rc=0
+printf '2\033OS1 120\rqQ' | "$dir/ward-cfg" >&- 2>&- || rc=$?
+expect_rc 0
+[ "$(stat -c %s "$dir/STATWRD.DAT")" = 4796 ] || fail "STATWRD.DAT is $(stat -c %s "$dir/STATWRD.DAT") bytes"
+[ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
+[ -z "$(ls "$dir" | grep -v -x -e ward-cfg -e STATWRD.DAT -e out -e err)" ] || fail "left: $(ls "$dir")"
+# SIGTERM while the editor waits for a key from a slow script ends it as
+# Ctrl-C does, with 128 + 15 and nothing saved.
+run term_signal ''
+mkfifo "$dir/keys"
+before=$(od -An -tx1 "$dir/STATWRD.DAT")
+"$dir/ward-cfg" < "$dir/keys" > "$dir/out" 2> "$dir/err" &
+pid=$!
+exec 7> "$dir/keys"
+printf '2\033OS1 120\r' >&7
+sleep 0.3
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+exec 7>&-
+expect_rc 143
+[ "$(od -An -tx1 "$dir/STATWRD.DAT")" = "$before" ] || fail "STATWRD.DAT changed"
+[ -z "$(ls "$dir" | grep -v -x -e ward-cfg -e STATWRD.DAT -e out -e err -e keys)" ] || fail "left: $(ls "$dir")"
 echo "ward-cfg scripted: all cases passed"

@@ -1,0 +1,17 @@
+// Descriptors 0, 1 and 2 at start. A job started with one of them closed
+// (`statwrd >&-`, some schedulers and daemons) would hand that number to
+// the first file the program opens, and the console text would then be
+// written into PLAYER.DAT or the log.
+#ifndef STATWARDEN_PLATFORM_STANDARD_FDS_H_
+#define STATWARDEN_PLATFORM_STANDARD_FDS_H_
+
+namespace warden {
+
+// Opens /dev/null onto each of descriptors 0-2 that is closed; call it
+// first thing in main, before any file is opened. False when one could not
+// be made open: the program must then not go on.
+bool OpenStandardDescriptors();
+
+}  // namespace warden
+
+#endif
