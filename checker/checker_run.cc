@@ -93,8 +93,8 @@ void OpenPlayerFile(CheckerRun& run) {
   else LockFile(p, lock_name, true);
   {
     IoChecksOff unchecked(p.files);
-    p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
-                        kPlayerRecordSize, !run.dry_run);
+    p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT", kPlayerRecordSize,
+                        !run.dry_run);
   }
   if (p.files.IoResult() == 0) return;
   p.Write("  The File: ");

@@ -14,7 +14,8 @@
 namespace warden {
 namespace {
 
-const std::string kNotice = "DRY RUN: nothing is changed. The table below shows what a run would do.\n";
+const std::string kNotice =
+    "DRY RUN: nothing is changed. The table below shows what a run would do.\n";
 
 class DryRunTest : public ::testing::Test {
  protected:
@@ -47,7 +48,8 @@ class DryRunTest : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(old_cwd.c_str()), 0); }
 
   std::string Report(const std::string& rows) {
-    return "Warning template " + in.prog() + "WARNMSG.DAT, by the first digit of its lines:\n" + rows;
+    return "Warning template " + in.prog() + "WARNMSG.DAT, by the first digit of its lines:\n" +
+           rows;
   }
 
   Installation in;
@@ -83,8 +85,8 @@ TEST_F(DryRunTest, ChangesNothingAndShowsTheTableOfTheRealRun) {
 }
 
 TEST_F(DryRunTest, NeitherWaitsForNorTouchesLocksOfOtherPrograms) {
-  for (const char* lock : {"game/PLAYER.DAX", "game/LOGNOW.TXX", "game/MAIL0.DAX", "prog/STATWRD.DAX",
-                           "prog/WARNMSG.DAX", "logs/STATWRD.LOX"})
+  for (const char* lock : {"game/PLAYER.DAX", "game/LOGNOW.TXX", "game/MAIL0.DAX",
+                           "prog/STATWRD.DAX", "prog/WARNMSG.DAX", "logs/STATWRD.LOX"})
     WriteFile(in.root() + lock, "");
   TreeState before = ReadTree(in.root());
   EXPECT_EQ(in.DryRun(), 0) << in.Lines();
@@ -110,7 +112,8 @@ TEST_F(DryRunTest, MissingFilesGiveTheRealRunsMessagesAndExitCodes) {
     in.WritePlayers({Installation::Cheater()});
     for (const std::string& name : Entries(in.root()))
       if (name == "error.log") unlink((in.root() + name).c_str());
-    for (const char* lock : {"prog/STATWRD.DAX", "game/PLAYER.DAX"}) unlink((in.root() + lock).c_str());
+    for (const char* lock : {"prog/STATWRD.DAX", "game/PLAYER.DAX"})
+      unlink((in.root() + lock).c_str());
     if (c.empty) WriteFile(in.root() + c.file, "");
     else ASSERT_EQ(unlink((in.root() + c.file).c_str()), 0);
 
@@ -142,7 +145,8 @@ TEST_F(DryRunTest, ATemplateThatARunCannotUseIsAFailureWhenAWarningIsDue) {
        " does not exist: a run stops at the first statistic it lowers.\n"},
       {"missing, nothing to lower", false, false, 0,
        " does not exist (not needed: this run lowers nothing).\n"},
-      {"a directory, a warning due", true, true, 1, " cannot be read (error 5): no warning would be sent.\n"},
+      {"a directory, a warning due", true, true, 1,
+       " cannot be read (error 5): no warning would be sent.\n"},
       {"a directory, nothing to lower", false, true, 0,
        " cannot be read (error 5): no warning would be sent.\n"},
   };

@@ -73,9 +73,16 @@ TEST_F(TemplateTest, LineFeedsAloneEndLines) {
 
 // A template saved by a Linux editor (LF) sends the mail of its DOS twin.
 TEST(TemplateLineEnds, LfTemplateSendsWhatItsCrLfTwinSends) {
-  const std::vector<std::string> lines = {
-      "; comment", "", "1hit points |OH to |CH", "", "1second hp line", "3strength |OS",
-      "5kids |OK at level |L", "", "7fights", "2unsent defense line"};
+  const std::vector<std::string> lines = {"; comment",
+                                          "",
+                                          "1hit points |OH to |CH",
+                                          "",
+                                          "1second hp line",
+                                          "3strength |OS",
+                                          "5kids |OK at level |L",
+                                          "",
+                                          "7fights",
+                                          "2unsent defense line"};
   auto mails = [&](const std::string& line_end) {
     Installation in;
     for (int s = 0; s < kStatisticCount; ++s) in.settings.CheckFlag(static_cast<Statistic>(s)) = 1;
@@ -95,8 +102,9 @@ TEST(TemplateLineEnds, LfTemplateSendsWhatItsCrLfTwinSends) {
     return ReadFile(in.game() + "mail0.dat") + "|" + ReadFile(in.game() + "mail1.dat");
   };
   std::string dos = mails("\r\n");
-  EXPECT_EQ(dos, "hit points 300 to 50\r\n\r\nsecond hp line\r\nkids 9 at level 1\r\n\r\n|"
-                 "strength 500\r\nfights\r\n");
+  EXPECT_EQ(dos,
+            "hit points 300 to 50\r\n\r\nsecond hp line\r\nkids 9 at level 1\r\n\r\n|"
+            "strength 500\r\nfights\r\n");
   EXPECT_EQ(mails("\n"), dos);
   EXPECT_EQ(mails("\r"), dos);
 }
@@ -166,15 +174,16 @@ TEST(SampleTemplate, IsADosTextFileThatWarnsOfEveryStatistic) {
   p.charm = p.kids = p.forest_fights = p.user_fights = 90;
   in.WritePlayers({p});
   ASSERT_EQ(in.Run(), 0) << in.Lines();
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"),
-            "`4STATWARDEN`2: your maximum hit points were `0900`2; the most at level 1 is `050`2.\r\n"
-            "`2Play fair and you keep what you earn.\r\n"
-            "`4STATWARDEN`2: your strength was lowered from `0900`2 to `0100`2.\r\n"
-            "`4STATWARDEN`2: your defense was lowered from `0900`2 to `0100`2.\r\n"
-            "`4STATWARDEN`2: your charm was lowered from `090`2 to `030`2.\r\n"
-            "`4STATWARDEN`2: you had `090`2 kids; `05`2 is the most at level 1.\r\n"
-            "`4STATWARDEN`2: your forest fights were cut from `090`2 to `030`2.\r\n"
-            "`4STATWARDEN`2: your player fights were cut from `090`2 to `010`2.\r\n");
+  EXPECT_EQ(
+      ReadFile(in.game() + "mail0.dat"),
+      "`4STATWARDEN`2: your maximum hit points were `0900`2; the most at level 1 is `050`2.\r\n"
+      "`2Play fair and you keep what you earn.\r\n"
+      "`4STATWARDEN`2: your strength was lowered from `0900`2 to `0100`2.\r\n"
+      "`4STATWARDEN`2: your defense was lowered from `0900`2 to `0100`2.\r\n"
+      "`4STATWARDEN`2: your charm was lowered from `090`2 to `030`2.\r\n"
+      "`4STATWARDEN`2: you had `090`2 kids; `05`2 is the most at level 1.\r\n"
+      "`4STATWARDEN`2: your forest fights were cut from `090`2 to `030`2.\r\n"
+      "`4STATWARDEN`2: your player fights were cut from `090`2 to `010`2.\r\n");
 }
 
 }  // namespace

@@ -133,13 +133,15 @@ struct WatchedRun {
 
 std::string Describe(const std::vector<int>& keys) {
   std::string text;
-  for (int k : keys) text += (k >= 32 && k < 127) ? std::string(1, static_cast<char>(k)) : "<" + std::to_string(k) + ">";
+  for (int k : keys)
+    text +=
+        (k >= 32 && k < 127) ? std::string(1, static_cast<char>(k)) : "<" + std::to_string(k) + ">";
   return text;
 }
 
 void ExpectNoFaults(const WatchedRun& run, const std::vector<int>& keys, const std::string& what) {
-  EXPECT_TRUE(run.console.faults().empty())
-      << what << ", keys " << Describe(keys) << ":\n  " << testing::PrintToString(run.console.faults());
+  EXPECT_TRUE(run.console.faults().empty()) << what << ", keys " << Describe(keys) << ":\n  "
+                                            << testing::PrintToString(run.console.faults());
 }
 
 // The keys that open each screen from the main menu (none: the menu

@@ -145,7 +145,10 @@ TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
   k.Key('1');
   size_t enter = k.next() + 3;
   k.Text("1OO\r");
-  k.Text("5\r" "7abc\r" "240 \r");
+  k.Text(
+      "5\r"
+      "7abc\r"
+      "240 \r");
   size_t shown = k.next();
   k.Text("qq");
   Session s;

@@ -146,7 +146,8 @@ TEST(MainMenu, AScreenThatCannotBeShownEndsTheRunWithoutSaving) {
   EXPECT_EQ(s.Run(Keys().Text("2").Scan(68).Key('q').Key('q')), 101);
   EXPECT_EQ(s.File(), file.data);
   EXPECT_EQ(s.rig.console.reported(), "");
-  EXPECT_EQ(s.rig.console.errors(), "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
+  EXPECT_EQ(s.rig.console.errors(),
+            "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
   EXPECT_EQ(Entries(s.dir.path()), std::vector<std::string>{"STATWRD.DAT"});
 }
 

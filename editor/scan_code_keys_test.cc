@@ -62,7 +62,7 @@ Outcome RunWith(const std::vector<int>& before, const std::vector<int>& press) {
 TEST(ScanCodeKeys, ActAsTheCharacterOfTheirScanCode) {
   struct Screen {
     const char* name;
-    std::vector<int> keys;  // from the main menu to the screen
+    std::vector<int> keys;       // from the main menu to the screen
     std::map<int, char> acting;  // scan code: the character it acts as
   } screens[] = {
       {"main menu", {}, {{49, '1'}, {50, '2'}, {81, 'Q'}}},
@@ -83,7 +83,8 @@ TEST(ScanCodeKeys, ActAsTheCharacterOfTheirScanCode) {
       Outcome with_scan = RunWith(screen.keys, {0, scan});
       Outcome want = RunWith(screen.keys, as);
       EXPECT_EQ(with_scan.exit_code, want.exit_code) << screen.name << ", scan code " << scan;
-      EXPECT_EQ(FirstDifference(with_scan.file, want.file), "") << screen.name << ", scan code " << scan;
+      EXPECT_EQ(FirstDifference(with_scan.file, want.file), "")
+          << screen.name << ", scan code " << scan;
       EXPECT_EQ(with_scan.screens, want.screens) << screen.name << ", scan code " << scan;
       if (HasFailure()) return;
     }

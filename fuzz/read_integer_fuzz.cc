@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Text that is no number leaves the variable alone.
   std::optional<uint32_t> bits = ModelVal(typed.text);
   int16_t want = bits ? static_cast<int16_t>(static_cast<uint16_t>(*bits & 0xFFFF)) : kUntouched;
-  FUZZ_CHECK(number == bits.has_value(), Show(typed.text) + (number ? " was" : " was not") + " taken as a number");
+  FUZZ_CHECK(number == bits.has_value(),
+             Show(typed.text) + (number ? " was" : " was not") + " taken as a number");
   FUZZ_CHECK(value == want, Show(typed.text) + " gave " + std::to_string(value) + ", not " +
                                 std::to_string(want));
 

@@ -59,7 +59,8 @@ namespace {
 // The reason of a failure that has no errno of its own.
 const char* ReasonOf(int code) {
   switch (code) {
-    case kDosFileNotFound: case kDosPathNotFound: return strerror(ENOENT);
+    case kDosFileNotFound:
+    case kDosPathNotFound: return strerror(ENOENT);
     case kDosAccessDenied: return "not a regular file";
     case kDosReadError: return "the file ends within a record";
     case kDosWriteError: return "short write";
@@ -150,7 +151,8 @@ void Files::AppendText(DosFile& f, std::string_view name) {
       char bytes[128];
       ssize_t n = pread(fd, bytes, tail, st.st_size - tail);
       if (n != tail) {
-        Fail(kDosReadError, "read", host, n < 0 ? errno : 0);  // an end we cannot read must not go uncut
+        Fail(kDosReadError, "read", host,
+             n < 0 ? errno : 0);  // an end we cannot read must not go uncut
       } else {
         const void* z = memchr(bytes, kCtrlZ, n);
         if (z && ftruncate(fd, st.st_size - tail + (static_cast<const char*>(z) - bytes)) != 0)
@@ -436,7 +438,8 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   };
   std::string host;
   int err = names_.Resolve(name, &host);
-  if (err != 0 || host.empty()) return failed(err ? err : kDosFileNotFound, "create", AsHostName(name), 0);
+  if (err != 0 || host.empty())
+    return failed(err ? err : kDosFileNotFound, "create", AsHostName(name), 0);
   std::string dir, base;
   SplitHostPath(host, &dir, &base);
   std::string temp = dir + ReplaceTempPattern(base);

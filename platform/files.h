@@ -44,7 +44,7 @@ struct DosFile {
   std::string buffer;
   size_t buffer_pos = 0;
   bool at_end = false;  // end of data or a Ctrl-Z reached
-  std::string path;  // the host path, for the report of a failure
+  std::string path;     // the host path, for the report of a failure
   bool is_open() const { return fd >= 0; }
 };
 

@@ -70,20 +70,34 @@ TEST_F(FilesTest, ReadsLinesByTheDosTextRules) {
       {"LF before CR LF: two line ends", "a\n\r\nb", {"a", "", "b"}},
       {"LF then CR: two line ends", "a\n\rb", {"a", "", "b"}},
       {"LF ends a line of 255 characters", x255 + "x\nnext", {x255, "next"}},
-      {"Ctrl-Z after LF", "a\n\x1a" "b\n", {"a"}},
+      {"Ctrl-Z after LF",
+       "a\n\x1a"
+       "b\n",
+       {"a"}},
       {"empty lines", "a\r\n\r\n\r\r\nb", {"a", "", "", "", "b"}},
       {"no line end at the end", "abc", {"abc"}},
       {"empty file", "", {}},
-      {"Ctrl-Z ends the file", "ab\x1a" "cd\r\nef\r\n", {"ab"}},
-      {"Ctrl-Z first", "\x1a" "ab\r\n", {}},
+      {"Ctrl-Z ends the file",
+       "ab\x1a"
+       "cd\r\nef\r\n",
+       {"ab"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "ab\r\n",
+       {}},
       {"Ctrl-Z after CR", "a\r\x1a\r\n", {"a"}},
       {"255 characters", x255 + "\r\nnext", {x255, "next"}},
       {"the rest of a long line is skipped", std::string(300, 'x') + "\r\nnext", {x255, "next"}},
       {"a Ctrl-Z in the skipped rest still ends the file",
-       std::string(280, 'x') + "\x1a" + "yy\r\nzz", {x255}},
+       std::string(280, 'x') + "\x1a" + "yy\r\nzz",
+       {x255}},
       // The read buffer ends between the CR and its LF.
-      {"CR LF split across a buffer", std::string(65535, 'y') + "\r\nz", {std::string(255, 'y'), "z"}},
-      {"bytes above 127 and NULs are characters", std::string("\xB3\0\xFF\r\n", 5), {std::string("\xB3\0\xFF", 3)}},
+      {"CR LF split across a buffer",
+       std::string(65535, 'y') + "\r\nz",
+       {std::string(255, 'y'), "z"}},
+      {"bytes above 127 and NULs are characters",
+       std::string("\xB3\0\xFF\r\n", 5),
+       {std::string("\xB3\0\xFF", 3)}},
   };
   for (const Case& c : cases) {
     WriteFile(dir / "T.TXT", c.bytes);

@@ -45,14 +45,15 @@ bool Absolute(std::string dir, std::string* out) {
 InstallDir Named(const std::string& value, const std::string& source, const std::string& program) {
   InstallDir result;
   result.source = source;
-  std::string what = source == "STATWARDEN_DIR" ? "STATWARDEN_DIR=" + value
-                                                : "the built-in directory " + value;
+  std::string what =
+      source == "STATWARDEN_DIR" ? "STATWARDEN_DIR=" + value : "the built-in directory " + value;
   if (value.empty()) {
     result.error = program + ": STATWARDEN_DIR is set but empty; unset it or name a directory";
     return result;
   }
   if (!Absolute(value, &result.path)) {
-    result.error = program + ": " + what + ": the current directory cannot be read: " + strerror(errno);
+    result.error =
+        program + ": " + what + ": the current directory cannot be read: " + strerror(errno);
     return result;
   }
   struct stat st;

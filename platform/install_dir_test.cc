@@ -34,7 +34,8 @@ TEST(FindInstallDir, InOrderTheEnvironmentTheBuiltInDirectoryTheProgramsOwn) {
       {"env with slashes", true, env + "//", "", "/x/statwrd", env + "/", "STATWARDEN_DIR"},
       {"env root", true, "/", "", "/x/statwrd", "/", "STATWARDEN_DIR"},
       {"built in", false, "", built, "/srv/bbs/statwrd", built + "/", "built in"},
-      {"own directory", false, "", "", "/srv/My BBS/ward-cfg", "/srv/My BBS/", "the program's own directory"},
+      {"own directory", false, "", "", "/srv/My BBS/ward-cfg", "/srv/My BBS/",
+       "the program's own directory"},
       {"own directory at the root", false, "", "", "/statwrd", "/", "the program's own directory"},
       {"own path unknown", false, "", "", "", "", "the program's own directory"},
   };
@@ -60,10 +61,7 @@ TEST(FindInstallDir, ARelativeValueIsTakenFromTheCurrentDirectory) {
     const char* env;
     std::string path;
   } cases[] = {
-      {"bbs", real + "bbs/"},
-      {"bbs/sw/", real + "bbs/sw/"},
-      {"./bbs", real + "bbs/"},
-      {".", real},
+      {"bbs", real + "bbs/"}, {"bbs/sw/", real + "bbs/sw/"}, {"./bbs", real + "bbs/"}, {".", real},
       {"./", real},
   };
   InDirectory(root.path(), [&] {
@@ -88,12 +86,16 @@ TEST(FindInstallDir, ADirectoryThatIsNotThereIsAOneLineMessage) {
       {true, missing, "", "statwrd: STATWARDEN_DIR=" + missing + ": No such file or directory"},
       {true, root / "file", "", "statwrd: STATWARDEN_DIR=" + root / "file" + ": Not a directory"},
       // A missing directory in the environment does not fall back to another.
-      {true, missing, root / "there", "statwrd: STATWARDEN_DIR=" + missing + ": No such file or directory"},
-      {true, "", root / "there", "statwrd: STATWARDEN_DIR is set but empty; unset it or name a directory"},
-      {false, "", missing, "statwrd: the built-in directory " + missing + ": No such file or directory"},
+      {true, missing, root / "there",
+       "statwrd: STATWARDEN_DIR=" + missing + ": No such file or directory"},
+      {true, "", root / "there",
+       "statwrd: STATWARDEN_DIR is set but empty; unset it or name a directory"},
+      {false, "", missing,
+       "statwrd: the built-in directory " + missing + ": No such file or directory"},
   };
   for (const Case& c : cases) {
-    InstallDir d = FindInstallDirFrom(c.env_set ? c.env.c_str() : nullptr, c.built_in, "/usr/bin/statwrd");
+    InstallDir d =
+        FindInstallDirFrom(c.env_set ? c.env.c_str() : nullptr, c.built_in, "/usr/bin/statwrd");
     EXPECT_EQ(d.error, c.error) << c.env;
     EXPECT_EQ(d.error.find('\n'), std::string::npos);
   }

@@ -188,18 +188,20 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   console.Finish();
   std::string error_line;
   bool file_error = runtime_error && !console_halt_;
-  if (int err = console.WriteError(); err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
+  if (int err = console.WriteError();
+      err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
     // The checker's file work went on to its end; what it could not show
     // makes the run fail all the same.
     code = kDosWriteError;
-    error_line = std::string(program) + ": cannot write " + console.DeviceName() + ": " + strerror(err) +
-                 " (error " + std::to_string(code) + ")\n";
+    error_line = std::string(program) + ": cannot write " + console.DeviceName() + ": " +
+                 strerror(err) + " (error " + std::to_string(code) + ")\n";
   } else if (file_error) {
     // Nothing more goes to a console that failed.
     if (console.WriteError() == 0) console.Report(RuntimeErrorReport(code));
     const Files::Failure& failure = files.last_failure();
-    error_line = failure.code == code ? FailureLine(program, failure)
-                                      : std::string(program) + ": run-time error " + std::to_string(code) + "\n";
+    error_line = failure.code == code
+                     ? FailureLine(program, failure)
+                     : std::string(program) + ": run-time error " + std::to_string(code) + "\n";
   }
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.

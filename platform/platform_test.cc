@@ -133,13 +133,15 @@ TEST(PlatformRun, ARunTimeErrorNamesWhatFailedOnStandardError) {
          DosFile f;
          p.files.AppendText(f, d + "nodir\\STATWRD.LOG");
        },
-       "statwrd: cannot create " + dir.path() + "nodir/STATWRD.LOG: No such file or directory (error 3)\n"},
+       "statwrd: cannot create " + dir.path() +
+           "nodir/STATWRD.LOG: No such file or directory (error 3)\n"},
       {"open of a missing file", 2,
        [](Platform& p, const std::string& d) {
          DosFile f;
          p.files.OpenText(f, d + "logs/missing.txt");
        },
-       "statwrd: cannot open " + dir.path() + "logs/missing.txt: No such file or directory (error 2)\n"},
+       "statwrd: cannot open " + dir.path() +
+           "logs/missing.txt: No such file or directory (error 2)\n"},
       {"open of a directory", 5,
        [](Platform& p, const std::string& d) {
          DosFile f;
@@ -153,7 +155,8 @@ TEST(PlatformRun, ARunTimeErrorNamesWhatFailedOnStandardError) {
          uint8_t record[10];
          p.files.ReadRecord(f, record);
        },
-       "statwrd: cannot read " + dir.path() + "short.dat: the file ends within a record (error 100)\n"},
+       "statwrd: cannot read " + dir.path() +
+           "short.dat: the file ends within a record (error 100)\n"},
       {"a code read and then stopped with", 2,
        [](Platform& p, const std::string& d) {
          DosFile f;
@@ -189,7 +192,8 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadFile(dir / "WORK.TXT"), "done\r\n");
   EXPECT_EQ(t.console.reported(), "");
-  EXPECT_EQ(t.console.errors(), "statwrd: cannot write standard output: No space left on device (error 101)\n");
+  EXPECT_EQ(t.console.errors(),
+            "statwrd: cannot write standard output: No space left on device (error 101)\n");
 
   // A failure message that nobody could read still fails the run with 101;
   // a file's run-time error keeps its own number and names the file.
@@ -201,10 +205,11 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
   EXPECT_EQ(broken.platform.Run([&] {
     DosFile f;
     broken.files.OpenText(f, dir / "missing");
-  }), 2);
+  }),
+            2);
   EXPECT_EQ(broken.console.reported(), "");
-  EXPECT_EQ(broken.console.errors(),
-            "statwrd: cannot open " + dir.path() + "missing: No such file or directory (error 2)\n");
+  EXPECT_EQ(broken.console.errors(), "statwrd: cannot open " + dir.path() +
+                                         "missing: No such file or directory (error 2)\n");
 }
 
 TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {
@@ -216,9 +221,11 @@ TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {
   EXPECT_EQ(t.platform.Run([&] {
     t.platform.ReadKey();
     acted = true;
-  }), 101);
+  }),
+            101);
   EXPECT_FALSE(acted);
-  EXPECT_EQ(t.console.errors(), "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
+  EXPECT_EQ(t.console.errors(),
+            "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
 }
 
 }  // namespace

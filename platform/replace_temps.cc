@@ -11,7 +11,7 @@ namespace warden {
 
 namespace {
 
-constexpr int kTempSuffix = 6;           // what mkstemp puts in place of XXXXXX
+constexpr int kTempSuffix = 6;            // what mkstemp puts in place of XXXXXX
 constexpr time_t kOldEnoughSeconds = 60;  // no save takes this long
 
 bool IsTempName(const std::string& name, const std::string& prefix) {
@@ -44,7 +44,8 @@ int RemoveStaleReplaceTemps(const std::string& host_path, time_t now) {
     std::string name = entry->d_name;
     if (!IsTempName(name, prefix)) continue;
     struct stat st;
-    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
     if (now - st.st_mtime <= kOldEnoughSeconds) continue;
     if (unlinkat(dir_fd, name.c_str(), 0) == 0) ++removed;
   }

@@ -29,13 +29,11 @@ TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
     time_t age;
     bool removed;
   } cases[] = {
-      {".STATWRD.DAT.a1B2c3", 120, true},
-      {".STATWRD.DAT.Zz9900", 3600 * 24, true},
-      {".STATWRD.DAT.fresh1", 0, false},    // a save under way
-      {".STATWRD.DAT.half00", 30, false},   // still within the minute
-      {".STATWRD.DAT.short", 120, false},   // not mkstemp's six characters
-      {".STATWRD.DAT.seven00", 120, false},
-      {".STATWRD.DAT.a-b_c.", 120, false},
+      {".STATWRD.DAT.a1B2c3", 120, true},   {".STATWRD.DAT.Zz9900", 3600 * 24, true},
+      {".STATWRD.DAT.fresh1", 0, false},   // a save under way
+      {".STATWRD.DAT.half00", 30, false},  // still within the minute
+      {".STATWRD.DAT.short", 120, false},  // not mkstemp's six characters
+      {".STATWRD.DAT.seven00", 120, false}, {".STATWRD.DAT.a-b_c.", 120, false},
       {".OTHER.DAT.a1B2c3", 120, false},    // another file's
       {"STATWRD.DAT.a1B2c3", 120, false},   // not hidden: not ours
       {".statwrd.dat.a1B2c3", 120, false},  // another spelling: another file's

@@ -591,13 +591,16 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
     std::vector<std::string> after;  // the shell's rows after the shell's own two
     int exit_code;
   } cases[] = {
-      {"Q", "q",
+      {"Q",
+       "q",
        [](Platform& p) {
          p.ReadKey();
          p.WriteLn();  // the menu's prompt is left
        },
-       {}, 0},
-      {"a failure at the save", "q",
+       {},
+       0},
+      {"a failure at the save",
+       "q",
        [](Platform& p) {
          p.ReadKey();
          p.WriteLn();
@@ -605,30 +608,37 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
          p.WriteLn("  Please Correct and try again.");
          p.Stop();
        },
-       {"  Error Writing to file: /srv/bbs/\u2190[2JSTATWRD.DAT.", "  Please Correct and try again."},
+       {"  Error Writing to file: /srv/bbs/\u2190[2JSTATWRD.DAT.",
+        "  Please Correct and try again."},
        1},
-      {"a failure message after a clear", "",
+      {"a failure message after a clear",
+       "",
        [](Platform& p) {
          p.ClrScr();
          p.WriteLn("  /srv/bbs/STATWRD.DAT is locked by another program!");
          p.Stop();
        },
-       {"  /srv/bbs/STATWRD.DAT is locked by another program!"}, 1},
-      {"Ctrl-C typed", "\x03",
+       {"  /srv/bbs/STATWRD.DAT is locked by another program!"},
+       1},
+      {"Ctrl-C typed",
+       "\x03",
        [](Platform& p) {
          p.GotoXY(30, 10);
          p.Write("Edit, [Q] to quit: ");
          p.ReadKey();
        },
-       {"^C"}, 255},
-      {"Ctrl-C from outside while a screen is drawn", "",
+       {"^C"},
+       255},
+      {"Ctrl-C from outside while a screen is drawn",
+       "",
        [](Platform& p) {
          p.ClrScr();
          p.WriteLn("half a screen");
          RequestBreak();
          p.WriteLn("the rest");
        },
-       {"^C"}, 255},
+       {"^C"},
+       255},
   };
   for (const Case& c : cases) {
     Vt vt;

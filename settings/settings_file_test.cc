@@ -164,7 +164,8 @@ TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
     EXPECT_EQ(ConsoleText(fresh.console), "") << length;
     // Removed at the run-time error like every lock the program holds.
     EXPECT_FALSE(Exists(lock)) << length;
-    EXPECT_EQ(fresh.console.errors(), "statwrd: cannot read " + file + ": the file ends within a record (error 100)\n")
+    EXPECT_EQ(fresh.console.errors(),
+              "statwrd: cannot read " + file + ": the file ends within a record (error 100)\n")
         << length;
     EXPECT_EQ(ReadFile(file).size(), length);
   }

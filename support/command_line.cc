@@ -110,12 +110,9 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
   switch (line.request) {
     case CommandLine::kHelp:
       return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout, 0);
-    case CommandLine::kVersion:
-      return Answer(program, VersionText(program), stdout, 0);
-    case CommandLine::kRefused:
-      return Answer(program, line.refusal, stderr, kExitRefusedArgument);
-    default:
-      return -1;
+    case CommandLine::kVersion: return Answer(program, VersionText(program), stdout, 0);
+    case CommandLine::kRefused: return Answer(program, line.refusal, stderr, kExitRefusedArgument);
+    default: return -1;
   }
 }
 

@@ -25,29 +25,56 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
       {&kStatwrdText, {"-n", "-h", "-V"}, CommandLine::kHelp, ""},
       {&kStatwrdText, {"-n", "--version"}, CommandLine::kVersion, ""},
       // Anything else is refused, also beside a good option.
-      {&kStatwrdText, {"--bogus"}, CommandLine::kRefused,
+      {&kStatwrdText,
+       {"--bogus"},
+       CommandLine::kRefused,
        "statwrd: unknown argument '--bogus'; try --help\n"},
-      {&kStatwrdText, {"--help", "PLAYER.DAT"}, CommandLine::kRefused,
+      {&kStatwrdText,
+       {"--help", "PLAYER.DAT"},
+       CommandLine::kRefused,
        "statwrd: unknown argument 'PLAYER.DAT'; try --help\n"},
-      {&kStatwrdText, {"-nV"}, CommandLine::kRefused, "statwrd: unknown argument '-nV'; try --help\n"},
-      {&kStatwrdText, {"--dry"}, CommandLine::kRefused, "statwrd: unknown argument '--dry'; try --help\n"},
-      {&kStatwrdText, {"-H"}, CommandLine::kRefused, "statwrd: unknown argument '-H'; try --help\n"},
+      {&kStatwrdText,
+       {"-nV"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '-nV'; try --help\n"},
+      {&kStatwrdText,
+       {"--dry"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '--dry'; try --help\n"},
+      {&kStatwrdText,
+       {"-H"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '-H'; try --help\n"},
       {&kStatwrdText, {""}, CommandLine::kRefused, "statwrd: unknown argument ''; try --help\n"},
       {&kStatwrdText, {"-"}, CommandLine::kRefused, "statwrd: unknown argument '-'; try --help\n"},
-      {&kStatwrdText, {"--"}, CommandLine::kRefused, "statwrd: unknown argument '--'; try --help\n"},
+      {&kStatwrdText,
+       {"--"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '--'; try --help\n"},
       // The refusal stays one line whatever the argument holds.
-      {&kStatwrdText, {"a\nb\x1b[2J"}, CommandLine::kRefused,
+      {&kStatwrdText,
+       {"a\nb\x1b[2J"},
+       CommandLine::kRefused,
        "statwrd: unknown argument 'a?b?[2J'; try --help\n"},
-      {&kStatwrdText, {"-n", "--dry-run"}, CommandLine::kRefused,
+      {&kStatwrdText,
+       {"-n", "--dry-run"},
+       CommandLine::kRefused,
        "statwrd: argument '--dry-run' repeats an earlier option; try --help\n"},
-      {&kStatwrdText, {"--help", "-h"}, CommandLine::kRefused,
+      {&kStatwrdText,
+       {"--help", "-h"},
+       CommandLine::kRefused,
        "statwrd: argument '-h' repeats an earlier option; try --help\n"},
       {&kWardCfgText, {}, CommandLine::kRun, ""},
       {&kWardCfgText, {"-h"}, CommandLine::kHelp, ""},
       {&kWardCfgText, {"--version"}, CommandLine::kVersion, ""},
-      {&kWardCfgText, {"--dry-run"}, CommandLine::kRefused,
+      {&kWardCfgText,
+       {"--dry-run"},
+       CommandLine::kRefused,
        "ward-cfg: unknown argument '--dry-run'; try --help\n"},
-      {&kWardCfgText, {"-n"}, CommandLine::kRefused, "ward-cfg: unknown argument '-n'; try --help\n"},
+      {&kWardCfgText,
+       {"-n"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '-n'; try --help\n"},
   };
   for (const Case& c : cases) {
     std::string shown = c.program->name;
@@ -67,7 +94,8 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   InstallDir dir = FindInstallDir("/srv/bbs/statwarden/statwrd");
   std::string usage = UsageText(kStatwrdText, dir);
   EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run]\n", 0), 0u) << usage;
-  EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
+      << usage;
   for (const char* option : {"-n, --dry-run", "-h, --help", "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 

@@ -135,7 +135,8 @@ TEST_F(LocksTest, AFreeLockIsTakenWithoutWaiting) {
       EXPECT_EQ(Exists(data), c.data_there);
       UnlockFile(t.platform, data);
       EXPECT_FALSE(Exists(lock));
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(t.files.pending(), 0);
   }
 }

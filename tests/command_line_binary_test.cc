@@ -60,7 +60,8 @@ TEST_F(CommandLineBinaryTest, AnswersBeforeTouchingAnyFile) {
       {"./prog/statwrd -V", 0, "statwrd 1.5\n", ""},
       {"./prog/statwrd --bogus", 2, "", "statwrd: unknown argument '--bogus'; try --help\n"},
       {"./prog/statwrd --help --bogus", 2, "", "statwrd: unknown argument '--bogus'; try --help\n"},
-      {"./prog/statwrd -n -n", 2, "", "statwrd: argument '-n' repeats an earlier option; try --help\n"},
+      {"./prog/statwrd -n -n", 2, "",
+       "statwrd: argument '-n' repeats an earlier option; try --help\n"},
       {"./prog/statwrd --dry-run", 0, dry, ""},
       {"./prog/statwrd -n", 0, dry, ""},
       {"bin/statwrd -n", 0, dry, ""},
@@ -97,14 +98,15 @@ TEST_F(CommandLineBinaryTest, ADryRunPrintsTheTableOfTheRunThatFollows) {
   EXPECT_EQ(dry.substr(notice, real.size()), real) << dry;
   EXPECT_NE(real.find("MAX_HIT:    70"), std::string::npos) << real;
   EXPECT_EQ(dry.substr(notice + real.size()),
-            "Warning template " + in.prog() + "WARNMSG.DAT, by the first digit of its lines:\n"
-            "  1 hit points     1 to lower, 1 line in each warning\n"
-            "  2 defense        not checked\n"
-            "  3 strength       not checked\n"
-            "  4 charm          not checked\n"
-            "  5 kids           not checked\n"
-            "  6 forest fights  not checked\n"
-            "  7 user fights    not checked\n");
+            "Warning template " + in.prog() +
+                "WARNMSG.DAT, by the first digit of its lines:\n"
+                "  1 hit points     1 to lower, 1 line in each warning\n"
+                "  2 defense        not checked\n"
+                "  3 strength       not checked\n"
+                "  4 charm          not checked\n"
+                "  5 kids           not checked\n"
+                "  6 forest fights  not checked\n"
+                "  7 user fights    not checked\n");
 }
 
 TEST_F(CommandLineBinaryTest, AnAnswerThatCannotBeWrittenIsNoSuccess) {

@@ -44,7 +44,8 @@ TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
   for (std::string dir : {in.prog(), std::string("prog"), std::string("./prog/")}) {
     WriteCheater();
     std::string out, err;
-    ASSERT_EQ(Run("STATWARDEN_DIR=" + dir + " " + Emulated("bin/statwrd"), &out, &err), 0) << dir << out << err;
+    ASSERT_EQ(Run("STATWARDEN_DIR=" + dir + " " + Emulated("bin/statwrd"), &out, &err), 0)
+        << dir << out << err;
     EXPECT_EQ(err, "") << dir;
     EXPECT_NE(out.find("Total Violations:   1"), std::string::npos) << dir << out;
     EXPECT_TRUE(Exists(in.game() + "mail0.dat")) << dir;
@@ -58,7 +59,8 @@ TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
 
 TEST_F(InstallDirBinaryTest, TheEditorCreatesItsSettingsInTheNamedDirectory) {
   std::string out, err;
-  ASSERT_EQ(Run("printf Q | STATWARDEN_DIR=prog " + Emulated("bin/ward-cfg"), &out, &err), 0) << out << err;
+  ASSERT_EQ(Run("printf Q | STATWARDEN_DIR=prog " + Emulated("bin/ward-cfg"), &out, &err), 0)
+      << out << err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT").size(), static_cast<size_t>(kSettingsSize));
   EXPECT_EQ(StoredProgramDir(), in.prog());
@@ -71,7 +73,8 @@ TEST_F(InstallDirBinaryTest, ADirectoryThatIsNotThereStopsBothBeforeAnyFileIsTou
   std::string players = ReadFile(in.game() + "PLAYER.DAT");
   for (std::string program : {"statwrd", "ward-cfg"}) {
     std::string out, err;
-    EXPECT_EQ(Run("printf Q | STATWARDEN_DIR=missing " + Emulated("bin/" + program), &out, &err), 1) << program;
+    EXPECT_EQ(Run("printf Q | STATWARDEN_DIR=missing " + Emulated("bin/" + program), &out, &err), 1)
+        << program;
     EXPECT_EQ(out, "") << program;
     EXPECT_EQ(err, program + ": STATWARDEN_DIR=missing: No such file or directory\n") << program;
   }

@@ -26,7 +26,8 @@ class StatwrdBinaryTest : public ::testing::Test {
     in.WritePlayers({p});
   }
   int Run(const std::string& prefix, std::string* out) {
-    return RunCommand("cd " + in.root() + " && " + prefix + " " + Emulated("./prog/statwrd") + " 2>&1", out);
+    return RunCommand(
+        "cd " + in.root() + " && " + prefix + " " + Emulated("./prog/statwrd") + " 2>&1", out);
   }
   // Runs the checker while another program keeps re-creating `lock` (for
   // up to 15 s), and sends it the signal after 0.3 s, before the stale
@@ -101,8 +102,10 @@ TEST_F(StatwrdBinaryTest, ExitCodes) {
   WriteFile(in.prog() + "STATWRD.DAT", "");
   EXPECT_EQ(Run("", &out), 100);
   // Standard output as on DOS; standard error names what failed.
-  EXPECT_EQ(out, "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n"
-                 "statwrd: cannot read " + in.prog() + "STATWRD.DAT: the file ends within a record (error 100)\n");
+  EXPECT_EQ(out,
+            "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n"
+            "statwrd: cannot read " +
+                in.prog() + "STATWRD.DAT: the file ends within a record (error 100)\n");
 }
 
 // The walk finishes, so that no player is left half-done, but the output
@@ -115,12 +118,15 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
   }
   in.WritePlayers(players);
   std::string out;
-  RunCommand("cd " + in.root() + " && { " + Emulated("./prog/statwrd") + " 2>err; echo $? >code; } | head -c 10", &out);
+  RunCommand("cd " + in.root() + " && { " + Emulated("./prog/statwrd") +
+                 " 2>err; echo $? >code; } | head -c 10",
+             &out);
   EXPECT_EQ(out, "STATWARDEN");
   EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
   EXPECT_EQ(ReadFile(in.root() + "code"), "101\n");
-  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: Broken pipe (error 101)\n");
+  EXPECT_EQ(ReadFile(in.root() + "err"),
+            "statwrd: cannot write standard output: Broken pipe (error 101)\n");
 }
 
 // A full disk behind a redirect: the walk still finishes every player, and
@@ -135,7 +141,10 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     cheater.hit_points_max = 51;
     in.WritePlayers({cheater});
     std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
-    EXPECT_EQ(RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " >/dev/full " + err), 101) << err;
+    EXPECT_EQ(
+        RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " >/dev/full " + err),
+        101)
+        << err;
     TestPlayer fixed;
     fixed.name = "Ann\x01";
     fixed.hit_points_max = fixed.hit_points = 50;
@@ -144,7 +153,8 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"PLAYER.DAT", "mail0.dat"})) << err;
   }
-  EXPECT_EQ(ReadFile(in.root() + "err"), "statwrd: cannot write standard output: No space left on device (error 101)\n");
+  EXPECT_EQ(ReadFile(in.root() + "err"),
+            "statwrd: cannot write standard output: No space left on device (error 101)\n");
 }
 
 // A scheduler may start a job with its standard descriptors closed; the
@@ -160,28 +170,38 @@ TEST_F(StatwrdBinaryTest, ClosedStandardDescriptorsNeverReachTheDataFiles) {
   in.WritePlayers(players);
   ScratchDir normal_root;
   ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + normal_root.path()), 0);
-  ASSERT_EQ(RunCommand("cd " + normal_root.path() + " && " + Emulated("./prog/statwrd") + " >/dev/null 2>&1"), 0);
+  ASSERT_EQ(RunCommand("cd " + normal_root.path() + " && " + Emulated("./prog/statwrd") +
+                       " >/dev/null 2>&1"),
+            0);
   struct Case {
     const char* what;
     const char* redirect;
-  } cases[] = {{"stdout closed", ">&-"}, {"stdin closed", "<&- >/dev/null"},
-               {"stderr closed", "2>&- >/dev/null"}, {"all three closed", "<&- >&- 2>&-"}};
+  } cases[] = {{"stdout closed", ">&-"},
+               {"stdin closed", "<&- >/dev/null"},
+               {"stderr closed", "2>&- >/dev/null"},
+               {"all three closed", "<&- >&- 2>&-"}};
   for (const Case& c : cases) {
     ScratchDir root;
     ASSERT_EQ(RunCommand("cp -a " + in.root() + "/. " + root.path()), 0);
-    EXPECT_EQ(RunCommand("cd " + root.path() + " && " + Emulated("./prog/statwrd") + " " + c.redirect), 0) << c.what;
+    EXPECT_EQ(
+        RunCommand("cd " + root.path() + " && " + Emulated("./prog/statwrd") + " " + c.redirect), 0)
+        << c.what;
     // Whole files compared without printing them: a failure shows which.
-    EXPECT_TRUE(ReadFile(root / "game/PLAYER.DAT") == ReadFile(normal_root / "game/PLAYER.DAT")) << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/PLAYER.DAT") == ReadFile(normal_root / "game/PLAYER.DAT"))
+        << c.what;
     // The log names the time of the run: compare it without the clock.
     auto masked = [](std::string log) {
       for (size_t at = log.find("AT: "); at != std::string::npos; at = log.find("AT: ", at + 1))
         log.replace(at + 4, 8, "--:--:--");
       return log;
     };
-    EXPECT_TRUE(masked(ReadFile(root / "logs/STATWRD.LOG")) == masked(ReadFile(normal_root / "logs/STATWRD.LOG")))
+    EXPECT_TRUE(masked(ReadFile(root / "logs/STATWRD.LOG")) ==
+                masked(ReadFile(normal_root / "logs/STATWRD.LOG")))
         << c.what;
-    EXPECT_TRUE(ReadFile(root / "game/LOGNOW.TXT") == ReadFile(normal_root / "game/LOGNOW.TXT")) << c.what;
-    EXPECT_TRUE(ReadFile(root / "game/mail299.dat") == ReadFile(normal_root / "game/mail299.dat")) << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/LOGNOW.TXT") == ReadFile(normal_root / "game/LOGNOW.TXT"))
+        << c.what;
+    EXPECT_TRUE(ReadFile(root / "game/mail299.dat") == ReadFile(normal_root / "game/mail299.dat"))
+        << c.what;
     EXPECT_EQ(Entries(root / "game"), Entries(normal_root / "game")) << c.what;
   }
 }
@@ -208,16 +228,19 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     int status = SignalWhileLocked(lock, c.signal_number);
     ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
-    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
+    EXPECT_EQ(Entries(in.prog()),
+              (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
         << c.signal_number;
-    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"})) << c.signal_number;
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"}))
+        << c.signal_number;
     // The player's record is not yet written back, the run is not dated,
     // the log (when a slow start got that far) has no total and no lock.
     EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players) << c.signal_number;
     EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings) << c.signal_number;
     EXPECT_FALSE(Exists(in.logs() + "STATWRD.LOX")) << c.signal_number;
     if (Exists(in.logs() + "STATWRD.LOG")) {
-      EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos) << c.signal_number;
+      EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("Total"), std::string::npos)
+          << c.signal_number;
     }
   }
 }

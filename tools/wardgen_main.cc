@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const std::exception& e) {  // std::stoi on text that is no number
-    std::cerr << "wardgen: a number was expected (" << e.what() << "); wardgen --help shows the formats\n";
+    std::cerr << "wardgen: a number was expected (" << e.what()
+              << "); wardgen --help shows the formats\n";
     return 2;
   }
 }
