@@ -36,7 +36,7 @@ class CheckerFailureTest : public ::testing::Test {
         if (name.back() == 'X') locks.push_back(dir + name);
     return locks;
   }
-  const std::vector<std::string> none;
+  const std::vector<std::string> none = {};
 
   std::string Line(size_t i) {
     auto& lines = in.console().lines();
