@@ -55,17 +55,17 @@ expect_line 10 "    [1,2,3] Edit, [Q] to quit: ^C"
 # take the place of a closed standard descriptor.
 run full_output 'q'
 rc=0
-printf 'q' | "$dir/ward-cfg" > /dev/full 2> "$dir/err" || rc=$?
+printf 'q' | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > /dev/full 2> "$dir/err" || rc=$?
 expect_rc 101
 [ "$(cat "$dir/err")" = "ward-cfg: cannot write standard output: No space left on device (error 101)" ] ||
   fail "standard error says: $(cat "$dir/err")"
 rc=0
-printf 'q' | "$dir/ward-cfg" > /dev/full 2> /dev/full || rc=$?
+printf 'q' | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > /dev/full 2> /dev/full || rc=$?
 expect_rc 101
 
 run closed_descriptors ''
 rc=0
-printf '2\033OS1 120\rqQ' | "$dir/ward-cfg" >&- 2>&- || rc=$?
+printf '2\033OS1 120\rqQ' | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" >&- 2>&- || rc=$?
 expect_rc 0
 [ "$(stat -c %s "$dir/STATWRD.DAT")" = 4796 ] || fail "STATWRD.DAT is $(stat -c %s "$dir/STATWRD.DAT") bytes"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
@@ -75,7 +75,7 @@ expect_rc 0
 run term_signal ''
 mkfifo "$dir/keys"
 before=$(od -An -tx1 "$dir/STATWRD.DAT")
-"$dir/ward-cfg" < "$dir/keys" > "$dir/out" 2> "$dir/err" &
+${WARDEN_EMULATOR:-} "$dir/ward-cfg" < "$dir/keys" > "$dir/out" 2> "$dir/err" &
 pid=$!
 exec 7> "$dir/keys"
 printf '2\033OS1 120\r' >&7
