@@ -1,22 +1,16 @@
 // statwrd: the checker. It takes no options.
 #include "checker/checker_run.h"
-#include "platform/line_console.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/platform.h"
-#include "platform/sgr.h"
-
-#include <csignal>
-#include <cstdlib>
+#include "platform/program_host.h"
 
 int main() {
   using namespace warden;
-  InstallBreakHandler();
-  // A reader that goes away (statwrd | head) must not kill the walk midway
-  // and leave its locks: the output is lost, the run finishes.
-  signal(SIGPIPE, SIG_IGN);
+  StartProgram();
   Files files;
-  const char* term = getenv("TERM");
-  LineConsole console(1, LineConsole::StdoutWantsColour(), TermHasBrightColours(term ? term : ""));
+  std::unique_ptr<Console> console = OpenLineConsole();
   SystemClock clock;
-  Platform platform(files, console, clock, OwnExecutablePath());
+  Platform platform(files, *console, clock, OwnExecutablePath());
   return RunChecker(platform);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_testing.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {

@@ -3,9 +3,6 @@
 #ifndef STATWARDEN_EDITOR_EDITOR_TESTING_H_
 #define STATWARDEN_EDITOR_EDITOR_TESTING_H_
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <map>
 #include <string>
 #include <string_view>

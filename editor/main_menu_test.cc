@@ -4,6 +4,7 @@
 
 #include "editor/editor_testing.h"
 #include "support/color_text.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {

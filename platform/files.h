@@ -13,10 +13,7 @@
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -129,11 +126,14 @@ class Files {
   void Unlink(const std::string& host);
 
   DosNames names_;
-  // The lock files this program created, by host path.
+  // The lock files this program created, by host path: the device and
+  // inode (on Windows the volume serial and file index) and the change
+  // time (the creation time), in the host's own units.
   struct LockIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_seconds = 0;
+    int64_t changed_nanoseconds = 0;
     bool known = false;
   };
   std::map<std::string, LockIdentity> created_locks_;

@@ -1,28 +1,16 @@
 #include "platform/platform.h"
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdio>
-#include <climits>
-#include <cstdlib>
 
 #include "platform/halt.h"
 
 namespace warden {
 
 namespace {
-volatile sig_atomic_t g_break = 0;
-void OnInterrupt(int) { g_break = 1; }
+volatile std::sig_atomic_t g_break = 0;
 }  // namespace
 
-void InstallBreakHandler() {
-  struct sigaction sa{};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-}
 void RequestBreak() { g_break = 1; }
 bool BreakRequested() { return g_break != 0; }
 void ClearBreak() { g_break = 0; }
@@ -145,14 +133,6 @@ int Platform::Run(const std::function<void()>& body) {
     if (halt.runtime_error) console.Report(RuntimeErrorReport(halt.code));
   }
   return code;
-}
-
-std::string OwnExecutablePath() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  return path;
 }
 
 }  // namespace warden

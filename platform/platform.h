@@ -15,8 +15,9 @@
 
 namespace warden {
 
-// Ctrl-C as Ctrl-Break: SIGINT only sets a flag that the next console call
-// acts on.
+// Ctrl-C as Ctrl-Break: SIGINT (on Windows the console's Ctrl-C and
+// Ctrl-Break) only sets a flag that the next console call acts on.
+// RequestBreak is safe in a signal handler and on another thread.
 void InstallBreakHandler();
 void RequestBreak();
 bool BreakRequested();
@@ -76,7 +77,8 @@ class Platform {
 // The run-time error report: "Runtime error 002 at 0000:0000." and a line end.
 std::string RuntimeErrorReport(int code);
 
-// The path of this process's executable, symlinks resolved.
+// The path of this process's executable: symlinks resolved on POSIX, the
+// module path on Windows (its bytes CP437, "\\" between its parts).
 std::string OwnExecutablePath();
 
 }  // namespace warden

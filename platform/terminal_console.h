@@ -52,6 +52,9 @@ class TerminalConsole : public ScreenConsole {
   void QuerySize();
   void WriteOut();
   bool OnSignal();
+  // True, once, when a signal asked for a repaint; resized when the
+  // terminal's size may have changed with it.
+  bool TakeRepaint(bool* resized);
 
   int in_fd_, out_fd_;
   bool bright_;

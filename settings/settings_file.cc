@@ -8,7 +8,7 @@ namespace warden {
 
 void InitProgramDir(Platform& p, SettingsRecord& settings) {
   const std::string& exe = p.exe_path();
-  size_t slash = exe.rfind('/');
+  size_t slash = exe.find_last_of("/\\");  // "\\" between the parts on Windows
   settings.SetProgramDir(slash == std::string::npos ? std::string() : exe.substr(0, slash + 1));
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/halt.h"
 #include "tests/test_support.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {

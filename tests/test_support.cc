@@ -1,23 +1,33 @@
 #include "tests/test_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace warden {
 
 ScratchDir::ScratchDir() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/warden-XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  path_ = std::string(made ? made : "/tmp") + "/";
+  // $TMPDIR (or /tmp) on POSIX, the user's temporary folder on Windows.
+  std::error_code error;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(error);
+  if (error) tmp = ".";
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::filesystem::path made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "warden-";
+    for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+    if (std::filesystem::create_directory(tmp / name, error)) {
+      made = tmp / name;
+      break;
+    }
+  }
+  path_ = (made.empty() ? tmp : made).string();
+  if (path_.back() != '/' && path_.back() != '\\') path_ += std::filesystem::path::preferred_separator;
 }
 
 ScratchDir::~ScratchDir() {
@@ -38,19 +48,23 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+         !error;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code missing;  // a directory that is not there holds nothing
-  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
+void MakeDir(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directory(path, ignored);
+}
 
 DateTime TestDate() {
   DateTime d;
@@ -71,18 +85,6 @@ std::string ConsoleText(const MemoryConsole& console) {
   std::string text;
   for (const std::string& line : console.lines()) text += line + "\n";
   return text;
-}
-
-int RunCommand(const std::string& command, std::string* out) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  int status = pclose(pipe);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace warden

@@ -3,9 +3,6 @@
 #ifndef STATWARDEN_TESTS_TEST_SUPPORT_H_
 #define STATWARDEN_TESTS_TEST_SUPPORT_H_
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,30 +48,8 @@ struct TestPlatform {
 // The text of each line the console received, colour codes gone.
 std::string ConsoleText(const MemoryConsole& console);
 
-// Writes past max_bytes fail (EFBIG) for its lifetime, as on a full disk,
-// for root too, whom permission bits do not stop.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t max_bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = max_bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
-// Runs a command with sh; returns its exit status; output into *out.
+// Runs a command with sh (cmd.exe on Windows); returns its exit status;
+// output into *out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
 }  // namespace warden

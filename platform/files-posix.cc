@@ -340,7 +340,7 @@ int Files::CreateLock(std::string_view name) {
   }
   // A lock whose identity we cannot read is still ours to remove.
   if (fstat(fd, &st) == 0 || lstat(path.c_str(), &st) == 0)
-    created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim, true};
+    created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, true};
   else
     created_locks_[path] = LockIdentity{};
   ::close(fd);
@@ -359,8 +359,9 @@ void Files::RemoveLock(std::string_view name) {
   // next new file. The change time tells a lock made later apart. A lock
   // we made but cannot look at now is deleted as DOS would, unseen.
   const LockIdentity& made = it->second;
-  bool ours = !seen || !made.known || made.device == st.st_dev && made.inode == st.st_ino &&
-              made.changed.tv_sec == st.st_ctim.tv_sec && made.changed.tv_nsec == st.st_ctim.tv_nsec;
+  bool ours = !seen || !made.known ||
+              (made.device == st.st_dev && made.inode == st.st_ino &&
+               made.changed_seconds == st.st_ctim.tv_sec && made.changed_nanoseconds == st.st_ctim.tv_nsec);
   created_locks_.erase(it);
   if (ours) Unlink(host);
 }
