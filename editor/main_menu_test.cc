@@ -119,6 +119,7 @@ TEST(MainMenu, ShortFileStopsTheStartWithError100) {
 }
 
 TEST(MainMenu, FailedSaveReportsOnTheNextRowAndExits1) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
   Session s;
   Bytes file = UntidyFile(s.dir.path());
   WriteFile(s.Path(), file.data);

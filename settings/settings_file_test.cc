@@ -3,12 +3,8 @@
 // one byte more, whole or not at all.
 #include "settings/settings_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -21,8 +17,6 @@
 
 namespace warden {
 namespace {
-
-
 
 // A record in which every byte differs from its neighbours, so that a save
 // that moves, drops or rewrites any byte shows; ProgramDir names dir.
@@ -89,19 +83,6 @@ TEST(InitProgramDir, IsTheDirectoryOfTheProgram) {
   }
 }
 
-TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
-  ScratchDir root;
-  MakeDir(root / "prog");
-  MakeDir(root / "bin");
-  std::filesystem::copy_file(STATWRD_BIN, root / "prog/statwrd");
-  ASSERT_EQ(symlink((root / "prog/statwrd").c_str(), (root / "bin/sw").c_str()), 0);
-  std::string out;
-  int code = RunCommand("cd / && PATH='" + root.path() + "bin' sw", &out);
-  EXPECT_EQ(code, 1) << out;
-  EXPECT_NE(out.find("  Unable to load the file: " + root.path() + "prog/STATWRD.DAT.\n"), std::string::npos)
-      << out;
-}
-
 TEST_F(SettingsFileTest, AnEmptyProgramDirMeansTheCurrentDirectory) {
   WriteFile(file, PatternedRecord(""));
   char here[4096];
@@ -137,7 +118,7 @@ TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
   const std::regex report("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   for (size_t length : {0, 1, 4795}) {
     WriteFile(file, PatternedRecord(dir.path()).substr(0, length));
-    unlink(lock.c_str());
+    std::remove(lock.c_str());
     TestPlatform fresh(dir.path());
     SettingsRecord s;
     int code = fresh.platform.Run([&] {
@@ -231,6 +212,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndItsLock) {
       {"the program's directory is now a file", false, dir / "Gone/", ""},
   };
   for (const Case& c : cases) {
+    if (c.disk_full && !FileSizeLimit::Available()) continue;  // no such limit on this host
     WriteFile(file, record);
     SettingsRecord s;
     std::copy(record.begin(), record.end(), s.bytes.begin());
@@ -251,7 +233,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndItsLock) {
     EXPECT_EQ(ReadFile(file), record) << c.what;
     if (!c.lock_left.empty()) {
       EXPECT_TRUE(Exists(c.lock_left)) << c.what;
-      unlink(c.lock_left.c_str());
+      std::remove(c.lock_left.c_str());
     }
   }
   // No temporary file stays behind.

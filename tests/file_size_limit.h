@@ -1,9 +1,9 @@
-// A full disk for the tests on POSIX: the file size limit of the process.
+// A full disk for the tests: on POSIX the file size limit of the process.
+// Windows has no such limit; there the tests of a full disk are skipped.
 #ifndef STATWARDEN_TESTS_FILE_SIZE_LIMIT_H_
 #define STATWARDEN_TESTS_FILE_SIZE_LIMIT_H_
 
-#include <signal.h>
-#include <sys/resource.h>
+#include <cstdint>
 
 namespace warden {
 
@@ -11,23 +11,17 @@ namespace warden {
 // for root too, whom permission bits do not stop.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t max_bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = max_bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
+  explicit FileSizeLimit(uint64_t max_bytes);
+  ~FileSizeLimit();
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+  // False where the host has no such limit: nothing is limited then.
+  static bool Available();
+
  private:
-  rlimit old_{};
-  sighandler_t old_handler_;
+  uint64_t old_current_ = 0, old_maximum_ = 0;
+  void (*old_handler_)(int) = nullptr;
 };
 
 }  // namespace warden
