@@ -95,8 +95,11 @@ int FdByteSource::Read(int timeout_ms) {
       // A pipe cannot be waited on: look at it every few milliseconds, the
       // break event being the pause between looks.
       DWORD available = 0;
-      if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) break;  // writer gone
-      if (available == 0) {
+      if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer is gone, all read
+        // A pipe that cannot be looked at (a Unix pipe under Wine): read
+        // it as it comes; a lone Esc then waits for the next byte.
+      } else if (available == 0) {
         if (timeout_ms == 0) return kTimedOut;
         WaitForSingleObject(BreakEvent(), wait < 5 ? wait : 5);
         continue;

@@ -41,6 +41,9 @@ for exe in statwrd.exe ward-cfg.exe; do
   fi
 done
 
+# scripts/package-windows.sh wants the programs only.
+[ -n "${WARDEN_BUILD_ONLY:-}" ] && exit 0
+
 # One prefix for the whole run, made before the tests start so that
 # parallel tests do not race to make it.
 export WINEPREFIX=$build/wine-prefix
