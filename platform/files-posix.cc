@@ -25,27 +25,6 @@ int DosErrorOf(int err) {
   }
 }
 
-int Files::IoResult() {
-  int code = pending_;
-  pending_ = 0;
-  return code;
-}
-
-void Files::Check() {
-  if (pending_ == 0 || checks_off_ > 0) return;
-  int code = pending_;
-  pending_ = 0;
-  RunError(code);
-}
-
-void Files::Fail(int code) { pending_ = code; }
-
-std::string Files::HostPath(std::string_view dos_name) {
-  std::string host;
-  if (names_.Resolve(dos_name, &host) != 0) return {};
-  return host;
-}
-
 int Files::Open(std::string_view name, int flags, std::string* host) {
   int err = names_.Resolve(name, host);
   if (err != 0) {
@@ -136,43 +115,6 @@ void Files::Fill(DosFile& f) {
   if (n == 0) f.at_end = true;
 }
 
-bool Files::EndOfText(DosFile& f) {
-  if (!pending_ && !f.is_open()) {
-    Fail(kDosFileNotOpen);
-    Done();
-    return true;
-  }
-  if (pending_) return true;
-  Fill(f);
-  bool end = f.at_end || static_cast<uint8_t>(f.buffer[f.buffer_pos]) == kCtrlZ;
-  Done();
-  return end;
-}
-
-std::string Files::ReadLine(DosFile& f) {
-  std::string line;
-  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen);
-  if (pending_) {
-    Done();
-    return line;
-  }
-  while (true) {
-    Fill(f);
-    if (f.at_end) break;
-    uint8_t c = static_cast<uint8_t>(f.buffer[f.buffer_pos]);
-    if (c == kCtrlZ) break;  // the end of the text; it stays for EndOfText
-    ++f.buffer_pos;
-    if (c == '\r') {
-      Fill(f);
-      if (!f.at_end && f.buffer[f.buffer_pos] == '\n') ++f.buffer_pos;
-      break;
-    }
-    if (line.size() < 255) line.push_back(static_cast<char>(c));
-  }
-  Done();
-  return line;
-}
-
 namespace {
 // Writes all of bytes at the file's position (or its end, when appending).
 bool WriteAll(int fd, std::string_view bytes) {
@@ -225,12 +167,6 @@ long Files::RecordCount(DosFile& f) {
   }
   Done();
   return count;
-}
-
-void Files::Seek(DosFile& f, long record) {
-  if (!f.is_open()) Fail(kDosFileNotOpen);
-  else f.position = record;
-  Done();
 }
 
 void Files::ReadRecord(DosFile& f, uint8_t* record) {

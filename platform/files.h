@@ -1,6 +1,8 @@
 // DOS file services on the host: text files with the DOS rules, files of
 // fixed-size records, presence tests, lock-file creation and the one
-// pending I/O error code of the run time.
+// pending I/O error code of the run time. The host calls are in
+// files-posix.cc (POSIX) and files-win32.cc (the wide-character Windows
+// API); files.cc is what both share.
 //
 // Error model. A failing operation sets the pending code to its DOS error
 // number (2 file not found, 3 path not found, 4 too many open files,
