@@ -25,6 +25,10 @@ int DosErrorOf(int err) {
   }
 }
 
+Files::~Files() {
+  for (int fd : open_) ::close(fd);
+}
+
 int Files::Open(std::string_view name, int flags, std::string* host) {
   int err = names_.Resolve(name, host);
   if (err != 0) {
@@ -52,6 +56,7 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  open_.insert(fd);
   return fd;
 }
 
@@ -209,6 +214,7 @@ void Files::Close(DosFile& f) {
     Fail(kDosFileNotOpen);
   } else {
     if (::close(f.fd) != 0 && errno != EINTR) Fail(DosErrorOf(errno));
+    open_.erase(f.fd);
     f.fd = -1;
   }
   Done();

@@ -3,6 +3,7 @@
 // limit) and too many open files (the descriptor limit).
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -221,6 +222,22 @@ TEST_F(FilesTest, AReplaceInAReadOnlyDirectoryLeavesTheOldFile) {
   EXPECT_EQ(code, kDosAccessDenied);
   EXPECT_EQ(ReadFile(dir / "ro/KEEP.DAT"), "old");
   EXPECT_EQ(Entries(dir / "ro"), std::vector<std::string>{"KEEP.DAT"});
+}
+
+// A run that stops midway leaves its files open; they close with Files.
+TEST(FilesLifetime, FilesLeftOpenCloseWithTheirFiles) {
+  ScratchDir dir;
+  WriteFile(dir / "A.TXT", "x");
+  int fd;
+  {
+    Files files;
+    DosFile f;
+    files.OpenText(f, dir / "A.TXT");
+    fd = f.fd;
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
 
 }  // namespace

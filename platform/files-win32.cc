@@ -76,6 +76,10 @@ bool SetEnd(HANDLE h, int64_t size) {
 
 }  // namespace
 
+Files::~Files() {
+  for (int fd : open_) _close(fd);
+}
+
 // access and disposition as CreateFileW takes them. Only files on a disk
 // are DOS files: a directory, a device or a pipe in a file's place is
 // refused.
@@ -116,6 +120,7 @@ int Files::Open(std::string_view name, int flags, std::string* host) {
     Fail(kDosTooManyFiles);
     return -1;
   }
+  open_.insert(fd);
   return fd;
 }
 
@@ -253,6 +258,7 @@ void Files::Close(DosFile& f) {
     Fail(kDosFileNotOpen);
   } else {
     if (_close(f.fd) != 0) Fail(kDosHardwareFailure);
+    open_.erase(f.fd);
     f.fd = -1;
   }
   Done();

@@ -182,5 +182,21 @@ TEST_F(FilesTest, AReadOnlyFileIsReadButNotDeleted) {
   SetFileAttributesW(WideName(dir / "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A run that stops midway leaves its files open; they close with Files, or
+// Windows could not delete them and their directory afterwards.
+TEST(FilesLifetime, FilesLeftOpenCloseWithTheirFiles) {
+  ScratchDir dir;
+  MakeDir(dir / "sub");
+  WriteFile(dir / "sub/A.TXT", "x");
+  {
+    Files files;
+    DosFile f;
+    files.OpenText(f, dir / "sub/A.TXT");
+    ASSERT_TRUE(f.is_open());
+  }
+  EXPECT_TRUE(DeleteFileW(WideName(dir / "sub/A.TXT").c_str()));
+  EXPECT_TRUE(RemoveDirectoryW(WideName(dir / "sub").c_str()));
+}
+
 }  // namespace
 }  // namespace warden

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ struct DosFile {
 class Files {
  public:
   Files() = default;
+  // Closes what is still open, as DOS does at a program's end: a run that
+  // stopped midway (Halt, a run-time error) left its files open.
+  ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -141,6 +145,8 @@ class Files {
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
+  // The descriptors of the files opened and not yet closed.
+  std::set<int> open_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.
