@@ -63,6 +63,18 @@ std::string Line(const std::string& text, int number) {  // 1-based
   return line;
 }
 
+// A program's file and its current directory stay in use for a moment
+// after its process ends: the scratch directory is removed once it can be.
+void RemoveWhenFree(const std::string& dir) {
+  for (int i = 0; i < 100; ++i) {
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (!std::filesystem::exists(dir, error)) return;
+    Sleep(20);
+  }
+  ADD_FAILURE() << dir << " stays in use";
+}
+
 int Le16(const std::string& bytes, size_t offset) {
   if (bytes.size() < offset + 2) return -1;
   return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
@@ -77,6 +89,7 @@ class StatwrdProcessTest : public ::testing::Test {
     TestPlayer p = Over();
     in.WritePlayers({p});
   }
+  void TearDown() override { RemoveWhenFree(in.root()); }
   static TestPlayer Over() {
     TestPlayer p;
     p.name = "Ann\x01";
@@ -145,6 +158,7 @@ TEST_F(StatwrdProcessTest, TakesOverAStaleLockAndLeavesNone) {
 class WardCfgProcessTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::copy_file(WARD_CFG_BIN, exe()); }
+  void TearDown() override { RemoveWhenFree(dir.path()); }
   std::string exe() const { return dir / "ward-cfg.exe"; }
   // Runs the editor with keys from a file (or a pipe); its exit code.
   int Run(const std::string& keys, bool through_pipe = false) {
