@@ -18,21 +18,6 @@ namespace warden {
 
 namespace {
 
-// Runs on a thread of its own: only the flag, the event and the console's
-// release, all safe there.
-BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      RequestBreak();
-      SetEvent(BreakEvent());
-      return TRUE;
-    default:  // the window closes, the user logs off: the process ends
-      ReleaseHeldConsole();
-      return FALSE;
-  }
-}
-
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   ReleaseHeldConsole();
   return EXCEPTION_CONTINUE_SEARCH;
@@ -61,7 +46,22 @@ int ConsoleFd(const wchar_t* device, DWORD access) {
 
 }  // namespace
 
-void InstallBreakHandler() { SetConsoleCtrlHandler(OnControl, TRUE); }
+// Runs on a thread of its own: only the flag, the event and the console's
+// release, all safe there.
+BOOL WINAPI ConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      RequestBreak();
+      SetEvent(BreakEvent());
+      return TRUE;
+    default:  // the window closes, the user logs off: the process ends
+      ReleaseHeldConsole();
+      return FALSE;
+  }
+}
+
+void InstallBreakHandler() { SetConsoleCtrlHandler(ConsoleControl, TRUE); }
 
 std::string OwnExecutablePath() {
   std::vector<wchar_t> path(MAX_PATH);

@@ -28,6 +28,11 @@ int DosErrorOfSystem(DWORD error);
 // for a pipe is broken off.
 HANDLE BreakEvent();
 
+// The console's control handler: Ctrl-C and Ctrl-Break set the break flag
+// and the event; a closing window or a logoff give the console back and
+// let the process end.
+BOOL WINAPI ConsoleControl(DWORD event);
+
 // Gives the console back (modes, code page, colours) if the editor holds
 // it; safe from the control handler's thread and a crash filter.
 void ReleaseHeldConsole();
