@@ -1,54 +1,19 @@
 // What the checker does when its files are missing or cannot be used: the
 // messages, the exit code, what it leaves behind and what it leaves alone.
-#include <sys/stat.h>
-#include <unistd.h>
+// Files that are symlinks are in checker_failures-posix_test.cc.
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
+#include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
 #include "tests/installation.h"
 
 namespace warden {
 namespace {
 
-class CheckerFailureTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    in.TurnOnLogAndNews();
-    in.WriteSettings();
-    in.WriteTemplate("1hit points |OH to |CH\r\n");
-    in.WritePlayers({Installation::Cheater()});
-    players_before = ReadFile(in.game() + "PLAYER.DAT");
-    settings_before = ReadFile(in.prog() + "STATWRD.DAT");
-    // error.log goes to the current directory.
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_cwd = here;
-    ASSERT_EQ(chdir(in.root().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(old_cwd.c_str()), 0); }
-
-  // The lock files in the installation and the game's directory.
-  std::vector<std::string> Locks() {
-    std::vector<std::string> locks;
-    for (const std::string& dir : {in.prog(), in.game(), in.logs()})
-      for (const std::string& name : Entries(dir))
-        if (name.back() == 'X') locks.push_back(dir + name);
-    return locks;
-  }
-  const std::vector<std::string> none = {};
-
-  std::string Line(size_t i) {
-    auto& lines = in.console().lines();
-    return i < lines.size() ? lines[i] : "<no line " + std::to_string(i) + ">";
-  }
-
-  Installation in;
-  std::string players_before, settings_before, old_cwd;
-};
-
 TEST_F(CheckerFailureTest, MissingSettingsFile) {
-  ASSERT_EQ(unlink((in.prog() + "STATWRD.DAT").c_str()), 0);
+  ASSERT_EQ(std::remove((in.prog() + "STATWRD.DAT").c_str()), 0);
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(in.Lines(), "STATWARDEN v1.5 [01/13/96]    Unable to load the file: " + in.prog() +
                             "STATWRD.DAT.\n"
@@ -65,7 +30,7 @@ TEST_F(CheckerFailureTest, EmptySettingsFileIsReadError100) {
 }
 
 TEST_F(CheckerFailureTest, MissingPlayerFileIsReportedInErrorLog) {
-  ASSERT_EQ(unlink((in.game() + "PLAYER.DAT").c_str()), 0);
+  ASSERT_EQ(std::remove((in.game() + "PLAYER.DAT").c_str()), 0);
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(Line(1), in.game() + "player.dat does not exist!");
   EXPECT_EQ(ReadFile(in.root() + "error.log"), in.game() + "player.dat Did Not Exist!\r\n");
@@ -73,31 +38,8 @@ TEST_F(CheckerFailureTest, MissingPlayerFileIsReportedInErrorLog) {
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
 }
 
-TEST_F(CheckerFailureTest, ErrorLogSymlinkIsReplacedNotFollowed) {
-  WriteFile(in.root() + "victim", "keep me");
-  ASSERT_EQ(symlink((in.root() + "victim").c_str(), (in.root() + "error.log").c_str()), 0);
-  ASSERT_EQ(unlink((in.game() + "PLAYER.DAT").c_str()), 0);
-  EXPECT_EQ(in.Run(), 1);
-  EXPECT_EQ(ReadFile(in.root() + "victim"), "keep me");
-  struct stat st;
-  ASSERT_EQ(lstat((in.root() + "error.log").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(ReadFile(in.root() + "error.log"), in.game() + "player.dat Did Not Exist!\r\n");
-}
-
-TEST_F(CheckerFailureTest, PlayerFileThatCannotBeOpened) {
-  ASSERT_EQ(unlink((in.game() + "PLAYER.DAT").c_str()), 0);
-  MakeDir(in.root() + "elsewhere");
-  ASSERT_EQ(symlink((in.root() + "elsewhere").c_str(), (in.game() + "PLAYER.DAT").c_str()), 0);
-  EXPECT_EQ(in.Run(), 1);
-  EXPECT_EQ(Line(1), "  The File: " + in.game() + "player.dat could not be found.");
-  EXPECT_EQ(Line(2), "  Please correct this then try again!!");
-  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
-  EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
-}
-
 TEST_F(CheckerFailureTest, MissingTemplateStopsBeforeTheWriteBack) {
-  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
+  ASSERT_EQ(std::remove((in.prog() + "WARNMSG.DAT").c_str()), 0);
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(Line(5), " File " + in.prog() + " WARNMSG.DAT, does not exist.");
   EXPECT_EQ(Line(6), " Please correct this, then try again!");
@@ -110,38 +52,12 @@ TEST_F(CheckerFailureTest, MissingTemplateStopsBeforeTheWriteBack) {
   EXPECT_EQ(log.find("PN#:"), std::string::npos);
 }
 
-TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
-  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
-  ASSERT_EQ(symlink((in.root() + "gone").c_str(), (in.prog() + "WARNMSG.DAT").c_str()), 0);
-  EXPECT_EQ(in.Run(), 1);
-  EXPECT_EQ(Line(5), "File " + in.prog() + "WARNMSG.DAT is missing");
-  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
-  TestPlayer fixed = Installation::Cheater();
-  fixed.hit_points_max = fixed.hit_points = 50;
-  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));
-  // The skipped warning keeps the template's lock to the end of the run,
-  // which removes it.
-  EXPECT_EQ(Locks(), none);
-  EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);  // the run finished: dated
-}
-
 TEST_F(CheckerFailureTest, TemplateThatIsADirectoryStopsAtItsLock) {
-  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
+  ASSERT_EQ(std::remove((in.prog() + "WARNMSG.DAT").c_str()), 0);
   MakeDir(in.prog() + "WARNMSG.DAT");
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(Line(5), in.prog() + "WARNMSG.DAT does not exist!");
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
-}
-
-TEST_F(CheckerFailureTest, NewsFileThatCannotBeOpened) {
-  MakeDir(in.root() + "elsewhere");
-  ASSERT_EQ(symlink((in.root() + "elsewhere").c_str(), (in.game() + "LOGNOW.TXT").c_str()), 0);
-  EXPECT_EQ(in.Run(), 1);
-  EXPECT_EQ(Line(8), "  Unable to open/create file: " + in.game() + "LOGNOW.TXT.");
-  EXPECT_EQ(Line(9), "  Please correct and try again.");
-  EXPECT_EQ(in.console().lines().size(), 10u);
-  EXPECT_EQ(Locks(), none);
-  EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
 }
 
 TEST_F(CheckerFailureTest, LogThatCannotBeCreatedIsARunTimeError) {

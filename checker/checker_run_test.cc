@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/installation.h"
@@ -291,13 +293,20 @@ TEST_F(CheckerTest, APartialRecordAtTheEndIsNotAPlayer) {
 
 TEST_F(CheckerTest, MixedCaseNamesOnDiskAreTheGamesFiles) {
   in.WritePlayers({MainPlayers()[3]});
-  ASSERT_EQ(rename((in.game() + "PLAYER.DAT").c_str(), (in.game() + "Player.Dat").c_str()), 0);
+  // Written anew under the other spelling rather than renamed: Wine keeps
+  // the old spelling through a rename that changes only the case.
+  std::string players = ReadFile(in.game() + "PLAYER.DAT");
+  ASSERT_EQ(remove((in.game() + "PLAYER.DAT").c_str()), 0);
+  WriteFile(in.game() + "Player.Dat", players);
   WriteFile(in.game() + "mail0.DAT", "old mail\r\n");
   WriteFile(in.game() + "lognow.txt", "old news\r\n");
   ASSERT_EQ(in.Run(), 0) << in.Lines();
   EXPECT_EQ(ReadFile(in.game() + "mail0.DAT"), "old mail\r\nFights 11\r\n");
-  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
-  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAT"));
+  // No second spelling was made (by name in the listing: on a system that
+  // ignores case, a presence test would find the one file).
+  std::vector<std::string> names = Entries(in.game());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "mail0.dat"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "PLAYER.DAT"), 0);
   EXPECT_EQ(ReadFile(in.game() + "lognow.txt").substr(0, 10), "old news\r\n");
   TestPlayer fixed = MainPlayers()[3];
   fixed.user_fights = 10;

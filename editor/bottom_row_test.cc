@@ -244,6 +244,7 @@ TEST(BottomRow, CtrlCWhileAScreenIsDrawn) {
 // menu (after each screen was shown, with the longest values too), and a
 // new file that cannot be made at the start.
 TEST(BottomRow, FailureMessages) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
   for (int start : {0, 1, 2}) {
     for (const std::vector<int>& screen : kScreens) {
       WatchedRun run(start == 1);

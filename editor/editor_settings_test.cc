@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/editor_session.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {
@@ -74,6 +75,7 @@ TEST(LoadOrCreateSettings, ReadsTheFileAndKeepsTheDirectoryItWasReadFrom) {
 }
 
 TEST(LoadOrCreateSettings, FailedCreateReportsAndLeavesNoFile) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
   Editor e;
   int code;
   {
@@ -200,6 +202,7 @@ TEST(SaveEditedSettings, WritesTheTidiedRecordByteForByte) {
 }
 
 TEST(SaveEditedSettings, FailureKeepsTheOldFileWhole) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
   Editor e;
   std::string old = NewFile(e.dir.path()).data;
   WriteFile(e.Path(), old);

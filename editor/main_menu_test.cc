@@ -7,6 +7,7 @@
 
 #include "tests/editor_session.h"
 #include "support/color_text.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {
@@ -121,6 +122,7 @@ TEST(MainMenu, ShortFileStopsTheStartWithError100) {
 }
 
 TEST(MainMenu, FailedSaveReportsOnTheNextRowAndExits1) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
   Session s;
   Bytes file = UntidyFile(s.dir.path());
   WriteFile(s.Path(), file.data);

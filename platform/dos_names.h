@@ -1,4 +1,7 @@
-// DOS path names on a Linux file system. DOS ignores the case of names and
+// DOS path names on the host's file system. On Windows (dos_names-win32.cc)
+// the system already takes DOS names: "\\" or "/", any case, a drive
+// letter; only the wildcards are matched here, and nothing is cached.
+// On Linux (dos_names-posix.cc): DOS ignores the case of names and
 // takes "\" and "/" alike; Linux does neither. Every component of a path is
 // looked up ignoring the case of ASCII letters: an exact match wins, else
 // the first entry, in byte order of names, that matches. The answer comes
@@ -24,6 +27,11 @@ constexpr int kDosPathNotFound = 3;
 
 // ASCII-only lower case, as DOS folds names.
 std::string FoldCase(std::string_view name);
+
+// DOS wildcards: "*" any run of characters, "?" any one; nothing else is
+// special, and "*.*" is every name, with a dot or without. Exact bytes:
+// fold both sides first to ignore case.
+bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 
 class DosNames {
  public:
@@ -72,6 +80,7 @@ class DosNames {
 };
 
 // Splits a resolved host path into its directory (with a trailing "/", or
+// "\\" on Windows, or
 // empty for the current directory) and its last component.
 void SplitHostPath(const std::string& path, std::string* dir, std::string* base);
 

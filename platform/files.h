@@ -1,6 +1,8 @@
 // DOS file services on the host: text files with the DOS rules, files of
 // fixed-size records, presence tests, lock-file creation and the one
-// pending I/O error code of the run time.
+// pending I/O error code of the run time. The host calls are in
+// files-posix.cc (POSIX) and files-win32.cc (the wide-character Windows
+// API); files.cc is what both share.
 //
 // Error model. A failing operation sets the pending code to its DOS error
 // number (2 file not found, 3 path not found, 4 too many open files,
@@ -13,11 +15,9 @@
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +51,9 @@ struct DosFile {
 class Files {
  public:
   Files() = default;
+  // Closes what is still open, as DOS does at a program's end: a run that
+  // stopped midway (Halt, a run-time error) left its files open.
+  ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -150,17 +153,22 @@ class Files {
   void RemoveLockAt(const std::string& host);
 
   DosNames names_;
-  // The lock files this program created, by host path.
+  // The lock files this program created, by host path: the device and
+  // inode (on Windows the volume serial and file index) and the change
+  // time (the creation time), in the host's own units.
   struct LockIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_seconds = 0;
+    int64_t changed_nanoseconds = 0;
     bool known = false;
   };
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
   Failure failure_;
+  // The descriptors of the files opened and not yet closed.
+  std::set<int> open_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.

@@ -57,6 +57,7 @@ class FdByteSource : public ByteSource {
   unsigned char buffer_[256];
   int length_ = 0, next_ = 0;
   bool ended_ = false;
+  char16_t high_surrogate_ = 0;  // of a key typed in two UTF-16 halves (Windows)
 };
 
 class KeyDecoder {

@@ -1,10 +1,7 @@
 #include "platform/platform.h"
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdio>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,30 +10,15 @@
 namespace warden {
 
 namespace {
-volatile sig_atomic_t g_break = 0;
-volatile sig_atomic_t g_end_signal = 0;  // the signal that asked for the end
-void OnInterrupt(int) { g_break = 1; }
-void OnEndSignal(int signal_number) {
+volatile std::sig_atomic_t g_break = 0;
+volatile std::sig_atomic_t g_end_signal = 0;  // the signal that asked for the end
+}  // namespace
+
+void RequestBreak() { g_break = 1; }
+void RequestEndBySignal(int signal_number) {
   g_end_signal = signal_number;
   g_break = 1;
 }
-
-void Handle(int signal_number, void (*handler)(int)) {
-  struct sigaction sa{};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(signal_number, &sa, nullptr);
-}
-}  // namespace
-
-void InstallBreakHandler() { Handle(SIGINT, OnInterrupt); }
-void InstallEndSignalHandlers() {
-  Handle(SIGTERM, OnEndSignal);
-  Handle(SIGHUP, OnEndSignal);
-}
-void RequestBreak() { g_break = 1; }
-void RequestEndBySignal(int signal_number) { OnEndSignal(signal_number); }
 bool BreakRequested() { return g_break != 0; }
 void ClearBreak() {
   g_break = 0;
@@ -161,7 +143,7 @@ void Platform::Stop() {
 
 std::string Platform::program_dir() const {
   if (program_dir_) return *program_dir_;
-  size_t slash = exe_path_.rfind('/');
+  size_t slash = exe_path_.find_last_of("/\\");  // "\\" between the parts on Windows
   return slash == std::string::npos ? std::string() : exe_path_.substr(0, slash + 1);
 }
 
@@ -211,15 +193,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
 }
 
 int Platform::Run(const std::function<void()>& body) {
-  return Run(exe_path_.substr(exe_path_.rfind('/') + 1), body);
-}
-
-std::string OwnExecutablePath() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  return path;
+  return Run(exe_path_.substr(exe_path_.find_last_of("/\\") + 1), body);
 }
 
 }  // namespace warden

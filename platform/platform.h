@@ -16,15 +16,18 @@
 
 namespace warden {
 
-// Ctrl-C as Ctrl-Break: SIGINT only sets a flag that the next console call
-// acts on.
+// Ctrl-C as Ctrl-Break: SIGINT (on Windows the console's Ctrl-C and
+// Ctrl-Break) only sets a flag that the next console call acts on.
+// RequestBreak is safe in a signal handler and on another thread.
 void InstallBreakHandler();
 void RequestBreak();
 bool BreakRequested();
 void ClearBreak();
 // SIGTERM and SIGHUP end the program as Ctrl-C does, at the next console
 // call, so the record being written is written whole first; the exit code
-// is 128 + the signal's number.
+// is 128 + the signal's number. On Windows the console's close event is
+// taken as SIGHUP (exit 129), its logoff and shutdown events as SIGTERM
+// (exit 143).
 void InstallEndSignalHandlers();
 void RequestEndBySignal(int signal_number);
 
@@ -99,7 +102,8 @@ class Platform {
 // The run-time error report: "Runtime error 002 at 0000:0000." and a line end.
 std::string RuntimeErrorReport(int code);
 
-// The path of this process's executable, symlinks resolved.
+// The path of this process's executable: symlinks resolved on POSIX, the
+// module path on Windows (its bytes CP437, "\\" between its parts).
 std::string OwnExecutablePath();
 
 }  // namespace warden

@@ -12,6 +12,8 @@ namespace warden {
 // The name of the temporary file with which a replace of the file `base`
 // starts, before mkstemp fills in its last six characters.
 std::string ReplaceTempPattern(const std::string& base);
+// Whether name is such a file's: the pattern with six letters or digits.
+bool IsReplaceTemp(const std::string& name, const std::string& base);
 
 // Removes, beside the file at host_path, the regular files named as a
 // replace of it names its temporary file that were last changed more than

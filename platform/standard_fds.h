@@ -7,10 +7,16 @@
 
 namespace warden {
 
-// Opens /dev/null onto each of descriptors 0-2 that is closed; call it
-// first thing in main, before any file is opened. False when one could not
-// be made open: the program must then not go on.
+// Opens the null device onto each of descriptors 0-2 that is closed; call
+// it first thing in main, before any file is opened. False when one could
+// not be made open: the program must then not go on. On Windows the same
+// for the standard handles, and the three descriptors are put in binary
+// mode (the bytes written are the bytes sent: no LF to CR LF on the way).
 bool OpenStandardDescriptors();
+
+// The null device's name, for the message when it cannot be opened:
+// "/dev/null", on Windows "NUL".
+extern const char kNullDevice[];
 
 }  // namespace warden
 

@@ -68,6 +68,12 @@ class TerminalConsole : public ScreenConsole {
   void QuerySize();
   void WriteOut();
   bool OnSignal();
+  // True, once, when a signal asked for a repaint; resized when the
+  // terminal's size may have changed with it.
+  bool TakeRepaint(bool* resized);
+  // Once the terminal is given back: what the program wrote on leaving,
+  // again on the shell's screen.
+  void SayFarewell();
 
   int in_fd_, out_fd_;
   bool bright_;

@@ -5,6 +5,7 @@
 # emulator the build names.
 #
 #   scripts/cross-test.sh aarch64 [ctest arguments]
+#   scripts/cross-test.sh windows [ctest arguments]  (scripts/cross-test-windows.sh)
 #
 # Builds in build-ARCH/, with a GoogleTest for the target built there from
 # Debian's sources (/usr/src/googletest).
@@ -13,11 +14,17 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
 unset STATWARDEN_DIR  # the tests make their own installations
 
-arch=${1:?usage: cross-test.sh aarch64 [ctest arguments]}
+arch=${1:?usage: cross-test.sh aarch64|windows [ctest arguments]}
 shift
+
+# --- windows: mingw-w64 and Wine, in a script of its own.
+if [ "$arch" = windows ]; then
+  exec bash "$ROOT/scripts/cross-test-windows.sh" "$@"
+fi
+# --- end of windows
 case $arch in
   aarch64) triplet=aarch64-linux-gnu ;;
-  *) echo "cross-test.sh: unknown architecture '$arch' (known: aarch64)" >&2; exit 2 ;;
+  *) echo "cross-test.sh: unknown architecture '$arch' (known: aarch64, windows)" >&2; exit 2 ;;
 esac
 need_packages "g++-$triplet" qemu-user googletest cmake ninja-build file
 

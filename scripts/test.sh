@@ -51,3 +51,14 @@ if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/
 else
   echo "SKIPPED: the aarch64 run (g++-aarch64-linux-gnu or qemu-user could not be installed)"
 fi
+
+# --- windows: statwrd.exe and ward-cfg.exe cross-built with mingw-w64 and
+# the suite run under Wine, headless (scripts/cross-test.sh windows).
+# Skipped only when mingw-w64 or Wine cannot be installed; a failure fails
+# the command.
+need_packages mingw-w64 wine wine64 || true
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  bash "$ROOT/scripts/cross-test.sh" windows "$@"
+else
+  echo "SKIPPED: the Windows run (mingw-w64 or wine could not be installed)"
+fi

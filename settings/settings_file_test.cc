@@ -3,14 +3,9 @@
 // one byte more, whole or not at all.
 #include "settings/settings_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -19,11 +14,10 @@
 
 #include "platform/halt.h"
 #include "tests/test_support.h"
+#include "tests/file_size_limit.h"
 
 namespace warden {
 namespace {
-
-
 
 // A record in which every byte differs from its neighbours, so that a save
 // that moves, drops or rewrites any byte shows; ProgramDir names dir.
@@ -101,21 +95,6 @@ TEST(InitProgramDir, IsTheInstallationDirectoryTheMainFound) {
   EXPECT_EQ(s.ProgramDir(), "/var/lib/statwarden/");
 }
 
-TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
-  ScratchDir root;
-  MakeDir(root / "prog");
-  MakeDir(root / "bin");
-  std::filesystem::copy_file(STATWRD_BIN, root / "prog/statwrd");
-  ASSERT_EQ(symlink((root / "prog/statwrd").c_str(), (root / "bin/sw").c_str()), 0);
-  std::string out;
-  // Emulated, the name is looked up in PATH first: the emulator needs a path.
-  std::string start = Emulated("sw") == "sw" ? "sw" : Emulated("\"$(command -v sw)\"");
-  int code = RunCommand("cd / && PATH='" + root.path() + "bin' && " + start, &out);
-  EXPECT_EQ(code, 1) << out;
-  EXPECT_NE(out.find("  Unable to load the file: " + root.path() + "prog/STATWRD.DAT.\n"), std::string::npos)
-      << out;
-}
-
 TEST_F(SettingsFileTest, AnEmptyProgramDirMeansTheCurrentDirectory) {
   WriteFile(file, PatternedRecord(""));
   char here[4096];
@@ -152,7 +131,7 @@ TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
   const std::regex report("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
   for (size_t length : {0, 1, 4795}) {
     WriteFile(file, PatternedRecord(dir.path()).substr(0, length));
-    unlink(lock.c_str());
+    std::remove(lock.c_str());
     TestPlatform fresh(dir.path());
     SettingsRecord s;
     int code = fresh.platform.Run([&] {
@@ -209,8 +188,8 @@ TEST_F(SettingsFileTest, ASaveRemovesWhatKilledSavesLeft) {
   ASSERT_EQ(Load(), 0) << Console();
   WriteFile(dir / ".STATWRD.DAT.kiLLed", "part of an old save");
   WriteFile(dir / ".STATWRD.DAT.under1", "a save under way");
-  timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / ".STATWRD.DAT.kiLLed").c_str(), old, 0), 0);
+  std::filesystem::last_write_time(dir / ".STATWRD.DAT.kiLLed",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
   EXPECT_EQ(Save(), 0) << Console();
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".STATWRD.DAT.under1", "STATWRD.DAT"}));
 }
@@ -263,6 +242,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsLeavesTheOldFileWholeAndNoLock) {
       {"the program's directory is now a file", false, dir / "Gone/", ""},
   };
   for (const Case& c : cases) {
+    if (c.disk_full && !FileSizeLimit::Available()) continue;  // no such limit on this host
     WriteFile(file, record);
     SettingsRecord s;
     std::copy(record.begin(), record.end(), s.bytes.begin());

@@ -1,14 +1,9 @@
 // Lock files between processes: taken at once when free, taken over after
 // nine waits when stale, given up after about ten seconds when another
 // program keeps holding it; the missing-file report with error.log; and
-// never a write through a symlink planted in a lock's or error.log's place.
+// never a write through a symlink planted in a lock's or error.log's place
+// (that and a lock that cannot be removed are in locks-posix_test.cc).
 #include "support/locks.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,85 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/halt.h"
+#include "support/locks_testing.h"
 #include "tests/test_support.h"
 
 namespace warden {
 namespace {
-
-
-// Counts each wait at its full length but sleeps a tenth of it, so that
-// the ten-second bound costs one second of the test run. Other processes
-// still get real time to act between polls.
-class QuickClock : public Clock {
- public:
-  DateTime Now() override { return TestDate(); }
-  void SleepMs(int ms) override {
-    ++sleeps;
-    waited_ms += ms;
-    usleep(ms * 100);
-  }
-  int sleeps = 0;
-  long waited_ms = 0;
-};
-
-struct QuickPlatform {
-  explicit QuickPlatform(const std::string& dir) : platform(files, console, clock, dir + "statwrd") {}
-  Files files;
-  MemoryConsole console;
-  QuickClock clock;
-  Platform platform;
-};
-
-// error.log goes to the current directory: each test that can write it
-// runs inside its scratch directory.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir) {
-    if (getcwd(old_, sizeof old_) == nullptr) old_[0] = '\0';
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~InDirectory() { EXPECT_EQ(chdir(old_), 0); }
-
- private:
-  char old_[4096];
-};
-
-// Another program, in a process of its own: it makes the lock file and
-// holds it, or with keep_remaking makes it again as fast as it can
-// whenever it is gone.
-class LockHolder {
- public:
-  LockHolder(const std::string& lock, bool keep_remaking) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      int fd = open(lock.c_str(), O_WRONLY | O_CREAT, 0666);
-      if (fd >= 0) close(fd);
-      if (write(ready[1], "r", 1) != 1) _exit(1);
-      while (true) {
-        if (!keep_remaking) {
-          pause();
-          continue;
-        }
-        fd = open(lock.c_str(), O_WRONLY | O_CREAT, 0666);
-        if (fd >= 0) close(fd);
-      }
-    }
-    close(ready[1]);
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_;
-};
 
 TEST(LockFileName, TheLastCharacterBecomesX) {
   struct Case {
@@ -110,13 +31,6 @@ TEST(LockFileName, TheLastCharacterBecomesX) {
   };
   for (const Case& c : cases) EXPECT_EQ(LockFileName(c.name), c.lock) << c.name;
 }
-
-class LocksTest : public ::testing::Test {
- protected:
-  ScratchDir dir;
-  std::string data = dir / "PLAYER.DAT";
-  std::string lock = dir / "PLAYER.DAX";
-};
 
 TEST_F(LocksTest, AFreeLockIsTakenWithoutWaiting) {
   struct Case {
@@ -201,46 +115,6 @@ TEST_F(LocksTest, ALockRemadeByAnotherProcessIsWaitedForAboutTenSeconds) {
 // Runs body with a lock in dir that this process cannot delete: as root,
 // in a sticky directory with our effective user changed; otherwise in a
 // directory without write permission.
-class Undeletable {
- public:
-  explicit Undeletable(const std::string& dir) : dir_(dir) {
-    chmod(dir_.c_str(), geteuid() == 0 ? 01777 : 0555);
-    if (geteuid() == 0) {
-      // The scratch directory's parent must let the other user in.
-      EXPECT_EQ(seteuid(65534), 0);
-      as_other_ = true;
-    }
-  }
-  ~Undeletable() {
-    if (as_other_) {
-      EXPECT_EQ(seteuid(0), 0);
-    }
-    chmod(dir_.c_str(), 0700);
-  }
-
- private:
-  std::string dir_;
-  bool as_other_ = false;
-};
-
-TEST_F(LocksTest, ALockThatCannotBeRemovedIsWaitedForAboutTenSeconds) {
-  WriteFile(data, "players");
-  WriteFile(lock, "");
-  QuickPlatform q(dir.path());
-  int code;
-  {
-    Undeletable keep(dir.path());
-    code = q.platform.Run([&] { LockFile(q.platform, data, true); });
-  }
-  EXPECT_EQ(code, 1) << q.console.reported();
-  EXPECT_GE(q.clock.waited_ms, 9500);
-  EXPECT_LE(q.clock.waited_ms, 11000);
-  EXPECT_EQ(ConsoleText(q.console), data + " is locked by another program!\n");
-  EXPECT_EQ(q.console.reported(), "");
-  EXPECT_EQ(ReadFile(data), "players");
-  EXPECT_TRUE(Exists(lock));
-}
-
 TEST_F(LocksTest, AMissingRequiredFileIsReportedInErrorLog) {
   MakeDir(dir / "Dir.Dat");
   struct Case {
@@ -278,38 +152,6 @@ TEST_F(LocksTest, ErrorLogThatCannotBeWrittenIsARunTimeError) {
   EXPECT_EQ(ConsoleText(t.console), data + " does not exist!\n");
   EXPECT_EQ(t.console.reported(), "Runtime error 005 at 0000:0000.\n");
   EXPECT_FALSE(Exists(lock));
-}
-
-TEST_F(LocksTest, SymlinksPlantedAsLockOrErrorLogAreNeverWrittenThrough) {
-  ScratchDir outside;
-  WriteFile(outside / "victim", "precious");
-  WriteFile(data, "players");
-  ASSERT_EQ(symlink((outside / "victim").c_str(), lock.c_str()), 0);
-  ASSERT_EQ(symlink((outside / "not-yet").c_str(), (dir / "LOGNOW.TXX").c_str()), 0);
-  QuickPlatform q(dir.path());
-  // A symlink is a lock that is there: waited for, then removed as stale.
-  LockFile(q.platform, data, true);
-  EXPECT_EQ(q.clock.sleeps, 9);
-  LockFile(q.platform, dir / "LOGNOW.TXT", false);
-  EXPECT_EQ(q.clock.sleeps, 18);
-  struct stat st;
-  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  UnlockFile(q.platform, data);
-  UnlockFile(q.platform, dir / "LOGNOW.TXT");
-  EXPECT_EQ(ReadFile(outside / "victim"), "precious");
-  EXPECT_EQ(Entries(outside.path()), std::vector<std::string>{"victim"});
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
-
-  ScratchDir here;
-  ASSERT_EQ(symlink((outside / "victim").c_str(), (here / "error.log").c_str()), 0);
-  InDirectory in(here.path());
-  TestPlatform t(dir.path());
-  EXPECT_EQ(t.platform.Run([&] { LockFile(t.platform, dir / "MISSING.DAT", true); }), 1);
-  EXPECT_EQ(ReadFile(outside / "victim"), "precious");
-  ASSERT_EQ(lstat((here / "error.log").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(ReadFile(here / "error.log"), dir / "MISSING.DAT Did Not Exist!\r\n");
 }
 
 TEST_F(LocksTest, EverySpellingOfANameSharesOneUpperCaseLock) {

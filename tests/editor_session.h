@@ -10,6 +10,7 @@
 
 #include "editor/editor_run.h"
 #include "tests/expected_record.h"
+#include "tests/file_size_limit.h"
 #include "tests/screen_rows.h"
 #include "tests/test_support.h"
 

@@ -1,14 +1,10 @@
 #include "tests/test_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace warden {
@@ -16,14 +12,28 @@ namespace warden {
 namespace {
 // The programs the tests start look for their installation in
 // STATWARDEN_DIR first: one of the caller's would send them to a real one.
-const bool kNoInheritedInstallDir = (unsetenv("STATWARDEN_DIR"), true);
+const bool kNoInheritedInstallDir = (UnsetEnvironment("STATWARDEN_DIR"), true);
 }  // namespace
 
 ScratchDir::ScratchDir() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/warden-XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  path_ = std::string(made ? made : "/tmp") + "/";
+  // $TMPDIR (or /tmp) on POSIX, the user's temporary folder on Windows.
+  std::error_code error;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(error);
+  if (error) tmp = ".";
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::filesystem::path made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "warden-";
+    for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+    if (std::filesystem::create_directory(tmp / name, error)) {
+      made = tmp / name;
+      break;
+    }
+  }
+  path_ = (made.empty() ? tmp : made).string();
+  if (path_.back() != '/' && path_.back() != '\\') path_ += std::filesystem::path::preferred_separator;
 }
 
 ScratchDir::~ScratchDir() {
@@ -44,34 +54,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+         !error;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code missing;  // a directory that is not there holds nothing
-  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
-
-TreeState ReadTree(const std::string& dir) {
-  TreeState tree;
-  std::error_code missing;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, missing)) {
-    std::string path = e.path();
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " " +
-                        std::to_string(st.st_mtim.tv_sec) + "." +
-                        std::to_string(st.st_mtim.tv_nsec) + " ";
-    if (S_ISREG(st.st_mode)) state += ReadFile(path);
-    tree[path.substr(dir.size())] = state;
-  }
-  return tree;
+void MakeDir(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directory(path, ignored);
 }
 
 std::string TreeChanges(const TreeState& before, const TreeState& after) {
@@ -104,33 +102,9 @@ std::string ConsoleText(const MemoryConsole& console) {
   return text;
 }
 
-int RunCommand(const std::string& command, std::string* out) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  int status = pclose(pipe);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::string Emulated(const std::string& program) {
   std::string emulator = WARDEN_EMULATOR;
   return emulator.empty() ? program : emulator + " " + program;
-}
-
-void ExecProgram(const std::string& program) {
-  std::vector<std::string> words;
-  std::istringstream emulator(WARDEN_EMULATOR);
-  for (std::string word; emulator >> word;) words.push_back(word);
-  words.push_back(program);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
 }
 
 }  // namespace warden

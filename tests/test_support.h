@@ -3,9 +3,6 @@
 #ifndef STATWARDEN_TESTS_TEST_SUPPORT_H_
 #define STATWARDEN_TESTS_TEST_SUPPORT_H_
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -67,37 +64,22 @@ using TestPlatform = BasicTestPlatform<MemoryConsole>;
 // The text of each line the console received, colour codes gone.
 std::string ConsoleText(const MemoryConsole& console);
 
-// Writes past max_bytes fail (EFBIG) for its lifetime, as on a full disk,
-// for root too, whom permission bits do not stop.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t max_bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = max_bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+// Sets or removes a variable of this process's environment, which the
+// programs it starts inherit.
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
 
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
-// Runs a command with sh; returns its exit status; output into *out.
+// Runs a command with sh (cmd.exe on Windows); returns its exit status;
+// output into *out.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // A built program as a shell command: its path, after the emulator that a
-// cross build runs the target's programs in (nothing on a native build).
+// cross build runs the target's programs in (nothing on a native build,
+// nor on Windows, whose test binary and programs run under Wine alike).
 std::string Emulated(const std::string& program);
 // Replaces the process with the built program, through the emulator; exit
-// 127 when that fails.
+// 127 when that fails. POSIX only (test_support-posix.cc): the tests that
+// fork are POSIX-only.
 [[noreturn]] void ExecProgram(const std::string& program);
 
 }  // namespace warden

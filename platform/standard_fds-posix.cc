@@ -7,6 +7,8 @@
 
 namespace warden {
 
+const char kNullDevice[] = "/dev/null";
+
 bool OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -1,0 +1,65 @@
+// The checker's failures on POSIX: its files replaced by symlinks, to
+// nowhere or to another place.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "checker/checker_failures_testing.h"
+#include "checker/checker_run.h"
+#include "tests/installation.h"
+
+namespace warden {
+namespace {
+
+TEST_F(CheckerFailureTest, ErrorLogSymlinkIsReplacedNotFollowed) {
+  WriteFile(in.root() + "victim", "keep me");
+  ASSERT_EQ(symlink((in.root() + "victim").c_str(), (in.root() + "error.log").c_str()), 0);
+  ASSERT_EQ(unlink((in.game() + "PLAYER.DAT").c_str()), 0);
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(ReadFile(in.root() + "victim"), "keep me");
+  struct stat st;
+  ASSERT_EQ(lstat((in.root() + "error.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(in.root() + "error.log"), in.game() + "player.dat Did Not Exist!\r\n");
+}
+
+TEST_F(CheckerFailureTest, PlayerFileThatCannotBeOpened) {
+  ASSERT_EQ(unlink((in.game() + "PLAYER.DAT").c_str()), 0);
+  MakeDir(in.root() + "elsewhere");
+  ASSERT_EQ(symlink((in.root() + "elsewhere").c_str(), (in.game() + "PLAYER.DAT").c_str()), 0);
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(Line(1), "  The File: " + in.game() + "player.dat could not be found.");
+  EXPECT_EQ(Line(2), "  Please correct this then try again!!");
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
+}
+
+TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
+  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
+  ASSERT_EQ(symlink((in.root() + "gone").c_str(), (in.prog() + "WARNMSG.DAT").c_str()), 0);
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(Line(5), "File " + in.prog() + "WARNMSG.DAT is missing");
+  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
+  TestPlayer fixed = Installation::Cheater();
+  fixed.hit_points_max = fixed.hit_points = 50;
+  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));
+  // The skipped warning keeps the template's lock to the end of the run,
+  // which removes it.
+  EXPECT_EQ(Locks(), none);
+  EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);  // the run finished: dated
+}
+
+TEST_F(CheckerFailureTest, NewsFileThatCannotBeOpened) {
+  MakeDir(in.root() + "elsewhere");
+  ASSERT_EQ(symlink((in.root() + "elsewhere").c_str(), (in.game() + "LOGNOW.TXT").c_str()), 0);
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(Line(8), "  Unable to open/create file: " + in.game() + "LOGNOW.TXT.");
+  EXPECT_EQ(Line(9), "  Please correct and try again.");
+  EXPECT_EQ(in.console().lines().size(), 10u);
+  EXPECT_EQ(Locks(), none);
+  EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
+}
+
+}  // namespace
+}  // namespace warden

@@ -1,0 +1,80 @@
+#include "platform/program_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/line_console.h"
+#include "platform/platform.h"
+#include "platform/scripted_console.h"
+#include "platform/sgr.h"
+#include "platform/terminal_console.h"
+
+namespace warden {
+
+namespace {
+void OnInterrupt(int) { RequestBreak(); }
+void OnEndSignal(int signal_number) { RequestEndBySignal(signal_number); }
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(signal_number, &sa, nullptr);
+}
+
+bool TermBright() {
+  const char* term = getenv("TERM");
+  return TermHasBrightColours(term ? term : "");
+}
+}  // namespace
+
+void InstallBreakHandler() { Handle(SIGINT, OnInterrupt); }
+
+void InstallEndSignalHandlers() {
+  Handle(SIGTERM, OnEndSignal);
+  Handle(SIGHUP, OnEndSignal);
+}
+
+std::string OwnExecutablePath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  path[n] = '\0';
+  return path;
+}
+
+void StartProgram() {
+  InstallBreakHandler();
+  InstallEndSignalHandlers();
+}
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+std::unique_ptr<Console> OpenLineConsole() {
+  return std::make_unique<LineConsole>(1, LineConsole::StdoutWantsColour(), TermBright());
+}
+
+std::unique_ptr<Console> OpenEditorConsole() {
+  if (!isatty(0)) return std::make_unique<ScriptedConsole>(0, 1);
+  int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (tty < 0) tty = 0;
+  // A terminal too small for the screens is told so before any file is
+  // touched.
+  int columns, rows;
+  if (TerminalSize(tty, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
+    fprintf(stderr, "ward-cfg needs a terminal of at least %dx%d characters; this one is %dx%d.\n",
+            kScreenWidth, kUsedRows, columns, rows);
+    return nullptr;
+  }
+  auto console = std::make_unique<TerminalConsole>(tty, tty, TermBright());
+  console->Start();
+  return console;
+}
+
+}  // namespace warden

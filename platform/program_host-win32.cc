@@ -1,0 +1,161 @@
+#include "platform/program_host.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/line_console.h"
+#include "platform/platform.h"
+#include "platform/scripted_console.h"
+#include "platform/terminal_console.h"
+#include "platform/win32_host.h"
+
+namespace warden {
+
+namespace {
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  ReleaseHeldConsole();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+struct SavedOutput {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  DWORD mode = 0;
+  UINT cp = 0;
+};
+SavedOutput g_saved_output;
+
+void RestoreOutput() {
+  SetConsoleMode(g_saved_output.out, g_saved_output.mode);
+  SetConsoleOutputCP(g_saved_output.cp);
+}
+
+int ConsoleFd(const wchar_t* device, DWORD access) {
+  HANDLE h = CreateFileW(device, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+}  // namespace
+
+namespace {
+volatile LONG g_end_events = 0;  // InstallEndSignalHandlers was called
+
+// The exit code of an end the console asks for, as the POSIX programs
+// give for the signal of the same meaning (128 + its number): the window
+// closes (the terminal hangs up: SIGHUP, 1), the user logs off or the
+// system shuts down (SIGTERM, 15).
+int EndSignalOf(DWORD event) { return event == CTRL_CLOSE_EVENT ? 1 : 15; }
+
+// Windows ends the process a few seconds after the handler is called
+// (five for a closing window), or as soon as it returns: the handler waits
+// that long for the run to end itself.
+constexpr DWORD kEndWaitMs = 4000;
+}  // namespace
+
+// Runs on a thread of its own: only the flags, the event and the console's
+// release, all safe there.
+BOOL WINAPI ConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      RequestBreak();
+      SetEvent(BreakEvent());
+      return TRUE;
+    default:  // the window closes, the user logs off, the system shuts down
+      if (g_end_events) {
+        // As SIGTERM and SIGHUP on POSIX: the run ends at its next console
+        // call, the record being written whole first and its locks removed;
+        // the process ends from the main thread while this one waits.
+        RequestEndBySignal(EndSignalOf(event));
+        SetEvent(BreakEvent());
+        Sleep(kEndWaitMs);
+      }
+      ReleaseHeldConsole();
+      return FALSE;
+  }
+}
+
+void InstallBreakHandler() { SetConsoleCtrlHandler(ConsoleControl, TRUE); }
+
+void InstallEndSignalHandlers() {
+  InterlockedExchange(&g_end_events, 1);
+  SetConsoleCtrlHandler(ConsoleControl, TRUE);
+}
+
+std::string OwnExecutablePath() {
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD n;
+  while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
+    path.resize(path.size() * 2);
+  if (n == 0) return {};
+  std::wstring wide(path.data(), n);
+  std::string cp437;
+  if (Cp437Name(wide, &cp437)) return cp437;
+  // A directory whose name CP437 cannot spell: its short name can be.
+  std::vector<wchar_t> short_path(wide.size() + 1);
+  n = GetShortPathNameW(wide.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
+  if (n > 0 && n < short_path.size() && Cp437Name(std::wstring(short_path.data(), n), &cp437)) return cp437;
+  return {};
+}
+
+void StartProgram() {
+  InstallBreakHandler();
+  InstallEndSignalHandlers();
+  SetUnhandledExceptionFilter(OnCrash);
+  // A drive with no disk in it is an error code for the program, never a
+  // dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void IgnoreBrokenPipe() {}  // a write to a closed pipe fails, as the POSIX form makes it
+
+std::unique_ptr<Console> OpenLineConsole() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  bool colour = false;
+  if (GetConsoleMode(out, &mode)) {
+    // A console window: UTF-8 glyphs, and colours where it takes the
+    // sequences (Windows 10 and later), both put back at the end.
+    g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
+    atexit(RestoreOutput);
+    SetConsoleOutputCP(CP_UTF8);
+    const char* no_colour = getenv("NO_COLOR");
+    colour = !(no_colour && *no_colour) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  return std::make_unique<LineConsole>(1, colour, true);
+}
+
+std::unique_ptr<Console> OpenEditorConsole() {
+  DWORD mode;
+  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return std::make_unique<ScriptedConsole>(0, 1);
+  // The console itself, as /dev/tty is the terminal, whatever standard
+  // output is.
+  int in = ConsoleFd(L"CONIN$", GENERIC_READ | GENERIC_WRITE);
+  int out = ConsoleFd(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
+  if (in < 0) in = 0;
+  if (out < 0) out = 1;
+  if (!ConsoleTakesSequences(out)) {
+    fprintf(stderr, "ward-cfg needs a console that takes virtual-terminal sequences (Windows 10 or later).\n");
+    return nullptr;
+  }
+  int columns, rows;
+  if (TerminalSize(out, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
+    fprintf(stderr, "ward-cfg needs a console window of at least %dx%d characters; this one is %dx%d.\n",
+            kScreenWidth, kUsedRows, columns, rows);
+    return nullptr;
+  }
+  auto console = std::make_unique<TerminalConsole>(in, out, true);
+  console->Start();
+  return console;
+}
+
+}  // namespace warden

@@ -1,0 +1,85 @@
+// For the tests of lock files: a clock that counts its waits at their full
+// length but sleeps a tenth of them, a platform on it, a scratch directory
+// as the current one (error.log is written there), and another program
+// holding a lock.
+#ifndef STATWARDEN_SUPPORT_LOCKS_TESTING_H_
+#define STATWARDEN_SUPPORT_LOCKS_TESTING_H_
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/memory_console.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace warden {
+
+// Counts each wait at its full length but sleeps a tenth of it, so that
+// the ten-second bound costs one second of the test run. Other processes
+// still get real time to act between polls.
+class QuickClock : public Clock {
+ public:
+  DateTime Now() override { return TestDate(); }
+  void SleepMs(int ms) override {
+    ++sleeps;
+    waited_ms += ms;
+    std::this_thread::sleep_for(std::chrono::microseconds(ms * 100));
+  }
+  int sleeps = 0;
+  long waited_ms = 0;
+};
+
+struct QuickPlatform {
+  explicit QuickPlatform(const std::string& dir) : platform(files, console, clock, dir + "statwrd") {}
+  Files files;
+  MemoryConsole console;
+  QuickClock clock;
+  Platform platform;
+};
+
+// error.log goes to the current directory: each test that can write it
+// runs inside its scratch directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+// Another program, in a process of its own (on Windows a thread
+// of this one: the lock is a file all the same): it makes the lock file and
+// holds it, or with keep_remaking makes it again as fast as it can
+// whenever it is gone.
+class LockHolder {
+ public:
+  LockHolder(const std::string& lock, bool keep_remaking);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+ private:
+  struct Host;
+  std::unique_ptr<Host> host_;
+};
+
+class LocksTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  std::string data = dir / "PLAYER.DAT";
+  std::string lock = dir / "PLAYER.DAX";
+};
+
+}  // namespace warden
+
+#endif
