@@ -66,9 +66,9 @@ TEST_F(CheckerFailureTest, LogThatCannotBeCreatedIsARunTimeError) {
   settings_before = ReadFile(in.prog() + "STATWRD.DAT");
   EXPECT_EQ(in.Run(), 3);
   EXPECT_EQ(in.console().reported(), "Runtime error 003 at 0000:0000.\n");
-  EXPECT_EQ(in.console().errors(),
-            "statwrd: cannot create " + in.root() +
-                "no-such-dir/STATWRD.LOG: No such file or directory (error 3)\n");
+  EXPECT_EQ(in.console().errors(), "statwrd: cannot create " + in.root() + "no-such-dir" +
+                                       in.root().back() +
+                                       "STATWRD.LOG: No such file or directory (error 3)\n");
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
   EXPECT_EQ(Locks(), none);
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);

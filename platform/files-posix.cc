@@ -16,13 +16,24 @@ namespace warden {
 
 int DosErrorOf(int err) {
   switch (err) {
-    case ENOENT: case ENXIO: return kDosFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: return kDosPathNotFound;
-    case EMFILE: case ENFILE: return kDosTooManyFiles;
-    case EACCES: case EPERM: case EISDIR: case ELOOP: case EEXIST:
-    case ETXTBSY: case EBUSY: case EINVAL: return kDosAccessDenied;
+    case ENOENT:
+    case ENXIO: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+    case EINVAL: return kDosAccessDenied;
     case EROFS: return kDosWriteProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDosWriteError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDosWriteError;
     default: return kDosHardwareFailure;
   }
 }
@@ -163,7 +174,8 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
     int err = errno;
     // A full disk may take part of a line: take it back, so the file ends
     // with whole lines.
-    if (before >= 0 && ftruncate(f.fd, before) != 0) { /* nothing more to do */ }
+    if (before >= 0 && ftruncate(f.fd, before) != 0) { /* nothing more to do */
+    }
     Fail(kDosWriteError, "write", f.path, err);
   }
   Done();
@@ -300,9 +312,9 @@ int Files::CreateLock(std::string_view name) {
   }
   // A lock whose identity we cannot read is still ours to remove.
   if (fstat(fd, &st) == 0 || lstat(path.c_str(), &st) == 0)
-    created_locks_[path] = LockIdentity{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, true};
-  else
-    created_locks_[path] = LockIdentity{};
+    created_locks_[path] =
+        LockIdentity{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, true};
+  else created_locks_[path] = LockIdentity{};
   ::close(fd);
   return 1;
 }
@@ -330,9 +342,10 @@ void Files::RemoveLockAt(const std::string& host) {
   // next new file. The change time tells a lock made later apart. A lock
   // we made but cannot look at now is deleted as DOS would, unseen.
   const LockIdentity& made = it->second;
-  bool ours = !seen || !made.known ||
-              (made.device == st.st_dev && made.inode == st.st_ino &&
-               made.changed_seconds == st.st_ctim.tv_sec && made.changed_nanoseconds == st.st_ctim.tv_nsec);
+  bool ours =
+      !seen || !made.known ||
+      (made.device == st.st_dev && made.inode == st.st_ino &&
+       made.changed_seconds == st.st_ctim.tv_sec && made.changed_nanoseconds == st.st_ctim.tv_nsec);
   created_locks_.erase(it);
   if (ours) Unlink(host);
 }
@@ -366,7 +379,8 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
     mode &= ~mask;
   }
   int code = 0;
-  if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */ }
+  if (fchmod(fd, mode) != 0) { /* the mode is a courtesy */
+  }
   if (!WriteAll(fd, bytes) || fsync(fd) != 0) code = failed(kDosWriteError, "write", temp, errno);
   if (::close(fd) != 0 && code == 0) code = failed(kDosWriteError, "write", temp, errno);
   if (code == 0 && replace == ReplaceMode::kAlways && rename(temp.c_str(), host.c_str()) != 0)

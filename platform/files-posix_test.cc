@@ -1,6 +1,6 @@
 // The DOS file services on POSIX: presence tests, deletes and locks among
-// symlinks, a drive letter that names nothing, the modes a replaced file gets, a full disk (the file size
-// limit) and too many open files (the descriptor limit).
+// symlinks, a drive letter that names nothing, the modes a replaced file gets, a full disk (the
+// file size limit) and too many open files (the descriptor limit).
 #include "platform/files.h"
 
 #include <fcntl.h>

@@ -24,11 +24,19 @@ namespace warden {
 int DosErrorOf(int err) {
   switch (err) {
     case ENOENT: return kDosFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: return kDosPathNotFound;
-    case EMFILE: case ENFILE: return kDosTooManyFiles;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case EBUSY: case EINVAL: return kDosAccessDenied;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EBUSY:
+    case EINVAL: return kDosAccessDenied;
     case EROFS: return kDosWriteProtected;
-    case ENOSPC: case EFBIG: return kDosWriteError;
+    case ENOSPC:
+    case EFBIG: return kDosWriteError;
     default: return kDosHardwareFailure;
   }
 }
@@ -299,7 +307,8 @@ bool Files::FileExists(std::string_view name) {
 void Files::Unlink(const std::string& host) {
   if (!DeleteFileW(WideName(host).c_str())) {
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) Fail(DosErrorOfSystem(error), "delete", host, ErrnoOfSystem(error));
+    if (error != ERROR_FILE_NOT_FOUND)
+      Fail(DosErrorOfSystem(error), "delete", host, ErrnoOfSystem(error));
   }
 }
 
@@ -387,8 +396,8 @@ void Files::RemoveLockAt(const std::string& host) {
   }
   std::wstring wide = WideName(host);
   // Opened for deleting, so that the file checked is the file deleted.
-  HANDLE h = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
   if (it == created_locks_.end()) {
@@ -448,7 +457,8 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
       temp_name[i] = letters[(seed >> 16) % (sizeof letters - 1)];
     }
     temp = WideName(temp_name);
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
@@ -469,11 +479,10 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   if (code == 0 && !MoveFileExW(temp.c_str(), target.c_str(), flags)) {
     DWORD error = GetLastError();
     bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-    if (replace == ReplaceMode::kOnlyIfAbsent && taken)
-      code = kFileAlreadyThere;
+    if (replace == ReplaceMode::kOnlyIfAbsent && taken) code = kFileAlreadyThere;
     else
-      code = failed(DosErrorOfSystem(error), replace == ReplaceMode::kAlways ? "replace" : "create", host,
-                    ErrnoOfSystem(error));
+      code = failed(DosErrorOfSystem(error), replace == ReplaceMode::kAlways ? "replace" : "create",
+                    host, ErrnoOfSystem(error));
   }
   if (code != 0) DeleteFileW(temp.c_str());
   return code;

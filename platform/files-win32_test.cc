@@ -18,7 +18,9 @@
 namespace warden {
 namespace {
 
-bool WideExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool WideExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 TEST_F(FilesTest, CP437NamesAreTheirUnicodeCharactersOnDisk) {
   // "café.dat" as a DOS program spells it: é is 0x82 in CP437.
@@ -82,15 +84,16 @@ TEST_F(FilesTest, ADriveLetterNamesARealDrive) {
 }
 
 TEST_F(FilesTest, WildcardsKeepTheDosRules) {
-  for (const char* name : {"MAIL1.DAT", "mail12.dat", "Player.Dat", "README"}) WriteFile(dir / name, "");
+  for (const char* name : {"MAIL1.DAT", "mail12.dat", "Player.Dat", "README"})
+    WriteFile(dir / name, "");
   struct Case {
     const char* pattern;
     bool found;
-  } cases[] = {{"mail?.dat", true}, {"MAIL??.DAT", true}, {"mail???.dat", false},
-               {"*.*", true},       {"READ*", true},      {"*.txt", false},
-               {"p*.d?t", true},    {"[pq]*", false}};
+  } cases[] = {{"mail?.dat", true}, {"MAIL??.DAT", true}, {"mail???.dat", false}, {"*.*", true},
+               {"READ*", true},     {"*.txt", false},     {"p*.d?t", true},       {"[pq]*", false}};
   for (const Case& c : cases) EXPECT_EQ(files.FileExists(dir / c.pattern), c.found) << c.pattern;
-  EXPECT_EQ(files.names().Match(dir.path(), "MAIL*"), (std::vector<std::string>{"MAIL1.DAT", "mail12.dat"}));
+  EXPECT_EQ(files.names().Match(dir.path(), "MAIL*"),
+            (std::vector<std::string>{"MAIL1.DAT", "mail12.dat"}));
 }
 
 TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {

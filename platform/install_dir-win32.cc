@@ -35,7 +35,8 @@ std::string Cp437OrMarked(std::wstring_view wide) {
 std::string ProgramNameOf(const std::string& exe_path) {
   size_t slash = LastSeparator(exe_path);
   std::string name = slash == std::string::npos ? exe_path : exe_path.substr(slash + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0)
+    name.resize(name.size() - 4);
   return name.empty() ? "statwarden" : name;
 }
 
@@ -47,7 +48,9 @@ bool AbsoluteDir(const std::string& name, std::string* out, std::string* problem
   std::wstring wide = WideName(name);
   DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   std::vector<wchar_t> full(size + 1);
-  DWORD n = size ? GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr) : 0;
+  DWORD n =
+      size ? GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr)
+           : 0;
   if (n == 0 || n >= full.size()) {
     *problem = strerror(ErrnoOfSystem(GetLastError()));
     return false;

@@ -1,6 +1,5 @@
 #include "platform/line_console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>

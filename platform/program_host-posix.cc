@@ -21,7 +21,7 @@ void OnInterrupt(int) { RequestBreak(); }
 void OnEndSignal(int signal_number) { RequestEndBySignal(signal_number); }
 
 void Handle(int signal_number, void (*handler)(int)) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;

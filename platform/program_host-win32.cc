@@ -36,8 +36,8 @@ void RestoreOutput() {
 }
 
 int ConsoleFd(const wchar_t* device, DWORD access) {
-  HANDLE h = CreateFileW(device, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(device, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
   if (fd < 0) CloseHandle(h);
@@ -94,7 +94,8 @@ void InstallEndSignalHandlers() {
 std::string OwnExecutablePath() {
   std::vector<wchar_t> path(MAX_PATH);
   DWORD n;
-  while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
+  while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >=
+         path.size())
     path.resize(path.size() * 2);
   if (n == 0) return {};
   std::wstring wide(path.data(), n);
@@ -103,7 +104,8 @@ std::string OwnExecutablePath() {
   // A directory whose name CP437 cannot spell: its short name can be.
   std::vector<wchar_t> short_path(wide.size() + 1);
   n = GetShortPathNameW(wide.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
-  if (n > 0 && n < short_path.size() && Cp437Name(std::wstring(short_path.data(), n), &cp437)) return cp437;
+  if (n > 0 && n < short_path.size() && Cp437Name(std::wstring(short_path.data(), n), &cp437))
+    return cp437;
   return {};
 }
 
@@ -129,14 +131,16 @@ std::unique_ptr<Console> OpenLineConsole() {
     atexit(RestoreOutput);
     SetConsoleOutputCP(CP_UTF8);
     const char* no_colour = getenv("NO_COLOR");
-    colour = !(no_colour && *no_colour) && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    colour = !(no_colour && *no_colour) &&
+             SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   return std::make_unique<LineConsole>(1, colour, true);
 }
 
 std::unique_ptr<Console> OpenEditorConsole() {
   DWORD mode;
-  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return std::make_unique<ScriptedConsole>(0, 1);
+  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
+    return std::make_unique<ScriptedConsole>(0, 1);
   // The console itself, as /dev/tty is the terminal, whatever standard
   // output is.
   int in = ConsoleFd(L"CONIN$", GENERIC_READ | GENERIC_WRITE);
@@ -144,12 +148,15 @@ std::unique_ptr<Console> OpenEditorConsole() {
   if (in < 0) in = 0;
   if (out < 0) out = 1;
   if (!ConsoleTakesSequences(out)) {
-    fprintf(stderr, "ward-cfg needs a console that takes virtual-terminal sequences (Windows 10 or later).\n");
+    fprintf(
+        stderr,
+        "ward-cfg needs a console that takes virtual-terminal sequences (Windows 10 or later).\n");
     return nullptr;
   }
   int columns, rows;
   if (TerminalSize(out, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
-    fprintf(stderr, "ward-cfg needs a console window of at least %dx%d characters; this one is %dx%d.\n",
+    fprintf(stderr,
+            "ward-cfg needs a console window of at least %dx%d characters; this one is %dx%d.\n",
             kScreenWidth, kUsedRows, columns, rows);
     return nullptr;
   }

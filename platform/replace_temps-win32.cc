@@ -33,7 +33,8 @@ int RemoveStaleReplaceTemps(const std::string& host_path, time_t now) {
     std::string name;
     if (!Cp437Name(found.cFileName, &name) || !IsReplaceTemp(name, base)) continue;
     // Files only: a directory or a link of that name is not one of ours.
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
     if (now - UnixSeconds(found.ftLastWriteTime) <= kOldEnoughSeconds) continue;
     if (DeleteFileW(WideName(dir + name).c_str())) ++removed;
   } while (FindNextFileW(search, &found));

@@ -1,10 +1,8 @@
 #include "platform/replace_temps.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +12,10 @@ namespace warden {
 namespace {
 
 void Age(const std::string& path, time_t seconds) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  std::error_code error;
+  std::filesystem::last_write_time(
+      path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds), error);
+  ASSERT_FALSE(error) << path;
 }
 
 TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
@@ -38,19 +35,37 @@ TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
       {"STATWRD.DAT.a1B2c3", 120, false},   // not hidden: not ours
       {".statwrd.dat.a1B2c3", 120, false},  // another spelling: another file's
   };
+  // Where names ignore case (Windows), the other spelling is the same file.
+  WriteFile(dir / "case", "");
+  const bool one_spelling = Exists(dir / "CASE");
   for (const Case& c : cases) {
+    if (one_spelling && std::string(c.name) == ".statwrd.dat.a1B2c3") continue;
     WriteFile(dir / c.name, "part of a save");
     Age(dir / c.name, c.age);
   }
   MakeDir(dir / ".STATWRD.DAT.adir00");
-  Age(dir / ".STATWRD.DAT.adir00", 120);
-  ASSERT_EQ(symlink((dir / "STATWRD.DAT").c_str(), (dir / ".STATWRD.DAT.link00").c_str()), 0);
-  Age(dir / ".STATWRD.DAT.link00", 120);
+  // Wine cannot set a directory's time; a directory is never a save's at
+  // any age.
+  std::error_code no_time;
+  std::filesystem::last_write_time(
+      dir / ".STATWRD.DAT.adir00",
+      std::filesystem::file_time_type::clock::now() - std::chrono::seconds(120), no_time);
+  // A link of that name (old, as its target is) is not a save's either;
+  // where the host makes no links (Windows without the right), none.
+  std::error_code no_links;
+  std::filesystem::create_symlink(dir / "OLD.DAT", dir / ".STATWRD.DAT.link00", no_links);
+  WriteFile(dir / "OLD.DAT", "old");
+  Age(dir / "OLD.DAT", 120);
 
   EXPECT_EQ(RemoveStaleReplaceTemps(dir / "STATWRD.DAT", time(nullptr)), 2);
-  for (const Case& c : cases) EXPECT_EQ(Exists(dir / c.name), !c.removed) << c.name;
+  for (const Case& c : cases) {
+    if (one_spelling && std::string(c.name) == ".statwrd.dat.a1B2c3") continue;
+    EXPECT_EQ(Exists(dir / c.name), !c.removed) << c.name;
+  }
   EXPECT_TRUE(Exists(dir / ".STATWRD.DAT.adir00"));
-  EXPECT_TRUE(Exists(dir / ".STATWRD.DAT.link00"));
+  if (!no_links) {
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".STATWRD.DAT.link00"));
+  }
   EXPECT_EQ(ReadFile(dir / "STATWRD.DAT"), "settings");
 }
 

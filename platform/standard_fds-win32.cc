@@ -26,12 +26,14 @@ bool OpenStandardDescriptors() {
       _setmode(fd, _O_BINARY);
       continue;
     }
-    HANDLE null = CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE null =
+        CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (null == INVALID_HANDLE_VALUE) return false;
     SetStdHandle(kStandard[fd], null);
     // The C run time's descriptor too, which its writes go through.
-    int opened = _open_osfhandle(reinterpret_cast<intptr_t>(null), (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+    int opened = _open_osfhandle(reinterpret_cast<intptr_t>(null),
+                                 (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
     if (opened < 0) return false;
     if (opened != fd) {
       if (_dup2(opened, fd) != 0) return false;

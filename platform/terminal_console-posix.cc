@@ -120,16 +120,11 @@ struct Handler {
   unsigned flags;
 };
 const Handler kHandlers[] = {
-    {SIGTERM, OnEndingSignal, SA_RESETHAND},
-    {SIGHUP, OnEndingSignal, SA_RESETHAND},
-    {SIGQUIT, OnEndingSignal, SA_RESETHAND},
-    {SIGABRT, OnEndingSignal, SA_RESETHAND},
-    {SIGSEGV, OnEndingSignal, SA_RESETHAND},
-    {SIGBUS, OnEndingSignal, SA_RESETHAND},
-    {SIGFPE, OnEndingSignal, SA_RESETHAND},
-    {SIGILL, OnEndingSignal, SA_RESETHAND},
-    {SIGTSTP, OnStopSignal, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
+    {SIGTERM, OnEndingSignal, SA_RESETHAND}, {SIGHUP, OnEndingSignal, SA_RESETHAND},
+    {SIGQUIT, OnEndingSignal, SA_RESETHAND}, {SIGABRT, OnEndingSignal, SA_RESETHAND},
+    {SIGSEGV, OnEndingSignal, SA_RESETHAND}, {SIGBUS, OnEndingSignal, SA_RESETHAND},
+    {SIGFPE, OnEndingSignal, SA_RESETHAND},  {SIGILL, OnEndingSignal, SA_RESETHAND},
+    {SIGTSTP, OnStopSignal, SA_RESTART},     {SIGCONT, OnContinue, SA_RESTART},
     {SIGWINCH, OnResize, SA_RESTART},
 };
 constexpr int kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
@@ -164,7 +159,7 @@ void TerminalConsole::Start() {
   g_resized = 0;
   g_terminal.held = 1;
   for (int i = 0; i < kHandlerCount; ++i) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = kHandlers[i].handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(kHandlers[i].flags);
@@ -187,7 +182,8 @@ void TerminalConsole::Finish() {
     return;
   }
   g_terminal.held = 0;
-  for (int i = 0; i < kHandlerCount; ++i) sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
+  for (int i = 0; i < kHandlerCount; ++i)
+    sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
   WriteAll(out_fd_, kLeaveScreen, sizeof kLeaveScreen - 1);
   bytes_written_ += sizeof kLeaveScreen - 1;
   if (g_terminal.have_modes) tcsetattr(in_fd_, TCSADRAIN, &g_terminal.saved);

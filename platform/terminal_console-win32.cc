@@ -139,7 +139,8 @@ bool TerminalConsole::TakeRepaint(bool* resized) {
 }
 
 void TerminalConsole::WriteOut() {
-  if (write_error_ == 0 && !WriteAll(HandleOf(out_fd_), out_.data(), out_.size())) write_error_ = EIO;
+  if (write_error_ == 0 && !WriteAll(HandleOf(out_fd_), out_.data(), out_.size()))
+    write_error_ = EIO;
   bytes_written_ += static_cast<long long>(out_.size());
   out_.clear();
 }

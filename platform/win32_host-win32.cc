@@ -30,39 +30,54 @@ bool Cp437Name(std::wstring_view wide, std::string* cp437) {
 int DosErrorOfSystem(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return kDosFileNotFound;
-    case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE: case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_NAME: case ERROR_FILENAME_EXCED_RANGE: case ERROR_DIRECTORY:
-    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
-      return kDosPathNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return kDosPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES: return kDosTooManyFiles;
-    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
-    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: case ERROR_CURRENT_DIRECTORY:
-    case ERROR_INVALID_PARAMETER: case ERROR_DELETE_PENDING:
-      return kDosAccessDenied;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_DELETE_PENDING: return kDosAccessDenied;
     case ERROR_WRITE_PROTECT: return kDosWriteProtected;
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: case ERROR_FILE_TOO_LARGE:
-      return kDosWriteError;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE: return kDosWriteError;
     default: return kDosHardwareFailure;
   }
 }
 
 int ErrnoOfSystem(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_BAD_PATHNAME: case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME: return EINVAL;
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_DIRECTORY: return ENOTDIR;
     case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    case ERROR_ACCESS_DENIED: case ERROR_LOCK_VIOLATION: case ERROR_CURRENT_DIRECTORY:
-    case ERROR_DELETE_PENDING:
-      return EACCES;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_DELETE_PENDING: return EACCES;
     case ERROR_SHARING_VIOLATION: return EBUSY;
-    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_INVALID_PARAMETER: return EINVAL;
     case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_FILE_TOO_LARGE: return EFBIG;
     default: return EIO;
   }

@@ -11,8 +11,10 @@ namespace {
 // The errno a POSIX write would have failed with.
 int ErrnoOfWrite(DWORD error) {
   switch (error) {
-    case ERROR_BROKEN_PIPE: case ERROR_NO_DATA: return EPIPE;
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_INVALID_HANDLE: return EBADF;
     default: return EIO;
   }

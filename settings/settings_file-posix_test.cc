@@ -24,7 +24,8 @@ TEST(InitProgramDir, TheRealProgramStartedThroughALinkLooksBesideItsFile) {
   std::string start = Emulated("sw") == "sw" ? "sw" : Emulated("\"$(command -v sw)\"");
   int code = RunCommand("cd / && PATH='" + root.path() + "bin' && " + start, &out);
   EXPECT_EQ(code, 1) << out;
-  EXPECT_NE(out.find("  Unable to load the file: " + root.path() + "prog/STATWRD.DAT.\n"), std::string::npos)
+  EXPECT_NE(out.find("  Unable to load the file: " + root.path() + "prog/STATWRD.DAT.\n"),
+            std::string::npos)
       << out;
 }
 

@@ -188,8 +188,9 @@ TEST_F(SettingsFileTest, ASaveRemovesWhatKilledSavesLeft) {
   ASSERT_EQ(Load(), 0) << Console();
   WriteFile(dir / ".STATWRD.DAT.kiLLed", "part of an old save");
   WriteFile(dir / ".STATWRD.DAT.under1", "a save under way");
-  std::filesystem::last_write_time(dir / ".STATWRD.DAT.kiLLed",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
+  std::filesystem::last_write_time(
+      dir / ".STATWRD.DAT.kiLLed",
+      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10));
   EXPECT_EQ(Save(), 0) << Console();
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{".STATWRD.DAT.under1", "STATWRD.DAT"}));
 }

@@ -37,7 +37,8 @@ class QuickClock : public Clock {
 };
 
 struct QuickPlatform {
-  explicit QuickPlatform(const std::string& dir) : platform(files, console, clock, dir + "statwrd") {}
+  explicit QuickPlatform(const std::string& dir)
+      : platform(files, console, clock, dir + "statwrd") {}
   Files files;
   MemoryConsole console;
   QuickClock clock;

@@ -17,8 +17,8 @@ namespace {
 // A handle the child inherits.
 HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Starts exe in dir, standard input from in (NUL when empty), standard
@@ -35,8 +35,8 @@ HANDLE Start(const std::string& exe, const std::string& dir, HANDLE in, const st
   startup.hStdError = to;
   PROCESS_INFORMATION child{};
   std::string command = "\"" + exe + "\"";
-  bool started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                dir.c_str(), &startup, &child);
+  bool started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW, nullptr, dir.c_str(), &startup, &child);
   CloseHandle(to);
   if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
   if (!started) return nullptr;
@@ -77,7 +77,8 @@ void RemoveWhenFree(const std::string& dir) {
 
 int Le16(const std::string& bytes, size_t offset) {
   if (bytes.size() < offset + 2) return -1;
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) |
+                              static_cast<uint8_t>(bytes[offset + 1]) << 8);
 }
 
 class StatwrdProcessTest : public ::testing::Test {
@@ -110,12 +111,19 @@ class StatwrdProcessTest : public ::testing::Test {
 
 TEST_F(StatwrdProcessTest, PlainUtf8TextWhenOutputIsRedirected) {
   ASSERT_EQ(Finish(StartChecker()), 0) << Output();
-  std::string top = "┌" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "─"; return s; }() + "┐";
+  std::string top = "┌" + [] {
+    std::string s;
+    for (int i = 0; i < 77; ++i) s += "─";
+    return s;
+  }() + "┐";
   std::string bottom = "└" + top.substr(3, 77 * 3) + "┘";
-  EXPECT_EQ(Output(), "STATWARDEN v1.5 [01/13/96]  \n" + top +
-                          "\n│ PLAYER #│             PLAYERS NAME │  LEVEL  │ BEFORE       │ AFTER         │\n" +
-                          bottom + "\n │PN#:   0│NAME:                 Ann☺│LEVEL:  1│MAX_HIT:    51│ALLOWED:    50│\n" +
-                          top + "\n│ Total Violations:   1" + std::string(55, ' ') + "│\n" + bottom + "\n\n");
+  EXPECT_EQ(
+      Output(),
+      "STATWARDEN v1.5 [01/13/96]  \n" + top +
+          "\n│ PLAYER #│             PLAYERS NAME │  LEVEL  │ BEFORE       │ AFTER         │\n" +
+          bottom +
+          "\n │PN#:   0│NAME:                 Ann☺│LEVEL:  1│MAX_HIT:    51│ALLOWED:    50│\n" +
+          top + "\n│ Total Violations:   1" + std::string(55, ' ') + "│\n" + bottom + "\n\n");
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
 }
 
@@ -124,7 +132,12 @@ TEST_F(StatwrdProcessTest, ExitCodesAndTheRunTimeErrorReport) {
   EXPECT_EQ(Finish(StartChecker()), 1) << Output();
   WriteFile(in.prog() + "STATWRD.DAT", "");
   EXPECT_EQ(Finish(StartChecker()), 100);
-  EXPECT_EQ(Output(), "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n");
+  // The report, then (standard error, here the same file) what failed.
+  EXPECT_EQ(Output(),
+            "STATWARDEN v1.5 [01/13/96]  Runtime error 100 at 0000:0000.\n"
+            "statwrd: cannot read " +
+                in.prog().substr(0, in.prog().size() - 1) +
+                "\\STATWRD.DAT: the file ends within a record (error 100)\n");
 }
 
 TEST_F(StatwrdProcessTest, WaitsWhileAnotherProgramHoldsTheLock) {

@@ -1,4 +1,6 @@
 // The parts of the test helpers that use Windows calls.
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,7 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 // An empty value removes the variable on Windows.
 void UnsetEnvironment(const std::string& name) { _putenv_s(name.c_str(), ""); }
 
-// Kind, size, modification time and bytes: Windows has no inode to show a
+// Kind, modification time and bytes: Windows has no inode to show a
 // replace by rename, but the replaced file's time differs.
 TreeState ReadTree(const std::string& dir) {
   TreeState tree;
@@ -24,12 +26,17 @@ TreeState ReadTree(const std::string& dir) {
     auto kind = e.symlink_status(error).type();
     if (error) continue;
     std::string path = e.path().string();
-    std::string state = std::to_string(static_cast<int>(kind)) + " ";
-    if (kind == std::filesystem::file_type::regular) {
-      auto time = std::filesystem::last_write_time(e.path(), error);
-      state += std::to_string(time.time_since_epoch().count()) + " " + ReadFile(path);
-    }
-    tree[path.substr(dir.size())] = state;
+    // The system's own time, in 100 ns steps (the C run time's has whole
+    // seconds).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(e.path().wstring().c_str(), GetFileExInfoStandard, &data);
+    std::string state = std::to_string(static_cast<int>(kind)) + " " +
+                        std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
+                        std::to_string(data.ftLastWriteTime.dwLowDateTime) + " ";
+    if (kind == std::filesystem::file_type::regular) state += ReadFile(path);
+    // Named as on POSIX ("game/PLAYER.DAT"), so that the tests compare
+    // names alike on both.
+    tree[std::filesystem::path(path.substr(dir.size())).generic_string()] = state;
   }
   return tree;
 }

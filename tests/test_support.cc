@@ -33,7 +33,8 @@ ScratchDir::ScratchDir() {
     }
   }
   path_ = (made.empty() ? tmp : made).string();
-  if (path_.back() != '/' && path_.back() != '\\') path_ += std::filesystem::path::preferred_separator;
+  if (path_.back() != '/' && path_.back() != '\\')
+    path_ += std::filesystem::path::preferred_separator;
 }
 
 ScratchDir::~ScratchDir() {
@@ -55,14 +56,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+  return std::filesystem::symlink_status(path, error).type() !=
+             std::filesystem::file_type::not_found &&
          !error;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code missing;  // a directory that is not there holds nothing
-  for (const auto& e : std::filesystem::directory_iterator(dir, missing)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir, missing))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
