@@ -57,7 +57,8 @@ class FdByteSource : public ByteSource {
   unsigned char buffer_[256];
   int length_ = 0, next_ = 0;
   bool ended_ = false;
-  char16_t high_surrogate_ = 0;  // of a key typed in two UTF-16 halves (Windows)
+  // Of a key typed in two UTF-16 halves: the Windows form only.
+  [[maybe_unused]] char16_t high_surrogate_ = 0;
 };
 
 class KeyDecoder {

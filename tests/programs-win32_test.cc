@@ -21,9 +21,10 @@ HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Starts exe in dir, standard input from in (NUL when empty), standard
-// output and error to out. The process handle, or null.
-HANDLE Start(const std::string& exe, const std::string& dir, HANDLE in, const std::string& out) {
+// Starts exe with args in dir, standard input from in (NUL when empty),
+// standard output and error to out. The process handle, or null.
+HANDLE Start(const std::string& exe, const std::string& dir, HANDLE in, const std::string& out,
+             const std::string& args = "") {
   HANDLE null_in = INVALID_HANDLE_VALUE;
   if (!in) in = null_in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE to = Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
@@ -34,7 +35,7 @@ HANDLE Start(const std::string& exe, const std::string& dir, HANDLE in, const st
   startup.hStdOutput = to;
   startup.hStdError = to;
   PROCESS_INFORMATION child{};
-  std::string command = "\"" + exe + "\"";
+  std::string command = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
   bool started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
                                 CREATE_NO_WINDOW, nullptr, dir.c_str(), &startup, &child);
   CloseHandle(to);
@@ -138,6 +139,48 @@ TEST_F(StatwrdProcessTest, ExitCodesAndTheRunTimeErrorReport) {
             "statwrd: cannot read " +
                 in.prog().substr(0, in.prog().size() - 1) +
                 "\\STATWRD.DAT: the file ends within a record (error 100)\n");
+}
+
+TEST_F(StatwrdProcessTest, AnswersItsArgumentsBeforeTouchingAFile) {
+  std::string before = ReadFile(in.game() + "PLAYER.DAT");
+  struct Case {
+    const char* args;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"--version", 0, "statwrd 1.5\n"},
+      {"--bogus", 2, "statwrd: unknown argument '--bogus'; try --help\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Finish(Start(exe(), in.root(), nullptr, in.root() + "out.txt", c.args)), c.code)
+        << c.args;
+    EXPECT_EQ(Output(), c.output) << c.args;
+    EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), before) << c.args;
+  }
+}
+
+// STATWARDEN_DIR names the installation; one that names nothing stops the
+// program before any file is touched.
+TEST_F(StatwrdProcessTest, TheInstallationDirectoryFromTheEnvironment) {
+  std::string before = ReadFile(in.game() + "PLAYER.DAT");
+  std::string sw = in.root() + "sw";
+  MakeDir(sw);
+  for (const char* name : {"STATWRD.DAT", "WARNMSG.DAT"})
+    ASSERT_TRUE(MoveFileA((in.prog() + name).c_str(), (sw + "\\" + name).c_str())) << name;
+  SetEnvironment("STATWARDEN_DIR", in.root() + "none");
+  int missing = Finish(StartChecker());
+  std::string missing_output = Output();
+  // Set with "/": Windows takes either separator.
+  SetEnvironment("STATWARDEN_DIR", in.root() + "sw/");
+  int found = Finish(StartChecker());
+  UnsetEnvironment("STATWARDEN_DIR");
+  EXPECT_EQ(missing, 1) << missing_output;
+  EXPECT_EQ(missing_output,
+            "statwrd: STATWARDEN_DIR=" + in.root() + "none: No such file or directory\n");
+  EXPECT_EQ(found, 0) << Output();
+  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), Fixed());
+  EXPECT_NE(ReadFile(sw + "\\STATWRD.DAT"), "");  // dated by the run
+  EXPECT_FALSE(Exists(in.prog() + "STATWRD.DAT"));
 }
 
 TEST_F(StatwrdProcessTest, WaitsWhileAnotherProgramHoldsTheLock) {
