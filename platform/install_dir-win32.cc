@@ -64,7 +64,11 @@ bool AbsoluteDir(const std::string& name, std::string* out, std::string* problem
 }
 
 std::string DirectoryProblem(const std::string& dir) {
-  DWORD attributes = GetFileAttributesW(WideName(dir).c_str());
+  // Asked without its last separator, a file is found as a file and not
+  // reported missing; "C:\" keeps it.
+  std::string name = dir;
+  while (name.size() > 3 && IsSeparator(name.back())) name.pop_back();
+  DWORD attributes = GetFileAttributesW(WideName(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return strerror(ErrnoOfSystem(GetLastError()));
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Not a directory";
   return {};

@@ -1,5 +1,6 @@
 // The console's Ctrl-C and Ctrl-Break on Windows: through the control
-// handler, as the break flag and the event that wakes a wait for a key.
+// handler, as the break flag and the event that wakes a wait for a key;
+// its close, logoff and shutdown events as the ending signals.
 #include "platform/program_host.h"
 
 #include <io.h>
@@ -12,6 +13,7 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/win32_host.h"
+#include "tests/test_support.h"
 
 namespace warden {
 namespace {
@@ -46,6 +48,39 @@ TEST(ConsoleBreak, CtrlBreakSetsTheFlagAndWakesAWait) {
   ResetEvent(BreakEvent());
   EXPECT_FALSE(ConsoleControl(CTRL_CLOSE_EVENT));
   EXPECT_FALSE(BreakRequested());
+}
+
+// After the test above, which finds the end events not yet taken. As SIGHUP
+// and SIGTERM on POSIX: the run ends at its next console call, with 128 +
+// the signal's number, and removes the locks it holds. (The handler then
+// waits for the process to end, as the system would let it: here it is
+// left waiting on its own thread.)
+TEST(ConsoleEnd, CloseLogoffAndShutdownEndTheRunAtTheNextConsoleCall) {
+  InstallEndSignalHandlers();
+  struct Case {
+    DWORD event;
+    int code;
+  } cases[] = {{CTRL_CLOSE_EVENT, 129}, {CTRL_LOGOFF_EVENT, 143}, {CTRL_SHUTDOWN_EVENT, 143}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TestPlatform t(dir.path());
+    ClearBreak();
+    ResetEvent(BreakEvent());
+    bool went_on = false;
+    int code = t.platform.Run([&] {
+      ASSERT_EQ(t.files.CreateLock(dir / "HELD.DAX"), 1);
+      t.platform.Write("written");
+      std::thread([event = c.event] { ConsoleControl(event); }).detach();
+      while (!BreakRequested()) Sleep(1);
+      went_on = true;  // nothing stops the run between console calls
+      t.platform.Write(" never");
+    });
+    EXPECT_EQ(code, c.code) << c.event;
+    EXPECT_TRUE(went_on) << c.event;
+    EXPECT_EQ(ConsoleText(t.console), "written\n") << c.event;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << c.event;
+    EXPECT_FALSE(BreakRequested());
+  }
 }
 
 }  // namespace
