@@ -97,8 +97,8 @@ int FaultyFileSystem::Unlink(int dir, const std::string& name) {
 int FaultyFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) {
   WARDEN_FAULT(Op::kCreateTemp, prefix, real_.CreateTemp(dir, prefix, name, handle));
 }
-int FaultyFileSystem::ListDir(int dir, std::vector<std::string>* names) {
-  WARDEN_FAULT(Op::kListDir, "", real_.ListDir(dir, names));
+int FaultyFileSystem::ListDir(int dir, const std::function<void(const char* name)>& each) {
+  WARDEN_FAULT(Op::kListDir, "", real_.ListDir(dir, each));
 }
 int FaultyFileSystem::Watch(int dir_handle, int* watch) {
   WARDEN_FAULT(Op::kWatch, "", real_.Watch(dir_handle, watch));

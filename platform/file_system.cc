@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ int PosixFileSystem::OpenDir(int dir, const std::string& name, int* handle) {
   do {
     fd = ::openat(Dir(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES)
+    fd = ::openat(Dir(dir), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   *handle = fd;
   return Err(fd);
 }
@@ -170,8 +173,7 @@ int PosixFileSystem::CreateTemp(int dir, const std::string& prefix, std::string*
   return EEXIST;
 }
 
-int PosixFileSystem::ListDir(int dir, std::vector<std::string>* names) {
-  names->clear();
+int PosixFileSystem::ListDir(int dir, const std::function<void(const char* name)>& each) {
   // A handle of its own, so the caller's stays where it is.
   int fd = ::openat(Dir(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -185,7 +187,7 @@ int PosixFileSystem::ListDir(int dir, std::vector<std::string>* names) {
   while (dirent* e = readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names->emplace_back(n);
+    each(n);
   }
   int err = errno;
   closedir(d);
@@ -199,6 +201,15 @@ int PosixFileSystem::Watch(int dir_handle, int* watch) {
     if (inotify_ < 0) {
       watches_ = false;
       return ENOSYS;
+    }
+  }
+  // Remote file systems tell inotify only of this machine's changes.
+  struct statfs fs;
+  if (fstatfs(dir_handle, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0x6969: case 0x517B: case 0xFF534D42: case 0xFE534D42: case 0x65735546:
+      case 0x01021997: case 0x73757245:
+        return ENOSYS;  // NFS, SMB, CIFS, SMB2, FUSE, 9p, Coda
     }
   }
   // The watch goes on the directory we hold, not on whatever its path names

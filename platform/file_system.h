@@ -67,7 +67,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens a directory (follows symlinks, as a path component does).
+  // Opens a directory (follows symlinks, as a path component does). A
+  // directory that may be searched but not read still gives a handle, good
+  // for the names inside it but not for a listing (POSIX: O_PATH).
   virtual int OpenDir(int dir, const std::string& name, int* handle) = 0;
   virtual int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) = 0;
   virtual int Close(int handle) = 0;
@@ -97,8 +99,10 @@ class FileSystem {
   // the name it got.
   virtual int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) = 0;
 
-  // Every name in a directory but "." and "..", from its start.
-  virtual int ListDir(int dir, std::vector<std::string>* names) = 0;
+  // Every name in a directory but "." and "..", from its start, one call
+  // of each per name (nothing kept: a directory of 200,000 names costs no
+  // more memory than its longest name).
+  virtual int ListDir(int dir, const std::function<void(const char* name)>& each) = 0;
 
   // Watches (inotify on Linux; optional). Watch asks for the names added to
   // or removed from an open directory; ReadEvents gives what happened since
@@ -143,7 +147,7 @@ class PosixFileSystem : public FileSystem {
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
-  int ListDir(int dir, std::vector<std::string>* names) override;
+  int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;
   int Unwatch(int watch) override;
   int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;
@@ -211,7 +215,7 @@ class FaultyFileSystem : public FileSystem {
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
-  int ListDir(int dir, std::vector<std::string>* names) override;
+  int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;
   int Unwatch(int watch) override { return real_.Unwatch(watch); }
   int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;

@@ -36,7 +36,7 @@ TEST(PosixFileSystem, NamesInsideAHeldDirectory) {
   EXPECT_EQ(info.size, 5u);
   EXPECT_EQ(fs.Stat(d, "a.dat", false, &info), ENOENT);
   std::vector<std::string> names;
-  ASSERT_EQ(fs.ListDir(d, &names), 0);
+  ASSERT_EQ(fs.ListDir(d, [&](const char* n) { names.push_back(n); }), 0);
   EXPECT_EQ(names, std::vector<std::string>{"A.DAT"});
   EXPECT_EQ(fs.Rename(d, "A.DAT", d, "B.DAT"), 0);
   EXPECT_EQ(ReadFile(dir / "B.DAT"), "hello");
