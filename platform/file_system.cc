@@ -29,6 +29,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.modified_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   info.changed_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
   info.mode = st.st_mode & 07777;
+  info.links = static_cast<uint32_t>(st.st_nlink);
   return info;
 }
 

@@ -42,6 +42,7 @@ struct FileInfo {
   int64_t modified_ns = 0;  // last change of the contents (for a directory: its names)
   int64_t changed_ns = 0;   // last change of the contents or the metadata
   uint32_t mode = 0;        // permission bits, 07777 on POSIX
+  uint32_t links = 1;       // names of it; 0 for a directory removed while held
 };
 
 // How a file is opened. Every open is close-on-exec and never blocks (a

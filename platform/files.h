@@ -13,15 +13,13 @@
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_names.h"
+#include "platform/file_system.h"
 
 namespace warden {
 
@@ -44,12 +42,20 @@ struct DosFile {
   std::string buffer;
   size_t buffer_pos = 0;
   bool at_end = false;  // end of data or a Ctrl-Z reached
+  bool short_read = false;  // the last read stopped at the end of the file
+  uint64_t read_at = 0;     // where the next read of text starts
+  // Records read ahead: a block of whole records, one read for many.
+  std::string block;
+  long block_first = 0;
+  long block_records = 0;
   bool is_open() const { return fd >= 0; }
 };
 
 class Files {
  public:
-  Files() = default;
+  // On the host's file system, or on the one given (tests, fault plans).
+  Files() : Files(HostFileSystem()) {}
+  explicit Files(FileSystem& fs) : fs_(fs), names_(fs) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -60,9 +66,6 @@ class Files {
   // checks are on.
   void Check();
   bool checks_on() const { return checks_off_ == 0; }
-
-  // The host path of a DOS name ("" when a directory of it is missing).
-  std::string HostPath(std::string_view dos_name);
 
   // Text files. ReadLine gives at most 255 characters of a line and skips
   // the rest; EndOfText is true at the end of data or at a Ctrl-Z.
@@ -116,29 +119,40 @@ class Files {
   int ReplaceFile(std::string_view name, std::string_view bytes,
                   ReplaceMode mode = ReplaceMode::kAlways);
 
-  // The host file system, so tests can see what the programs saw.
-  DosNames& names() { return names_; }
-
  private:
   friend class IoChecksOff;
   void Fail(int code);
   void Done() { if (pending_ && checks_off_ == 0) Check(); }
-  int Open(std::string_view name, int flags, std::string* host);
+  // Opens base in dir by the lookup rule: an existing file of any spelling,
+  // else (with mode.create) a new one of the spelling given.
+  int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd);
+  // Opens a regular file for f; sets the pending code when it fails.
+  void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
-  // Deletes an entry, keeping the directory's listing fresh.
-  void Unlink(const std::string& host);
+  // A presence test of the same name right before, with nothing between.
+  bool Recall(std::string_view name, int* found_type);
+  void Remember(std::string_view name, int found_type);
 
+  FileSystem& fs_;
   DosNames names_;
-  // The lock files this program created, by host path.
+  // The lock files this program created, by directory and folded name.
   struct LockIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
+    std::string spelling;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_ns = 0;
     bool known = false;
   };
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
+  // Every operation counts; a presence answer is reused only by the next.
+  uint64_t serial_ = 0;
+  struct Presence {
+    std::string name;
+    uint64_t serial = 0;
+    int type = -1;  // -1 none, else a FileInfo::Type
+  } presence_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.

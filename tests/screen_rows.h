@@ -97,8 +97,9 @@ class RecordingConsole : public MemoryConsole {
 
 // A program whose executable lies in dir, on the recording console.
 struct Rig {
-  explicit Rig(const std::string& dir, const std::string& exe_name = "ward-cfg")
-      : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
+  explicit Rig(const std::string& dir, const std::string& exe_name = "ward-cfg",
+               FileSystem& fs = HostFileSystem())
+      : files(fs), clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
   Files files;
   RecordingConsole console;
   FixedClock clock;

@@ -64,8 +64,8 @@ DateTime TestDate() {
   return d;
 }
 
-TestPlatform::TestPlatform(const std::string& dir, const std::string& exe_name)
-    : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
+TestPlatform::TestPlatform(const std::string& dir, const std::string& exe_name, FileSystem& fs)
+    : files(fs), clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
 
 std::string ConsoleText(const MemoryConsole& console) {
   std::string text;

@@ -39,9 +39,11 @@ void MakeDir(const std::string& path);
 // Tuesday 22 December 2026, 14:05:09.
 DateTime TestDate();
 
-// A platform whose program lives in dir (its exe_path is dir + name).
+// A platform whose program lives in dir (its exe_path is dir + name), on
+// the host's file system or on the one given.
 struct TestPlatform {
-  explicit TestPlatform(const std::string& dir, const std::string& exe_name = "statwrd");
+  explicit TestPlatform(const std::string& dir, const std::string& exe_name = "statwrd",
+                        FileSystem& fs = HostFileSystem());
   Files files;
   MemoryConsole console;
   FixedClock clock;
