@@ -107,12 +107,19 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   DosFile mail;
   p.files.AppendText(mail, mail_name);
   char owner = 0;  // the selector of the nearest non-empty line above
+  // The lines of this warning go out in one write: a crash or a full disk
+  // leaves the whole warning or none of it.
+  std::string text;
+  bool any = false;
   while (!p.files.EndOfText(warning)) {
     std::string line = p.files.ReadLine(warning);
     if (!line.empty()) owner = line[0];
     if (owner != selector) continue;
-    p.files.WriteLine(mail, line.empty() ? std::string() : ExpandWarningText(run, line.substr(1)));
+    if (any) text += "\r\n";
+    if (!line.empty()) text += ExpandWarningText(run, line.substr(1));
+    any = true;
   }
+  if (any) p.files.WriteLine(mail, text);
   p.files.Close(warning);
   p.files.Close(mail);
   UnlockFile(p, mail_name);

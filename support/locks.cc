@@ -56,12 +56,12 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
-    while (p.files.FilePresent(lock)) WaitOnce(p, name, lock, counter);
-    // Created, or failed with its code left pending for the caller's next
-    // tested operation.
+    // The create tests for the lock and makes it in one step: created, or
+    // failed with its code left pending for the caller's next tested
+    // operation.
     if (p.files.CreateLock(lock) != 0) return;
-    // Someone made the lock meanwhile, or it is there but could not be
-    // seen: that is a wait too, so the bound holds and we never spin.
+    // There (or made meanwhile, or there but could not be seen): a wait,
+    // so the bound holds and we never spin.
     WaitOnce(p, name, lock, counter);
   }
 }
