@@ -92,16 +92,13 @@ int PosixFileSystem::StatHandle(int handle, FileInfo* info) {
 }
 
 int PosixFileSystem::ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) {
-  *done = 0;
-  while (*done < size) {
-    ssize_t n = ::pread(handle, static_cast<char*>(bytes) + *done, size - *done,
-                        static_cast<off_t>(at + *done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) break;
-    *done += static_cast<size_t>(n);
-  }
-  return 0;
+  // One read: a regular file gives less than asked only at its end.
+  ssize_t n;
+  do {
+    n = ::pread(handle, bytes, size, static_cast<off_t>(at));
+  } while (n < 0 && errno == EINTR);
+  *done = n < 0 ? 0 : static_cast<size_t>(n);
+  return n < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Write(int handle, const void* bytes, size_t size, size_t* done) {

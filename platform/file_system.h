@@ -80,10 +80,10 @@ class FileSystem {
   virtual int Stat(int dir, const std::string& name, bool follow, FileInfo* info) = 0;
   virtual int StatHandle(int handle, FileInfo* info) = 0;
 
-  // Reads and writes. *done is how many bytes moved; a short count with 0
-  // returned is the end of the file (reads) or a full disk (writes, which
-  // then return ENOSPC on the next try). Write goes to the end when the
-  // file was opened for appending.
+  // Reads and writes. *done is how many bytes moved. ReadAt is one read:
+  // less than asked is the end of the file. Writes go on until all is
+  // written or fail (ENOSPC for a full disk), *done saying how much went.
+  // Write goes to the end when the file was opened for appending.
   virtual int ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) = 0;
   virtual int Write(int handle, const void* bytes, size_t size, size_t* done) = 0;
   virtual int WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) = 0;
