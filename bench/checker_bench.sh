@@ -105,7 +105,7 @@ for count in $counts; do
       walls_a="$walls_a$wa
 " walls_b="$walls_b$wb
 "
-      ratios="$ratios$(awk -v a="$wa" -v b="$wb" 'BEGIN { printf "%.3f", b > 0 ? a / b : 0 }')
+      ratios="$ratios$(awk -v a="$wa" -v b="$wb" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
 "
       [ "$ra" -gt "$rss_a" ] && rss_a=$ra
       [ "$rb" -gt "$rss_b" ] && rss_b=$rb
