@@ -41,31 +41,42 @@ void WriteMarkRow(CheckerRun& run, const char* mark, LogEntryKind kind) {
   run.p.TextColor(7);
 }
 
-// Whether an exempt entry names this player. An entry that is blank once
-// its trailing blanks are gone names nobody: ten empty slots must not
-// exempt every player whose second name is empty.
-bool ExemptMatches(const CheckerRun& run, const std::string& entry) {
-  std::string wanted = UpperCase(TrimTrailing(entry));
-  if (wanted.empty()) return false;
-  return UpperCase(run.player.SecondName()) == wanted ||
-         UpperCase(StripColorCodes(run.player.Name())) == wanted;
+// The exempt entries as they are compared: upper case, trailing blanks
+// gone, one slot each. An entry that is blank then names nobody: ten empty
+// slots must not exempt every player whose second name is empty. Made once
+// a run, so a record costs no copies of them.
+void PrepareExempt(CheckerRun& run) {
+  run.exempt.clear();
+  for (int i = 0; i < kExemptCount; ++i)
+    run.exempt.push_back(UpperCase(TrimTrailing(run.settings.ExemptPlayer(i))));
+  run.any_exempt = false;
+  for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
 }
 
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
-  bool eligible = !(player.Name() == "X" || player.OnNow());
+  // The name "X" (a deleted player), read in place.
+  bool deleted = player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
+  bool eligible = !(deleted || player.OnNow());
   if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
-  for (int i = 0; i < kExemptCount; ++i) {
-    if (!ExemptMatches(run, run.settings.ExemptPlayer(i))) continue;
-    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
-    eligible = false;
+  if (run.any_exempt) {
+    std::string second = UpperCase(player.SecondName());
+    std::string name = UpperCase(StripColorCodes(player.Name()));
+    for (const std::string& wanted : run.exempt) {
+      if (wanted.empty() || (second != wanted && name != wanted)) continue;
+      WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+      eligible = false;
+    }
   }
+  if (!eligible) return;
+  int level = run.LimitLevel();
   for (int s = 0; s < kStatisticCount; ++s) {
     Statistic statistic = static_cast<Statistic>(s);
+    if (run.settings.CheckFlag(statistic) != 1) continue;
     int16_t value = run.player.Get(statistic);
-    int16_t maximum = run.Maximum(statistic);
-    if (!(value > maximum && run.settings.CheckFlag(statistic) == 1 && eligible)) continue;
+    int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
+    if (value <= maximum) continue;
     WriteRowPrefix(run);
     p.Write(kVertical);
     p.Write(StatisticLabel(statistic));
@@ -131,6 +142,7 @@ void Run(CheckerRun& run) {
   run.violation_count = 0;
   InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings);
+  PrepareExempt(run);
   p.WriteLn();
   if (run.settings.LogEnabled() != 0) WriteLogHeader(run);
   OpenPlayerFile(run);

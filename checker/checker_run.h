@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "checker/player_record.h"
 #include "platform/files.h"
@@ -31,6 +32,9 @@ struct CheckerRun {
   long violation_count = 0;
   // The value each statistic had before its latest lowering in this run.
   int16_t previous_value[kStatisticCount] = {};
+  // The exempt entries, upper case and trimmed, one per slot.
+  std::vector<std::string> exempt;
+  bool any_exempt = false;
   DosFile player_file;
   DosFile log;
   std::string log_name;
