@@ -62,16 +62,20 @@ run_once() {
   program=$1 case_dir=$2 count=$3 percent=$4
   install "$case_dir" "$count" "$percent"
   status=0
+  # The wall time to the microsecond (time's own has hundredths), the
+  # same start and end costs for both programs.
+  start=$(date +%s.%N)
   # shellcheck disable=SC2046
-  /usr/bin/time -f '%e %M' -o "$case_dir/time" $(command_of "$program" "$case_dir") \
+  /usr/bin/time -f '%M' -o "$case_dir/time" $(command_of "$program" "$case_dir") \
     > "$case_dir/console.txt" 2>&1 || status=$?
+  end=$(date +%s.%N)
   if [ "$status" -ne 0 ]; then
     echo "checker_bench: $program exited $status on $count records, $percent%" >&2
     tail -5 "$case_dir/console.txt" >&2
     exit 1
   fi
   violations=$(sed -n 's/.*Total Violations: *\([0-9]*\).*/\1/p' "$case_dir/console.txt")
-  echo "$(cat "$case_dir/time") $violations"
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$case_dir/time") $violations"
 }
 
 # System calls of one untimed run.
@@ -121,7 +125,7 @@ for count in $counts; do
       -v ca="$ca" -v cb="$cb" -v ba="$base_a" -v bb="$base_b" 'BEGIN {
         per_a = v > 0 ? sprintf("%9.1f", (ca - ba) / v) : sprintf("%9s", "-")
         per_b = v > 0 ? sprintf("%9.1f", (cb - bb) / v) : sprintf("%9s", "-")
-        printf "%8d %4d%% %10d | %8.2f %8.2f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
+        printf "%8d %4d%% %10d | %8.3f %8.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
           n, p, v, ma, mb, r, ra, rb, ca / n, cb / n, per_a, per_b
       }'
   done

@@ -77,7 +77,7 @@ bool KeySet::Has(uint64_t key) const {
 
 void KeySet::Add(uint64_t key) {
   if (Has(key)) return;
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 10 > slots_.size() * 7) Grow();  // at most 70% full
   key = Slot(key);
   size_t mask = slots_.size() - 1;
   for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
@@ -115,7 +115,7 @@ void KeySet::Grow() {
   std::vector<uint64_t> old;
   old.swap(slots_);
   size_t size = 16;
-  while (size < (count_ + 1) * 4) size *= 2;
+  while (size < (count_ + 1) * 2) size *= 2;
   slots_.assign(size, 0);
   count_ = used_ = 0;
   for (uint64_t key : old)

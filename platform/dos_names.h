@@ -49,7 +49,8 @@ std::string UpperName(std::string_view name);
 // "*.*" every name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// A set of 64-bit keys, open addressing: 8 bytes a key at most twice over.
+// A set of 64-bit keys, open addressing, 35% to 70% full: 11 to 23 bytes a
+// key.
 class KeySet {
  public:
   bool Has(uint64_t key) const;

@@ -201,5 +201,25 @@ TEST_P(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
   EXPECT_NE(names.Split(dir / "missing/x", &held, &base), 0);
 }
 
+TEST(KeySet, KeepsWhatIsAddedAndForgetsWhatIsRemovedThroughChurn) {
+  KeySet set;
+  for (uint64_t i = 0; i < 100000; ++i) set.Add(i * 7919);
+  for (uint64_t i = 0; i < 100000; i += 2) set.Remove(i * 7919);
+  for (uint64_t i = 0; i < 100000; ++i) ASSERT_EQ(set.Has(i * 7919), i % 2 == 1) << i;
+  EXPECT_EQ(set.size(), 50000u);
+  // Names that come and go (lock files) leave the set as it was.
+  for (uint64_t i = 0; i < 300000; ++i) {
+    set.Add(1ULL << 40 | i);
+    set.Remove(1ULL << 40 | i);
+  }
+  EXPECT_EQ(set.size(), 50000u);
+  EXPECT_TRUE(set.Has(7919));
+  EXPECT_FALSE(set.Has(1ULL << 40 | 5));
+  // The two keys the table keeps for its own marks are keys too.
+  set.Add(0);
+  set.Add(1);
+  EXPECT_TRUE(set.Has(0) && set.Has(1));
+}
+
 }  // namespace
 }  // namespace warden
