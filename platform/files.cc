@@ -23,6 +23,30 @@ int DosErrorOf(int err) {
   }
 }
 
+void DosFile::Release() {
+  if (fd >= 0 && fs) fs->Close(fd);
+  fd = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  fd = other.fd;
+  fs = other.fs;
+  record_size = other.record_size;
+  position = other.position;
+  buffer = std::move(other.buffer);
+  buffer_pos = other.buffer_pos;
+  at_end = other.at_end;
+  short_read = other.short_read;
+  read_at = other.read_at;
+  block = std::move(other.block);
+  block_first = other.block_first;
+  block_records = other.block_records;
+  other.fd = -1;
+  return *this;
+}
+
 int Files::IoResult() {
   int code = pending_;
   pending_ = 0;
@@ -104,6 +128,7 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
     return;
   }
   f.fd = fd;
+  f.fs = &fs_;
 }
 
 void Files::OpenText(DosFile& f, std::string_view name) {
@@ -313,8 +338,10 @@ void Files::Close(DosFile& f) {
   if (!f.is_open()) {
     Fail(kDosFileNotOpen);
   } else {
-    if (int err = fs_.Close(f.fd)) Fail(DosErrorOf(err));
+    int err = fs_.Close(f.fd);
+    f.fd = -1;
     f = DosFile{};
+    if (err) Fail(DosErrorOf(err));
   }
   Done();
 }

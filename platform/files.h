@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
@@ -33,9 +34,19 @@ constexpr int kDosHardwareFailure = 162;
 
 constexpr uint8_t kCtrlZ = 26;
 
-// An open file: a text file or a file of records.
+// An open file: a text file or a file of records. It owns its descriptor:
+// moved, never copied, and closed when it goes (a run that stops halfway
+// leaves nothing open). Files reads and writes its fields.
 struct DosFile {
+  DosFile() = default;
+  ~DosFile() { Release(); }
+  DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
   int fd = -1;
+  FileSystem* fs = nullptr;  // what closes fd
   int record_size = 0;
   long position = 0;  // the record the next read or write uses
   // Text reading.
@@ -49,6 +60,10 @@ struct DosFile {
   long block_first = 0;
   long block_records = 0;
   bool is_open() const { return fd >= 0; }
+
+ private:
+  // Closes an open descriptor, unchecked: Files::Close is the checked way.
+  void Release();
 };
 
 class Files {
