@@ -99,12 +99,11 @@ void OpenPlayerFile(CheckerRun& run) {
   Platform& p = run.p;
   std::string lock_name = run.settings.GameDir() + "player.dat";
   LockFile(p, lock_name, true);
-  {
-    IoChecksOff unchecked(p.files);
-    p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
-                        kPlayerRecordSize, true);
-  }
-  if (p.files.IoResult() == 0) return;
+  if (Untested(p.files, [&] {
+        p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
+                            kPlayerRecordSize, true);
+      }) == 0)
+    return;
   p.Write("  The File: ");
   p.WriteGlyphs(lock_name);
   p.WriteLn(" could not be found.");

@@ -89,11 +89,7 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
   LockFile(p, template_name, true);
   DosFile warning;
-  {
-    IoChecksOff unchecked(p.files);
-    p.files.OpenText(warning, template_name);
-  }
-  if (p.files.IoResult() != 0) {
+  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name); }) != 0) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");

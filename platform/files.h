@@ -182,6 +182,17 @@ class IoChecksOff {
   Files& files_;
 };
 
+// Runs operations with error checks off and gives the code they left,
+// cleared: the untested operation of the run time and its IoResult.
+template <typename Body>
+int Untested(Files& files, Body body) {
+  {
+    IoChecksOff unchecked(files);
+    body();
+  }
+  return files.IoResult();
+}
+
 // The DOS error number of an errno from opening or naming a file.
 int DosErrorOf(int err);
 

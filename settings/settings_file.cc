@@ -20,13 +20,11 @@ void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
   std::string dir = settings.ProgramDir();
   DosFile file;
   p.files.OpenRecords(file, SettingsPath(settings), kSettingsSize, false);
-  {
-    // A short record shows when the file is closed, as on DOS.
-    IoChecksOff unchecked(p.files);
+  // A short record shows when the file is closed, as on DOS.
+  int read_error = Untested(p.files, [&] {
     p.files.Seek(file, 0);
     p.files.ReadRecord(file, settings.bytes.data());
-  }
-  int read_error = p.files.IoResult();
+  });
   p.files.Close(file);
   if (read_error) RunError(read_error);
   settings.SetProgramDir(dir);
