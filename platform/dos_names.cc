@@ -340,7 +340,9 @@ int DosNames::Fresh(HeldDir& dir) {
 
 int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* spelling) {
   spelling->clear();
-  if (int err = Fresh(dir)) return err;
+  // A directory we may search but not list (or whose listing fails) has
+  // only the two exact tests: their answer stands, as it did on DOS.
+  if (Fresh(dir) != 0) return 0;
   std::string folded = FoldCase(base);
   auto it = dir.mixed.find(folded);
   if (it != dir.mixed.end()) {

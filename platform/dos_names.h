@@ -105,8 +105,8 @@ class DosNames {
   int Split(std::string_view dos_name, HeldDir** dir, std::string* base);
 
   // A spelling of base that the listing holds other than base itself and
-  // its upper case, or "" when it holds none; the listing is made fresh
-  // first. Returns 0 or a host error of the listing.
+  // its upper case, or "" when it holds none (or the directory cannot be
+  // listed); the listing is made fresh first. Returns 0.
   int OtherSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
 
 
