@@ -62,10 +62,16 @@ void Files::Check() {
 
 void Files::Fail(int code) { pending_ = code; }
 
+// The two presence tests of one warning (is the template there, may it be
+// locked) come back to back: the second takes the first's answer. Only
+// once, only with no other operation between and within a millisecond, so
+// a loop that polls for a file always asks the disk.
 bool Files::Recall(std::string_view name, int* found_type) {
-  bool fresh = presence_.serial == serial_ && presence_.name == name;
+  bool fresh = presence_.serial == serial_ && presence_.name == name &&
+               fs_.NowNs() - presence_.at_ns < 1000000;
   ++serial_;
   if (fresh) *found_type = presence_.type;
+  presence_.serial = 0;
   return fresh;
 }
 
@@ -73,6 +79,7 @@ void Files::Remember(std::string_view name, int found_type) {
   presence_.name.assign(name);
   presence_.serial = serial_;
   presence_.type = found_type;
+  presence_.at_ns = fs_.NowNs();
 }
 
 int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd) {

@@ -10,6 +10,13 @@
 // the program with a run-time error. Untested callers read the code with
 // IoResult(), which clears it. While a code is pending, reads and writes of
 // text files (and of the console) do nothing; other operations go ahead.
+//
+// Cost. Every host call goes through a FileSystem (file_system.h), by a
+// handle of the file's directory, resolved once (dos_names.h). An operation
+// makes only the calls it needs: an open is tried by the exact spelling
+// first; a lock is tested and made by one exclusive create; a text file is
+// read in 64 KB reads and its end known from a short one; a file of records
+// is read ahead in blocks of whole records.
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
@@ -167,6 +174,7 @@ class Files {
     std::string name;
     uint64_t serial = 0;
     int type = -1;  // -1 none, else a FileInfo::Type
+    int64_t at_ns = 0;
   } presence_;
 };
 
