@@ -5,7 +5,8 @@
 //
 // Shape of the seam.
 // - Every file and directory is reached through a handle (an int, -1 for
-//   none): a directory handle is opened once and names inside it are
+//   none: a POSIX descriptor, or an index into a Windows form's own table
+//   of HANDLEs): a directory handle is opened once and names inside it are
 //   given relative to it, as the *at calls take them. kCurrentDir stands
 //   for the process's current directory; Open/OpenDir/Stat also take an
 //   absolute path when dir is kCurrentDir.
@@ -16,6 +17,10 @@
 // - Names are bytes, passed as given; no case folding happens below the
 //   seam (a Windows form will fold by itself: that is fine, Files only
 //   asks, it never relies on two spellings being two files).
+// - Files relies on: an exclusive create that fails with EEXIST when any
+//   file has the name (the lock protocol), Rename replacing its target in
+//   one step, Link failing with EEXIST, and a watch that reports every
+//   change another process has finished before ReadEvents returns.
 // - Nothing here is POSIX-only except what is marked so: the watch calls
 //   are optional (a form without them returns ENOSYS and Files falls back
 //   to timestamps), and FileInfo's identity is (device, inode) on POSIX,
