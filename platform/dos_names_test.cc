@@ -157,6 +157,16 @@ TEST_P(DosNamesTest, ChangesByAnotherProcessAreSeen) {
   EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/Mail0.Dat");
 }
 
+TEST_P(DosNamesTest, ADirectoryRenamedAwayAndReplacedIsSeenWithinATenthOfASecond) {
+  std::string game = dir / "Game/";
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/MAIL0.DAT");
+  ASSERT_EQ(RunCommand("mv '" + game + "sub' '" + game + "old' && mkdir '" + game + "SUB' && touch '" +
+                       game + "SUB/Mail0.Dat'"),
+            0);
+  usleep(static_cast<useconds_t>(DosNames::kRecheckNs / 1000 + 20000));
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/SUB/Mail0.Dat");
+}
+
 TEST_P(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {
   // Our own creations and deletions, mixed with another process's, each
   // looked up at once: the listing must never answer from a stale state.
