@@ -54,9 +54,10 @@ class FaultRegression : public ::testing::Test {
     return locks;
   }
 
-  Installation in;
+  // The file systems outlive the installation's Files, which use them.
   PosixFileSystem posix;
   FaultyFileSystem fs{posix};
+  Installation in;
   std::string players_before;
 };
 

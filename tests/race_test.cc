@@ -73,10 +73,11 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
     return s;
   }
 
-  Installation in;
-  std::string old_cwd;
+  // The file systems outlive the installation's Files, which use them.
   PosixFileSystem posix{GetParam().watches};
   FaultyFileSystem fs{posix};
+  Installation in;
+  std::string old_cwd;
 };
 
 TEST_P(RaceTest, AMailFileMadeRightAfterOurLockIsAppendedTo) {
