@@ -402,17 +402,17 @@ std::string LockKey(const HeldDir& dir, const std::string& base) {
 }
 }  // namespace
 
-int Files::CreateLock(std::string_view name) {
+bool Files::CreateLock(std::string_view name) {
   ++serial_;
   HeldDir* dir = nullptr;
   std::string base;
   if (int err = names_.Split(name, &dir, &base)) {
     Fail(err);
-    return -1;
+    return false;
   }
   if (base.empty()) {
     Fail(kDosFileNotFound);
-    return -1;
+    return false;
   }
   // Any spelling of it there is the lock taken. The upper-case one is left
   // to the exclusive create below, which tests and makes it in one call.
@@ -423,9 +423,9 @@ int Files::CreateLock(std::string_view name) {
   if (err == ENOENT && names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty())
     err = fs_.Stat(dir->handle, other, false, &info);
   if (err == 0) {
-    if (info.type != FileInfo::Type::kDirectory) return 0;
+    if (info.type != FileInfo::Type::kDirectory) return false;  // there
     Fail(kDosAccessDenied);  // nobody can create a lock over a directory
-    return -1;
+    return false;
   }
   // A new lock takes an upper-case name, as DOS gives every file, so that
   // two programs spelling the data file differently race for one name.
@@ -438,13 +438,13 @@ int Files::CreateLock(std::string_view name) {
     if (fs_.Stat(dir->handle, upper, false, &info) == 0 &&
         info.type == FileInfo::Type::kDirectory) {
       Fail(kDosAccessDenied);
-      return -1;
+      return false;
     }
-    return 0;
+    return false;
   }
   if (err) {
     Fail(DosErrorOf(err));
-    return -1;
+    return false;
   }
   // A lock whose identity we cannot read is still ours to remove.
   LockIdentity made;
@@ -453,7 +453,7 @@ int Files::CreateLock(std::string_view name) {
     made = LockIdentity{upper, info.device, info.inode, info.changed_ns, true};
   created_locks_[LockKey(*dir, base)] = made;
   fs_.Close(fd);
-  return 1;
+  return true;
 }
 
 void Files::RemoveLock(std::string_view name) {
@@ -479,12 +479,16 @@ void Files::RemoveLock(std::string_view name) {
   if (err != 0 && err != ENOENT) Fail(DosErrorOf(err));
 }
 
-int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
-  // The result is read the way IoResult reads a create: a code still
-  // pending from an untested operation before it (a lock file that could
-  // not be made) is this failure, and is cleared.
-  if (int pending = IoResult()) return pending;
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
   ++serial_;
+  int code = pending_ ? 0 : Replace(name, bytes, replace);
+  if (code == kNameTaken) return false;
+  if (code) Fail(code);
+  Done();
+  return true;
+}
+
+int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   if (int err = names_.Split(name, &dir, &base)) return err;
@@ -516,7 +520,7 @@ int Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMod
   }
   if (code == 0 && replace == ReplaceMode::kOnlyIfAbsent) {
     if (int err = fs_.Link(dir->handle, temp, dir->handle, spelling))
-      code = err == EEXIST ? kFileAlreadyThere : DosErrorOf(err);
+      code = err == EEXIST ? kNameTaken : DosErrorOf(err);
   }
   if (code != 0 || replace == ReplaceMode::kOnlyIfAbsent) fs_.Unlink(dir->handle, temp);
   if (code != 0) return code;

@@ -119,10 +119,10 @@ class Files {
   void DeleteIfPresent(std::string_view name);
 
   // Creates an empty lock file, its name in upper case when new, never
-  // through a symlink and never over a file that is there. Returns 1 when
-  // created, 0 when a file of that name is already there, -1 after another
-  // failure (its code is then pending).
-  int CreateLock(std::string_view name);
+  // through a symlink and never over a file that is there. True when this
+  // call made it; false when a file of that name is there, or after a
+  // failure, whose code is then pending (untested, like DOS's).
+  bool CreateLock(std::string_view name);
 
   // Deletes a lock file that CreateLock made, while it is still that file
   // (its inode): after a stale takeover another program's lock of the same
@@ -131,15 +131,16 @@ class Files {
 
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
-  // place is replaced, not followed. Returns 0 or a DOS error number; the
-  // old file is untouched when it fails. A code already pending is taken
-  // as the failure, without touching the file.
+  // place is replaced, not followed. A failure sets the pending code and
+  // leaves the old file untouched; while a code is pending (an untested
+  // failure before, such as its lock's) it does nothing, as every
+  // operation, and that code is its failure. Tested like the others: read
+  // the code through Untested.
   // With kOnlyIfAbsent the new file takes the name only if nothing has it
-  // (a link instead of a rename), and kFileAlreadyThere says it had one.
+  // (a link instead of a rename), and false says it had one.
   enum class ReplaceMode { kAlways, kOnlyIfAbsent };
-  static constexpr int kFileAlreadyThere = -1;
-  int ReplaceFile(std::string_view name, std::string_view bytes,
-                  ReplaceMode mode = ReplaceMode::kAlways);
+  bool ReplaceFile(std::string_view name, std::string_view bytes,
+                   ReplaceMode mode = ReplaceMode::kAlways);
 
  private:
   friend class IoChecksOff;
@@ -151,6 +152,9 @@ class Files {
   // Opens a regular file for f; sets the pending code when it fails.
   void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
+  // ReplaceFile's work: 0, kNameTaken, or a DOS error number.
+  static constexpr int kNameTaken = -1;
+  int Replace(std::string_view name, std::string_view bytes, ReplaceMode mode);
   // A presence test of the same name right before, with nothing between.
   bool Recall(std::string_view name, int* found_type);
   void Remember(std::string_view name, int found_type);

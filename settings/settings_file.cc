@@ -36,9 +36,9 @@ namespace {
 // a file there.
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
-  int code = p.files.ReplaceFile(SettingsPath(settings), bytes, mode);
-  if (code == 0) return true;
-  if (code == Files::kFileAlreadyThere) return false;
+  bool took = true;
+  int code = Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode); });
+  if (code == 0) return took;
   p.Write("  Error Writing to file: ");
   p.WriteGlyphs(SettingsPath(settings));
   p.WriteLn(".");
