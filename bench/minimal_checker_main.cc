@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         int16_t value = player.Get(statistic), maximum = settings.Limit(level, ColumnOf(statistic));
         if (value <= maximum || settings.CheckFlag(statistic) != 1) continue;
         long index = first + i;
-        int n = snprintf(row, sizeof row, " PN#: %3ld NAME: %20s LEVEL: %2d MAX: %5d ALLOWED: %5d\n",
+        int n = snprintf(row, sizeof row,
+                         " PN#: %3ld NAME: %20s LEVEL: %2d MAX: %5d ALLOWED: %5d\n",
                          index, "", level, value, maximum);
         fwrite(row, 1, n, stdout);  // buffered, as statwrd writes its console
         player.Set(statistic, maximum);

@@ -74,7 +74,8 @@ int FaultyFileSystem::Write(int handle, const void* bytes, size_t size, size_t* 
   *done = 0;
   WARDEN_FAULT(Op::kWrite, "", real_.Write(handle, bytes, size, done));
 }
-int FaultyFileSystem::WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) {
+int FaultyFileSystem::WriteAt(int handle, const void* bytes, size_t size, uint64_t at,
+                              size_t* done) {
   *done = 0;
   WARDEN_FAULT(Op::kWriteAt, "", real_.WriteAt(handle, bytes, size, at, done));
 }
@@ -85,16 +86,19 @@ int FaultyFileSystem::Sync(int handle) { WARDEN_FAULT(Op::kSync, "", real_.Sync(
 int FaultyFileSystem::SetMode(int handle, uint32_t mode) {
   WARDEN_FAULT(Op::kSetMode, "", real_.SetMode(handle, mode));
 }
-int FaultyFileSystem::Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+int FaultyFileSystem::Rename(int from_dir, const std::string& from, int to_dir,
+                             const std::string& to) {
   WARDEN_FAULT(Op::kRename, to, real_.Rename(from_dir, from, to_dir, to));
 }
-int FaultyFileSystem::Link(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+int FaultyFileSystem::Link(int from_dir, const std::string& from, int to_dir,
+                           const std::string& to) {
   WARDEN_FAULT(Op::kLink, to, real_.Link(from_dir, from, to_dir, to));
 }
 int FaultyFileSystem::Unlink(int dir, const std::string& name) {
   WARDEN_FAULT(Op::kUnlink, name, real_.Unlink(dir, name));
 }
-int FaultyFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) {
+int FaultyFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name,
+                                 int* handle) {
   WARDEN_FAULT(Op::kCreateTemp, prefix, real_.CreateTemp(dir, prefix, name, handle));
 }
 int FaultyFileSystem::ListDir(int dir, const std::function<void(const char* name)>& each) {

@@ -113,7 +113,8 @@ int PosixFileSystem::Write(int handle, const void* bytes, size_t size, size_t* d
   return 0;
 }
 
-int PosixFileSystem::WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) {
+int PosixFileSystem::WriteAt(int handle, const void* bytes, size_t size, uint64_t at,
+                             size_t* done) {
   *done = 0;
   while (*done < size) {
     ssize_t n = ::pwrite(handle, static_cast<const char*>(bytes) + *done, size - *done,
@@ -134,11 +135,13 @@ int PosixFileSystem::Sync(int handle) { return Err(::fsync(handle)); }
 
 int PosixFileSystem::SetMode(int handle, uint32_t mode) { return Err(::fchmod(handle, mode)); }
 
-int PosixFileSystem::Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+int PosixFileSystem::Rename(int from_dir, const std::string& from, int to_dir,
+                            const std::string& to) {
   return Err(::renameat(Dir(from_dir), from.c_str(), Dir(to_dir), to.c_str()));
 }
 
-int PosixFileSystem::Link(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+int PosixFileSystem::Link(int from_dir, const std::string& from, int to_dir,
+                          const std::string& to) {
   return Err(::linkat(Dir(from_dir), from.c_str(), Dir(to_dir), to.c_str(), 0));
 }
 
@@ -146,7 +149,8 @@ int PosixFileSystem::Unlink(int dir, const std::string& name) {
   return Err(::unlinkat(Dir(dir), name.c_str(), 0));
 }
 
-int PosixFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) {
+int PosixFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name,
+                                int* handle) {
   // mkostemp wants a path; the suffix is ours so the file is made by openat
   // in the directory we hold, O_EXCL so a name taken meanwhile is skipped.
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -390,7 +390,8 @@ void Files::DeleteIfPresent(std::string_view name) {
   std::string base, spelling;
   FileInfo info;
   if (name.empty() || names_.Split(name, &dir, &base) != 0) return;
-  if (names_.Find(*dir, base, &spelling, &info) != 0 || info.type == FileInfo::Type::kDirectory) return;
+  if (names_.Find(*dir, base, &spelling,
+      &info) != 0 || info.type == FileInfo::Type::kDirectory) return;
   int err = fs_.Unlink(dir->handle, spelling);
   if (err != 0 && err != ENOENT) Fail(DosErrorOf(err));
 }
@@ -506,7 +507,8 @@ int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode re
   }
   std::string temp;
   int fd = -1;
-  if (int err = fs_.CreateTemp(dir->handle, "." + spelling + ".", &temp, &fd)) return DosErrorOf(err);
+  if (int err = fs_.CreateTemp(dir->handle, "." + spelling + ".", &temp,
+      &fd)) return DosErrorOf(err);
   int code = 0;
   if (fs_.SetMode(fd, mode) != 0) { /* the mode is a courtesy */ }
   size_t done = 0;

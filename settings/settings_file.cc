@@ -37,7 +37,8 @@ namespace {
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
   bool took = true;
-  int code = Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode); });
+  int code =
+      Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode); });
   if (code == 0) return took;
   p.Write("  Error Writing to file: ");
   p.WriteGlyphs(SettingsPath(settings));

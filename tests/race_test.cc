@@ -24,7 +24,8 @@ void AnotherProgramMakes(const std::string& path, const std::string& bytes) {
   pid_t child = fork();
   if (child == 0) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    bool ok = fd >= 0 && write(fd, bytes.data(),
+                               bytes.size()) == static_cast<ssize_t>(bytes.size());
     _exit(ok && close(fd) == 0 ? 0 : 1);
   }
   int status = 0;
