@@ -266,7 +266,6 @@ int DosNames::ReadListing(HeldDir& dir) {
   dir.lower.Clear();
   dir.mixed.clear();
   dir.listed = false;
-  ++dir.listing_reads;
   std::string name;
   int err = fs_.ListDir(dir.handle, [&](const char* entry) {
     name = entry;

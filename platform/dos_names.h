@@ -87,7 +87,6 @@ struct HeldDir {
   int64_t listed_mtime_ns = 0;   // the directory's time just before it
   KeySet lower;                  // hashes of all-lower-case names
   std::map<std::string, std::vector<std::string>> mixed;  // folded -> spellings, sorted
-  int listing_reads = 0;
 };
 
 class DosNames {
@@ -121,7 +120,6 @@ class DosNames {
   // Resolves the directory's path again, in place; 0 or a DOS error.
   int Reopen(HeldDir& dir);
 
-  FileSystem& fs() { return fs_; }
 
  private:
   int Open(const std::string& key, HeldDir* dir);
