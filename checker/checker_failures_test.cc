@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/checker_run.h"
+#include "platform/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -108,6 +109,28 @@ TEST_F(CheckerFailureTest, MissingTemplateStopsBeforeTheWriteBack) {
   // The log has its header and no entry for the player.
   std::string log = ReadFile(in.logs() + "STATWRD.LOG");
   EXPECT_EQ(log.find("PN#:"), std::string::npos);
+}
+
+// The descriptors this process has open.
+int OpenDescriptors() {
+  int n = 0;
+  for (const std::string& name : Entries("/proc/self/fd/")) n += name != ".";
+  return n;
+}
+
+TEST_F(CheckerFailureTest, AStoppedRunLeavesNoDescriptorOpen) {
+  // Stopped with the log and the player file open; the run's files close
+  // themselves as the stop unwinds, and the directories go with the Files
+  // that held them.
+  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
+  int before = OpenDescriptors();
+  {
+    PosixFileSystem fs;
+    in.UseFileSystem(fs);
+    EXPECT_EQ(in.Run(), 1);
+    in.NewPlatform();
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {

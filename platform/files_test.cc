@@ -409,13 +409,13 @@ TEST_F(FilesTest, DeleteIfPresentRemovesFilesAndLinksOnly) {
 
 TEST_F(FilesTest, CreateLockMakesAnUpperCaseFileOnce) {
   MakeDir(dir / "Game");
-  EXPECT_EQ(files.CreateLock(dir / "game/player.daX"), 1);
+  EXPECT_TRUE(files.CreateLock(dir / "game/player.daX"));
   EXPECT_EQ(Entries(dir / "Game"), std::vector<std::string>{"PLAYER.DAX"});
   EXPECT_EQ(ReadFile(dir / "Game/PLAYER.DAX"), "");
   // There already, in whatever spelling.
-  EXPECT_EQ(files.CreateLock(dir / "GAME/Player.Dax"), 0);
+  EXPECT_FALSE(files.CreateLock(dir / "GAME/Player.Dax"));
   WriteFile(dir / "Game/mail3.dax", "");
-  EXPECT_EQ(files.CreateLock(dir / "game/MAIL3.DAX"), 0);
+  EXPECT_FALSE(files.CreateLock(dir / "game/MAIL3.DAX"));
   EXPECT_EQ(Entries(dir / "Game"), (std::vector<std::string>{"PLAYER.DAX", "mail3.dax"}));
   EXPECT_EQ(files.pending(), 0);
 }
@@ -424,8 +424,8 @@ TEST_F(FilesTest, CreateLockNeverWritesThroughASymlink) {
   WriteFile(dir / "victim", "precious");
   ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "A.DAX").c_str()), 0);
   ASSERT_EQ(symlink((dir / "made-by-us").c_str(), (dir / "B.DAX").c_str()), 0);
-  EXPECT_EQ(files.CreateLock(dir / "A.DAX"), 0);
-  EXPECT_EQ(files.CreateLock(dir / "b.dax"), 0);
+  EXPECT_FALSE(files.CreateLock(dir / "A.DAX"));
+  EXPECT_FALSE(files.CreateLock(dir / "b.dax"));
   EXPECT_EQ(ReadFile(dir / "victim"), "precious");
   EXPECT_FALSE(Exists(dir / "made-by-us"));
 }
@@ -440,18 +440,19 @@ TEST_F(FilesTest, CreateLockFailuresStayPending) {
                {"C:\\X.DAX", kDosPathNotFound}};
   for (const Case& c : cases) {
     // Untested: no run-time error here, the code is left for later.
-    EXPECT_EQ(files.CreateLock(c.name), -1) << c.name;
+    EXPECT_FALSE(files.CreateLock(c.name)) << c.name;
     EXPECT_EQ(files.IoResult(), c.code) << c.name;
   }
 }
 
 TEST_F(FilesTest, ReplaceFileWritesWholeAndLeavesNoTemporary) {
-  EXPECT_EQ(files.ReplaceFile(dir / "New.Dat", "fresh"), 0);
+  // Tested, as every operation: nothing is pending after these.
+  EXPECT_TRUE(files.ReplaceFile(dir / "New.Dat", "fresh"));
   EXPECT_EQ(ReadFile(dir / "New.Dat"), "fresh");
 
   WriteFile(dir / "Settings.Dat", "the old bytes, longer than the new");
   chmod((dir / "Settings.Dat").c_str(), 0640);
-  EXPECT_EQ(files.ReplaceFile(dir / "SETTINGS.DAT", "new"), 0);
+  EXPECT_TRUE(files.ReplaceFile(dir / "SETTINGS.DAT", "new"));
   EXPECT_EQ(ReadFile(dir / "Settings.Dat"), "new");
   struct stat st;
   ASSERT_EQ(stat((dir / "Settings.Dat").c_str(), &st), 0);
@@ -461,7 +462,7 @@ TEST_F(FilesTest, ReplaceFileWritesWholeAndLeavesNoTemporary) {
 
 TEST_F(FilesTest, ReplaceFileGivesANewFileTheUmaskMode) {
   mode_t old = umask(027);
-  int code = files.ReplaceFile(dir / "A.DAT", "a");
+  int code = Untested(files, [&] { files.ReplaceFile(dir / "A.DAT", "a"); });
   umask(old);
   ASSERT_EQ(code, 0);
   struct stat st;
@@ -473,7 +474,7 @@ TEST_F(FilesTest, ReplaceFileReplacesASymlinkInsteadOfFollowingIt) {
   ScratchDir outside;
   WriteFile(outside / "victim", "precious");
   ASSERT_EQ(symlink((outside / "victim").c_str(), (dir / "error.log").c_str()), 0);
-  EXPECT_EQ(files.ReplaceFile(dir / "ERROR.LOG", "line\r\n"), 0);
+  EXPECT_TRUE(files.ReplaceFile(dir / "ERROR.LOG", "line\r\n"));
   EXPECT_EQ(ReadFile(outside / "victim"), "precious");
   struct stat st;
   ASSERT_EQ(lstat((dir / "error.log").c_str(), &st), 0);
@@ -502,13 +503,14 @@ TEST_F(FilesTest, AReplaceThatFailsLeavesTheOldFileWhole) {
     WriteFile(dir / "KEEP.DAT", old_bytes);
     std::vector<std::string> before = Entries(dir.path());
     if (c.code_pending) {
-      EXPECT_EQ(files.CreateLock(dir / "nodir/KEEP.DAX"), -1);
+      EXPECT_FALSE(files.CreateLock(dir / "nodir/KEEP.DAX"));
     }
     int code;
     {
       std::optional<FileSizeLimit> limit;
       if (c.disk_full) limit.emplace(old_bytes.size() / 2);
-      code = files.ReplaceFile(c.name, std::string(old_bytes.size(), 'n'));
+      code =
+          Untested(files, [&] { files.ReplaceFile(c.name, std::string(old_bytes.size(), 'n')); });
     }
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_EQ(ReadFile(dir / "KEEP.DAT"), old_bytes) << c.what;
@@ -522,7 +524,7 @@ TEST_F(FilesTest, AReplaceInAReadOnlyDirectoryLeavesTheOldFile) {
   MakeDir(dir / "ro");
   WriteFile(dir / "ro/KEEP.DAT", "old");
   chmod((dir / "ro").c_str(), 0555);
-  int code = files.ReplaceFile(dir / "ro/KEEP.DAT", "new");
+  int code = Untested(files, [&] { files.ReplaceFile(dir / "ro/KEEP.DAT", "new"); });
   chmod((dir / "ro").c_str(), 0755);
   EXPECT_EQ(code, kDosAccessDenied);
   EXPECT_EQ(ReadFile(dir / "ro/KEEP.DAT"), "old");

@@ -1,18 +1,13 @@
 #include "platform/replace_temps.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/dos_names.h"
+#include <vector>
 
 namespace warden {
 
 namespace {
 
-constexpr int kTempSuffix = 6;            // what mkstemp puts in place of XXXXXX
-constexpr time_t kOldEnoughSeconds = 60;  // no save takes this long
+constexpr size_t kTempSuffix = 6;                    // the letters or digits CreateTemp adds
+constexpr int64_t kOldEnoughNs = 60LL * 1000000000;  // no save takes this long
 
 bool IsTempName(const std::string& name, const std::string& prefix) {
   if (name.size() != prefix.size() + kTempSuffix || name.compare(0, prefix.size(), prefix) != 0)
@@ -26,30 +21,26 @@ bool IsTempName(const std::string& name, const std::string& prefix) {
 
 }  // namespace
 
-std::string ReplaceTempPattern(const std::string& base) { return "." + base + ".XXXXXX"; }
+std::string ReplaceTempPrefix(const std::string& base) { return "." + base + "."; }
 
-int RemoveStaleReplaceTemps(const std::string& host_path, time_t now) {
-  std::string dir, base;
-  SplitHostPath(host_path, &dir, &base);
+int RemoveStaleReplaceTemps(FileSystem& fs, int dir, const std::string& base, int64_t now_ns) {
   if (base.empty()) return 0;
-  std::string prefix = ReplaceTempPattern(base);
-  prefix.resize(prefix.size() - kTempSuffix);
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (!listing) return 0;
+  std::string prefix = ReplaceTempPrefix(base);
+  std::vector<std::string> temps;
+  // A directory that cannot be listed keeps its leftovers; the save goes on.
+  if (fs.ListDir(dir, [&](const char* name) {
+        if (IsTempName(name, prefix)) temps.emplace_back(name);
+      }) != 0)
+    return 0;
   int removed = 0;
-  // Names and ages are taken relative to the open directory, so a
+  // Names and ages are taken relative to the held directory, so a
   // directory renamed meanwhile cannot send the deletes elsewhere.
-  int dir_fd = dirfd(listing);
-  while (dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (!IsTempName(name, prefix)) continue;
-    struct stat st;
-    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (now - st.st_mtime <= kOldEnoughSeconds) continue;
-    if (unlinkat(dir_fd, name.c_str(), 0) == 0) ++removed;
+  for (const std::string& name : temps) {
+    FileInfo info;
+    if (fs.Stat(dir, name, false, &info) != 0 || info.type != FileInfo::Type::kFile) continue;
+    if (now_ns - info.modified_ns <= kOldEnoughNs) continue;
+    if (fs.Unlink(dir, name) == 0) ++removed;
   }
-  closedir(listing);
   return removed;
 }
 

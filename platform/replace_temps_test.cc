@@ -47,7 +47,11 @@ TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
   ASSERT_EQ(symlink((dir / "STATWRD.DAT").c_str(), (dir / ".STATWRD.DAT.link00").c_str()), 0);
   Age(dir / ".STATWRD.DAT.link00", 120);
 
-  EXPECT_EQ(RemoveStaleReplaceTemps(dir / "STATWRD.DAT", time(nullptr)), 2);
+  PosixFileSystem fs(false);
+  int held = -1;
+  ASSERT_EQ(fs.OpenDir(kCurrentDir, dir.path(), &held), 0);
+  EXPECT_EQ(RemoveStaleReplaceTemps(fs, held, "STATWRD.DAT", fs.NowNs()), 2);
+  fs.Close(held);
   for (const Case& c : cases) EXPECT_EQ(Exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(Exists(dir / ".STATWRD.DAT.adir00"));
   EXPECT_TRUE(Exists(dir / ".STATWRD.DAT.link00"));
