@@ -8,3 +8,8 @@ add_test(NAME checker_bench
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/checker_bench.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(checker_bench PROPERTIES LABELS bench TIMEOUT 3600 RUN_SERIAL TRUE
                      ENVIRONMENT_MODIFICATION "STATWARDEN_DIR=unset:")
+
+# The minimal-I/O program the benchmark holds statwrd against.
+add_executable(minimal-checker ${CMAKE_CURRENT_LIST_DIR}/minimal_checker_main.cc)
+target_link_libraries(minimal-checker PRIVATE warden_checker)
+set_target_properties(minimal-checker PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

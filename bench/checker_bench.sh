@@ -1,38 +1,47 @@
 #!/bin/sh
-# Times the checker on generated player files and reports wall time and
-# peak memory per case. Run on purpose (ctest -L bench), never as part of
-# the test command: it takes minutes and measures the machine as much as
-# the program.
+# Times the checker on generated player files beside a minimal-I/O program
+# that makes only the file operations a checker run requires (names spelled
+# exactly, no case-insensitive lookup: bench/minimal_checker_main.cc), and
+# reports for each: wall time, peak memory, and system calls per record
+# and per violation. Run on purpose (ctest -L bench), never as part of the
+# test command: it takes minutes and measures the machine as much as the
+# program.
 #
-#   bench/checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [RUNS]
+#   bench/checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS]
 #
-# Each run is a fresh installation: the program directory holds statwrd,
-# STATWRD.DAT (logging on, news threshold 0) and WARNMSG.DAT; the game
-# directory holds PLAYER.DAT of COUNT records of which PERCENT are over the
-# hit point maximum, so every such record is one violation, one new mail
-# file and one log entry. Console output goes to a file. A case is run RUNS
-# times (3 by default) and the median wall time is shown. Installations
-# stay until the end: deleting thousands of files between runs would load
-# the next run with the file system's clean-up.
+# Each run is a fresh installation: the program directory holds the
+# program, STATWRD.DAT (logging on, news threshold 0) and WARNMSG.DAT; the
+# game directory holds PLAYER.DAT of COUNT records of which PERCENT are
+# over the hit point maximum, so every such record is one violation, one
+# new mail file and one log entry. Console output goes to a file. The two
+# programs run in PAIRS (3 by default) A B pairs, one after the other, so
+# both see the same machine; the ratio is the median of the pairs' ratios.
+# System calls are counted in one more run of each under strace -c (not
+# timed): per record from the 0% case, per violation from the rise of the
+# other cases over it. Installations stay until the end: deleting
+# thousands of files between runs would load the next run with the file
+# system's clean-up.
 set -eu
 
-build=${1:?usage: checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [RUNS]}
-counts=${2:-"1000 32767 200000"}
+build=${1:?usage: checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS]}
+counts=${2:-"1000 20000 200000"}
 percents=${3:-"0 10"}
-runs=${4:-3}
+pairs=${4:-3}
 build=$(cd "$build" && pwd)
-for tool in statwrd wardgen; do
+for tool in statwrd wardgen minimal-checker; do
   [ -x "$build/$tool" ] || { echo "checker_bench: no $build/$tool; build first" >&2; exit 2; }
 done
 [ -x /usr/bin/time ] || { echo "checker_bench: needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
+tracing=1
+command -v strace > /dev/null || { tracing=0; echo "checker_bench: no strace; system calls not counted" >&2; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/warden-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 echo "checker_bench: $(uname -sr), scratch on $(df -T "$scratch" | awk 'NR == 2 { print $2 }')"
 
-# One run; prints "wall_seconds peak_rss_kb violations".
-run_once() {
-  count=$1 percent=$2 case_dir=$3
+# A fresh installation in $1 for COUNT records, PERCENT over.
+install() {
+  case_dir=$1 count=$2 percent=$3
   prog="$case_dir/prog/" game="$case_dir/game/" logs="$case_dir/logs/"
   mkdir -p "$prog" "$game" "$logs"
   cp "$build/statwrd" "$prog"
@@ -41,34 +50,83 @@ run_once() {
   printf '1  Your hit points were |OH and are now |CH (level |L).\r\n1\r\n1  -- STATWARDEN |V\r\n' \
     > "${prog}WARNMSG.DAT"
   "$build/wardgen" random-players "${game}PLAYER.DAT" "$count" "$percent"
+}
+
+# The command line of a program (statwrd or minimal) in an installation.
+command_of() {
+  if [ "$1" = statwrd ]; then echo "$2/prog/statwrd"; else echo "$build/minimal-checker $2/prog/"; fi
+}
+
+# One timed run; prints "wall_seconds peak_rss_kb violations".
+run_once() {
+  program=$1 case_dir=$2 count=$3 percent=$4
+  install "$case_dir" "$count" "$percent"
   status=0
-  /usr/bin/time -f '%e %M' -o "$case_dir/time" "${prog}statwrd" \
+  # The wall time to the microsecond (time's own has hundredths), the
+  # same start and end costs for both programs.
+  start=$(date +%s.%N)
+  # shellcheck disable=SC2046
+  /usr/bin/time -f '%M' -o "$case_dir/time" $(command_of "$program" "$case_dir") \
     > "$case_dir/console.txt" 2>&1 || status=$?
+  end=$(date +%s.%N)
   if [ "$status" -ne 0 ]; then
-    echo "checker_bench: statwrd exited $status on $count records, $percent%" >&2
+    echo "checker_bench: $program exited $status on $count records, $percent%" >&2
     tail -5 "$case_dir/console.txt" >&2
     exit 1
   fi
   violations=$(sed -n 's/.*Total Violations: *\([0-9]*\).*/\1/p' "$case_dir/console.txt")
-  echo "$(cat "$case_dir/time") $violations"
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$case_dir/time") $violations"
 }
 
-printf '%8s %5s %10s %9s %12s %13s\n' records over violations "wall s" "peak RSS KB" "us/record"
+# System calls of one untimed run.
+calls_of() {
+  program=$1 case_dir=$2 count=$3 percent=$4
+  [ "$tracing" = 1 ] || { echo 0; return; }
+  install "$case_dir" "$count" "$percent"
+  # shellcheck disable=SC2046
+  strace -f -c -o "$case_dir/calls" $(command_of "$program" "$case_dir") > /dev/null 2>&1
+  awk '$NF == "total" { print ($4 ~ /^[0-9]+$/ && $5 != "") ? $4 : $(NF-1) }' "$case_dir/calls" |
+    awk '{ print $1 }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+printf '%8s %5s %10s | %8s %8s %6s | %9s %9s | %7s %7s | %9s %9s\n' \
+  records over violations "statwrd" minimal ratio "RSS KB" "min RSS" \
+  "sc/rec" "min" "sc/viol" "min"
 for count in $counts; do
+  base_a="" base_b=""
   for percent in $percents; do
-    results=""
+    ratios="" walls_a="" walls_b="" rss_a=0 rss_b=0 violations=0
     i=0
-    while [ "$i" -lt "$runs" ]; do
+    while [ "$i" -lt "$pairs" ]; do
       i=$((i + 1))
-      results="$results$(run_once "$count" "$percent" "$scratch/$count-$percent-$i")
+      set -- $(run_once statwrd "$scratch/$count-$percent-$i-a" "$count" "$percent")
+      wa=$1 ra=$2 violations=$3
+      set -- $(run_once minimal "$scratch/$count-$percent-$i-b" "$count" "$percent")
+      wb=$1 rb=$2
+      [ "$3" = "$violations" ] || { echo "checker_bench: the programs disagree: $violations and $3 violations" >&2; exit 1; }
+      walls_a="$walls_a$wa
+" walls_b="$walls_b$wb
 "
+      ratios="$ratios$(awk -v a="$wa" -v b="$wb" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+"
+      [ "$ra" -gt "$rss_a" ] && rss_a=$ra
+      [ "$rb" -gt "$rss_b" ] && rss_b=$rb
     done
-    # The median wall time, the largest peak memory of the runs.
-    printf '%s' "$results" | sort -n | awk -v n="$count" -v p="$percent" '
-      { wall[NR] = $1; if ($2 > rss) rss = $2; violations = $3 }
-      END {
-        m = wall[int((NR + 1) / 2)]
-        printf "%8d %4d%% %10d %9.2f %12d %13.2f\n", n, p, violations, m, rss, m * 1e6 / n
+    ca=$(calls_of statwrd "$scratch/$count-$percent-calls-a" "$count" "$percent")
+    cb=$(calls_of minimal "$scratch/$count-$percent-calls-b" "$count" "$percent")
+    if [ -z "$base_a" ]; then base_a=$ca base_b=$cb; fi
+    printf '%s' "$walls_a" | median > "$scratch/ma"
+    printf '%s' "$walls_b" | median > "$scratch/mb"
+    printf '%s' "$ratios" | median > "$scratch/mr"
+    awk -v n="$count" -v p="$percent" -v v="$violations" -v ma="$(cat "$scratch/ma")" \
+      -v mb="$(cat "$scratch/mb")" -v r="$(cat "$scratch/mr")" -v ra="$rss_a" -v rb="$rss_b" \
+      -v ca="$ca" -v cb="$cb" -v ba="$base_a" -v bb="$base_b" 'BEGIN {
+        per_a = v > 0 ? sprintf("%9.1f", (ca - ba) / v) : sprintf("%9s", "-")
+        per_b = v > 0 ? sprintf("%9.1f", (cb - bb) / v) : sprintf("%9s", "-")
+        printf "%8d %4d%% %10d | %8.3f %8.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
+          n, p, v, ma, mb, r, ra, rb, ca / n, cb / n, per_a, per_b
       }'
   done
 done

@@ -1,5 +1,5 @@
 // The checker's failures on POSIX: its files replaced by symlinks, to
-// nowhere or to another place.
+// nowhere or to another place; the descriptors a stopped run leaves.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
+#include "platform/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -59,6 +60,28 @@ TEST_F(CheckerFailureTest, NewsFileThatCannotBeOpened) {
   EXPECT_EQ(in.console().lines().size(), 10u);
   EXPECT_EQ(Locks(), none);
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
+}
+
+// The descriptors this process has open.
+int OpenDescriptors() {
+  int n = 0;
+  for (const std::string& name : Entries("/proc/self/fd/")) n += name != ".";
+  return n;
+}
+
+TEST_F(CheckerFailureTest, AStoppedRunLeavesNoDescriptorOpen) {
+  // Stopped with the log and the player file open; the run's files close
+  // themselves as the stop unwinds, and the directories go with the Files
+  // that held them.
+  ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
+  int before = OpenDescriptors();
+  {
+    PosixFileSystem fs;
+    in.UseFileSystem(fs);
+    EXPECT_EQ(in.Run(), 1);
+    in.NewPlatform();
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

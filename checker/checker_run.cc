@@ -40,31 +40,42 @@ void WriteMarkRow(CheckerRun& run, const char* mark, LogEntryKind kind) {
   run.p.TextColor(7);
 }
 
-// Whether an exempt entry names this player. An entry that is blank once
-// its trailing blanks are gone names nobody: ten empty slots must not
-// exempt every player whose second name is empty.
-bool ExemptMatches(const CheckerRun& run, const std::string& entry) {
-  std::string wanted = UpperCase(TrimTrailing(entry));
-  if (wanted.empty()) return false;
-  return UpperCase(run.player.SecondName()) == wanted ||
-         UpperCase(StripColorCodes(run.player.Name())) == wanted;
+// The exempt entries as they are compared: upper case, trailing blanks
+// gone, one slot each. An entry that is blank then names nobody: ten empty
+// slots must not exempt every player whose second name is empty. Made once
+// a run, so a record costs no copies of them.
+void PrepareExempt(CheckerRun& run) {
+  run.exempt.clear();
+  for (int i = 0; i < kExemptCount; ++i)
+    run.exempt.push_back(UpperCase(TrimTrailing(run.settings.ExemptPlayer(i))));
+  run.any_exempt = false;
+  for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
 }
 
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
-  bool eligible = !(player.Name() == "X" || player.OnNow());
+  // The name "X" (a deleted player), read in place.
+  bool deleted = player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
+  bool eligible = !(deleted || player.OnNow());
   if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
-  for (int i = 0; i < kExemptCount; ++i) {
-    if (!ExemptMatches(run, run.settings.ExemptPlayer(i))) continue;
-    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
-    eligible = false;
+  if (run.any_exempt) {
+    std::string second = UpperCase(player.SecondName());
+    std::string name = UpperCase(StripColorCodes(player.Name()));
+    for (const std::string& wanted : run.exempt) {
+      if (wanted.empty() || (second != wanted && name != wanted)) continue;
+      WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+      eligible = false;
+    }
   }
+  if (!eligible) return;
+  int level = run.LimitLevel();
   for (int s = 0; s < kStatisticCount; ++s) {
     Statistic statistic = static_cast<Statistic>(s);
+    if (run.settings.CheckFlag(statistic) != 1) continue;
     int16_t value = run.player.Get(statistic);
-    int16_t maximum = run.Maximum(statistic);
-    if (!(value > maximum && run.settings.CheckFlag(statistic) == 1 && eligible)) continue;
+    int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
+    if (value <= maximum) continue;
     WriteRowPrefix(run);
     p.Write(kVertical);
     p.Write(StatisticLabel(statistic));
@@ -91,12 +102,11 @@ void OpenPlayerFile(CheckerRun& run) {
   // A dry run reads the file without its lock, so the game never waits.
   if (run.dry_run) RequireFile(p, lock_name);
   else LockFile(p, lock_name, true);
-  {
-    IoChecksOff unchecked(p.files);
-    p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT", kPlayerRecordSize,
-                        !run.dry_run);
-  }
-  if (p.files.IoResult() == 0) return;
+  if (Untested(p.files, [&] {
+        p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
+                            kPlayerRecordSize, !run.dry_run);
+      }) == 0)
+    return;
   p.Write("  The File: ");
   p.WriteGlyphs(lock_name);
   p.WriteLn(" could not be found.");
@@ -138,6 +148,7 @@ void Run(CheckerRun& run) {
   run.violation_count = 0;
   InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings, !run.dry_run);
+  PrepareExempt(run);
   p.WriteLn();
   if (run.Logging()) WriteLogHeader(run);
   OpenPlayerFile(run);

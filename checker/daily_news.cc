@@ -27,11 +27,7 @@ void PostDailyNews(CheckerRun& run) {
   std::string name = run.settings.GameDir() + "LOGNOW.TXT";
   LockFile(p, name, false);
   DosFile news;
-  {
-    IoChecksOff unchecked(p.files);
-    p.files.AppendText(news, name);
-  }
-  if (p.files.IoResult() != 0) {
+  if (Untested(p.files, [&] { p.files.AppendText(news, name); }) != 0) {
     p.Write("  Unable to open/create file: ");
     p.WriteGlyphs(run.settings.GameDir());
     p.WriteLn("LOGNOW.TXT.");

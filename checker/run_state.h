@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "checker/player_record.h"
 #include "platform/files.h"
@@ -32,6 +33,9 @@ struct CheckerRun {
   int16_t previous_value[kStatisticCount] = {};
   // How often each statistic was lowered in this run.
   long lowered[kStatisticCount] = {};
+  // The exempt entries, upper case and trimmed, one per slot.
+  std::vector<std::string> exempt;
+  bool any_exempt = false;
   DosFile player_file;
   DosFile log;
   std::string log_name;

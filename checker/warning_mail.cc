@@ -94,11 +94,7 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
   LockFile(p, template_name, true);
   DosFile warning;
-  {
-    IoChecksOff unchecked(p.files);
-    p.files.OpenText(warning, template_name);
-  }
-  if (p.files.IoResult() != 0) {
+  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name); }) != 0) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");
@@ -118,12 +114,19 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     values.previous[s] = run.previous_value[s];
   }
   char owner = 0;  // the selector of the nearest non-empty line above
+  // The lines of this warning go out in one write: a crash or a full disk
+  // leaves the whole warning or none of it.
+  std::string text;
+  bool any = false;
   while (!p.files.EndOfText(warning)) {
     std::string line = p.files.ReadLine(warning);
     owner = LineOwner(line, owner);
     if (owner != selector) continue;
-    p.files.WriteLine(mail, line.empty() ? std::string() : ExpandWarningText(line.substr(1), values));
+    if (any) text += "\r\n";
+    if (!line.empty()) text += ExpandWarningText(line.substr(1), values);
+    any = true;
   }
+  if (any) p.files.WriteLine(mail, text);
   p.files.Close(warning);
   p.files.Close(mail);
   UnlockFile(p, mail_name);

@@ -1,23 +1,39 @@
-// DOS path names on the host's file system. On Windows (dos_names-win32.cc)
-// the system already takes DOS names: "\\" or "/", any case, a drive
-// letter; only the wildcards are matched here, and nothing is cached.
-// On Linux (dos_names-posix.cc): DOS ignores the case of names and
-// takes "\" and "/" alike; Linux does neither. Every component of a path is
-// looked up ignoring the case of ASCII letters: an exact match wins, else
-// the first entry, in byte order of names, that matches. The answer comes
-// from a listing of each directory kept until the directory changes, so a
-// game directory of tens of thousands of mail files costs one scan, not
-// one per file operation.
+// DOS path names on a Linux file system. DOS ignores the case of names and
+// takes "\" and "/" alike; Linux does neither.
+//
+// Each directory a program uses is resolved once (every component looked
+// up ignoring case) and then held open: the names inside it are reached
+// with the *at calls through that handle. The path is checked again for
+// the same directory at most every kRecheckNs, or at once when a watch
+// says the directory itself moved or went; a directory renamed, removed or
+// replaced is then resolved anew.
+//
+// A name inside a directory: the exact spelling first, then the upper-case
+// spelling (what DOS peers create), then the kept listing for any other
+// spelling. Where there is one, an exact match wins, else the first entry
+// in byte order of names. The listing is kept fresh by a watch of the
+// directory (inotify) where the file system gives one; elsewhere it is
+// re-read when the directory's modification time moved, and a listing
+// read within the timestamp granularity of the directory's last change is
+// not trusted for a negative answer (a change in the same tick leaves the
+// time as it was). Every negative answer comes from the two exact tests
+// and a listing trusted by those rules, never from a stale listing.
+//
+// The listing keeps only what the two exact tests cannot find: names with
+// upper-case letters are found by the upper-case test when all their
+// letters are upper case, so only names with both cases are kept whole;
+// all-lower-case names are kept as a 64-bit hash of the name.
 #ifndef STATWARDEN_PLATFORM_DOS_NAMES_H_
 #define STATWARDEN_PLATFORM_DOS_NAMES_H_
 
-#include <sys/types.h>
-
-#include <ctime>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace warden {
 
@@ -25,64 +41,94 @@ namespace warden {
 constexpr int kDosFileNotFound = 2;
 constexpr int kDosPathNotFound = 3;
 
-// ASCII-only lower case, as DOS folds names.
+// ASCII-only case changes, as DOS folds names.
 std::string FoldCase(std::string_view name);
+std::string UpperName(std::string_view name);
 
-// DOS wildcards: "*" any run of characters, "?" any one; nothing else is
-// special, and "*.*" is every name, with a dot or without. Exact bytes:
-// fold both sides first to ignore case.
-bool DosWildcardMatch(std::string_view pattern, std::string_view name);
+// DOS wildcards, both sides folded: "*" any run, "?" any one character,
+// "*.*" every name.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// A set of 64-bit keys, open addressing, 35% to 70% full: 11 to 23 bytes a
+// key.
+class KeySet {
+ public:
+  bool Has(uint64_t key) const;
+  void Add(uint64_t key);
+  void Remove(uint64_t key);
+  void Clear();
+  size_t size() const { return count_; }
+
+ private:
+  static uint64_t Slot(uint64_t key) { return key < 2 ? key + 2 : key; }
+  void Grow();
+  std::vector<uint64_t> slots_;  // 0 empty, 1 removed
+  size_t count_ = 0;
+  size_t used_ = 0;  // keys and removed marks
+};
+
+// One held directory.
+struct HeldDir {
+  std::string key;        // the DOS directory as the program names it
+  std::string host_path;  // the spelling on disk, for the identity check
+  int handle = -1;
+  uint64_t device = 0, inode = 0;
+  int64_t checked_ns = 0;  // the last identity check
+  bool moved = false;      // a watch saw it move or go
+  int watch = -1;
+  bool watch_tried = false;
+  // The parent's watch tells of this directory's own name going or coming.
+  int parent_watch = -1;
+  std::string folded_name;  // its name in the parent, folded
+
+  // The listing.
+  bool listed = false;
+  int64_t listed_at_ns = 0;                               // when the read began
+  int64_t listed_mtime_ns = 0;                            // the directory's time just before it
+  KeySet lower;                                           // hashes of all-lower-case names
+  std::map<std::string, std::vector<std::string>> mixed;  // folded -> spellings, sorted
+};
 
 class DosNames {
  public:
-  // Maps a DOS name to a host path. Existing components take their
-  // spelling on disk; a last component that does not exist keeps the
-  // spelling given. Returns 0, or kDosPathNotFound when a directory of the
-  // path is missing or the name carries a drive letter.
-  int Resolve(std::string_view dos_name, std::string* host_path);
+  static constexpr int64_t kRecheckNs = 100000000;  // 0.1 s
 
-  // Our own changes to a directory keep its listing fresh: Begin before
-  // creating or deleting an entry, End after. Without this every new mail
-  // file would make the next lookup read the whole game directory again.
-  // The listing is patched only when it was fresh right before the change;
-  // a change by another program at that very moment can go unseen until
-  // the directory changes again.
-  struct Change {
-    std::string dir;
-    bool fresh = false;
-  };
-  Change BeginChange(const std::string& host_path);
-  void EndChange(const Change& change, const std::string& host_path, bool added);
+  explicit DosNames(FileSystem& fs) : fs_(fs) {}
+  ~DosNames();
+  DosNames(const DosNames&) = delete;
+  DosNames& operator=(const DosNames&) = delete;
 
-  // How many times a directory was read, for tests of the cache.
-  int listing_reads() const { return listing_reads_; }
+  // The held directory of a DOS name and its last component (as given,
+  // "\" taken as "/"). Returns 0 or a DOS error: kDosPathNotFound when a
+  // directory of the path is missing or the name carries a drive letter.
+  int Split(std::string_view dos_name, HeldDir** dir, std::string* base);
 
-  // The entries of a host directory whose names match a DOS pattern with
-  // "*" and "?" (ignoring case), in byte order.
-  std::vector<std::string> Match(const std::string& host_dir, std::string_view pattern);
+  // A spelling of base that the listing holds other than base itself and
+  // its upper case, or "" when it holds none (or the directory cannot be
+  // listed); the listing is made fresh first. Returns 0.
+  int OtherSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
+
+  // The spelling on disk of base in dir and what it is, by the rule above:
+  // 0 when found, ENOENT when no spelling is there, else the host error
+  // that hid it. *spelling is base when nothing is found.
+  int Find(HeldDir& dir, const std::string& base, std::string* spelling, FileInfo* info);
+
+  // The names of the directory matching a DOS pattern, in byte order.
+  std::vector<std::string> Match(HeldDir& dir, std::string_view pattern);
+
+  // Resolves the directory's path again, in place; 0 or a DOS error.
+  int Reopen(HeldDir& dir);
 
  private:
-  struct Listing {
-    timespec mtime{};
-    ino_t inode = 0;
-    // Every name, by its folded form; the spellings of one folded name in
-    // byte order. Kept by folded name so that our own creates and deletes
-    // patch it in constant time, however many files the directory holds.
-    std::unordered_map<std::string, std::vector<std::string>> by_folded;
-  };
-  // The listing of a host directory, fresh when the directory changed.
-  const Listing* List(const std::string& host_dir);
-  // The name on disk of component in dir, or empty when there is none.
-  std::string Find(const std::string& host_dir, const std::string& component);
+  int Open(const std::string& key, HeldDir* dir);
+  int Fresh(HeldDir& dir);
+  int ReadListing(HeldDir& dir);
+  void ApplyEvents();
+  void Note(HeldDir& dir, const std::string& name, bool added);
 
-  std::unordered_map<std::string, Listing> listings_;
-  int listing_reads_ = 0;
+  FileSystem& fs_;
+  std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
 };
-
-// Splits a resolved host path into its directory (with a trailing "/", or
-// "\\" on Windows, or
-// empty for the current directory) and its last component.
-void SplitHostPath(const std::string& path, std::string* dir, std::string* base);
 
 }  // namespace warden
 

@@ -15,15 +15,28 @@ namespace {
 
 // Resolves name and gives the host path relative to the scratch directory,
 // or "error N".
+// The host path a DOS name comes to: its held directory's path and the
+// spelling found (or the one given, when none is there).
+int Resolve(DosNames& names, const std::string& name, std::string* host) {
+  HeldDir* held = nullptr;
+  std::string base, spelling;
+  if (int err = names.Split(name, &held, &base)) return err;
+  FileInfo info;
+  if (names.Find(*held, base, &spelling, &info) != 0) spelling = base;
+  *host = held->host_path + spelling;
+  return 0;
+}
+
 std::string Resolved(DosNames& names, const ScratchDir& dir, const std::string& name) {
   std::string host;
-  int err = names.Resolve(dir.path() + name, &host);
+  int err = Resolve(names, dir.path() + name, &host);
   if (err != 0) return "error " + std::to_string(err);
   EXPECT_EQ(host.compare(0, dir.path().size(), dir.path()), 0) << host;
   return host.substr(dir.path().size());
 }
 
-class DosNamesTest : public ::testing::Test {
+// With a watch of each directory and with timestamps alone.
+class DosNamesTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     MakeDir(dir / "Game");
@@ -33,10 +46,16 @@ class DosNamesTest : public ::testing::Test {
     WriteFile(dir / "Game/caf\x82.dat", "e");
   }
   ScratchDir dir;
-  DosNames names;
+  PosixFileSystem fs{GetParam()};
+  DosNames names{fs};
 };
 
-TEST_F(DosNamesTest, EveryComponentIgnoresCaseAndBothSeparatorsWork) {
+INSTANTIATE_TEST_SUITE_P(Watches, DosNamesTest, ::testing::Values(true, false),
+                         [](const auto& test_info) {
+                           return test_info.param ? "inotify" : "timestamps";
+                         });
+
+TEST_P(DosNamesTest, EveryComponentIgnoresCaseAndBothSeparatorsWork) {
   struct Case {
     const char* dos;
     const char* host;
@@ -57,7 +76,7 @@ TEST_F(DosNamesTest, EveryComponentIgnoresCaseAndBothSeparatorsWork) {
   for (const Case& c : cases) EXPECT_EQ(Resolved(names, dir, c.dos), c.host) << c.dos;
 }
 
-TEST_F(DosNamesTest, MissingDirectoriesAndDriveLettersAreErrorThree) {
+TEST_P(DosNamesTest, MissingDirectoriesAndDriveLettersAreErrorThree) {
   const char* cases[] = {
       "nodir/player.dat",
       "game/nodir/player.dat",
@@ -69,12 +88,12 @@ TEST_F(DosNamesTest, MissingDirectoriesAndDriveLettersAreErrorThree) {
 
   std::string host = "untouched";
   for (const char* c : {"C:\\LORD\\PLAYER.DAT", "c:player.dat", "Z:/"}) {
-    EXPECT_EQ(names.Resolve(c, &host), kDosPathNotFound) << c;
+    EXPECT_EQ(Resolve(names, c, &host), kDosPathNotFound) << c;
     EXPECT_EQ(host, "untouched");
   }
 }
 
-TEST_F(DosNamesTest, ExactSpellingWinsElseTheFirstInByteOrder) {
+TEST_P(DosNamesTest, ExactSpellingWinsElseTheFirstInByteOrder) {
   MakeDir(dir / "case");
   for (const char* name : {"readme", "ReadMe", "README"}) WriteFile(dir / ("case/" + std::string(name)), name);
   MakeDir(dir / "case/Data");
@@ -98,13 +117,13 @@ TEST_F(DosNamesTest, ExactSpellingWinsElseTheFirstInByteOrder) {
   for (const Case& c : cases) EXPECT_EQ(Resolved(names, dir, c.dos), c.host) << c.dos;
 }
 
-TEST_F(DosNamesTest, RelativeNamesStartAtTheCurrentDirectory) {
+TEST_P(DosNamesTest, RelativeNamesStartAtTheCurrentDirectory) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   std::string a, b;
-  int err_a = names.Resolve("GAME\\PLAYER.DAT", &a);
-  int err_b = names.Resolve("ERROR.LOG", &b);
+  int err_a = Resolve(names, "GAME\\PLAYER.DAT", &a);
+  int err_b = Resolve(names, "ERROR.LOG", &b);
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(err_a, 0);
   EXPECT_EQ(a, "Game/Player.Dat");
@@ -115,7 +134,7 @@ TEST_F(DosNamesTest, RelativeNamesStartAtTheCurrentDirectory) {
 // The listing kept of a directory must follow what other programs do to it
 // after our first look: they run as processes of their own, so the test
 // does too.
-TEST_F(DosNamesTest, ChangesByAnotherProcessAreSeen) {
+TEST_P(DosNamesTest, ChangesByAnotherProcessAreSeen) {
   std::string game = dir / "Game/";
   EXPECT_EQ(Resolved(names, dir, "game/newfile.dat"), "Game/newfile.dat");
   ASSERT_EQ(RunCommand("touch '" + game + "NewFile.Dat'"), 0);
@@ -140,7 +159,17 @@ TEST_F(DosNamesTest, ChangesByAnotherProcessAreSeen) {
   EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/Mail0.Dat");
 }
 
-TEST_F(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {
+TEST_P(DosNamesTest, ADirectoryRenamedAwayAndReplacedIsSeenWithinATenthOfASecond) {
+  std::string game = dir / "Game/";
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/sub/MAIL0.DAT");
+  ASSERT_EQ(RunCommand("mv '" + game + "sub' '" + game + "old' && mkdir '" + game +
+                       "SUB' && touch '" + game + "SUB/Mail0.Dat'"),
+            0);
+  usleep(static_cast<useconds_t>(DosNames::kRecheckNs / 1000 + 20000));
+  EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/SUB/Mail0.Dat");
+}
+
+TEST_P(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {
   // Our own creations and deletions, mixed with another process's, each
   // looked up at once: the listing must never answer from a stale state.
   std::string game = dir / "Game/";
@@ -157,7 +186,7 @@ TEST_F(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {
     EXPECT_EQ(Resolved(names, dir, std::string("game/LOCK") + n + ".DAX"), std::string("Game/Lock") + n + ".Dax");
 }
 
-TEST_F(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
+TEST_P(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
   std::string game = dir / "Game/";
   WriteFile(game + "mail1.dat", "");
   WriteFile(game + "MAIL12.DAT", "");
@@ -176,9 +205,32 @@ TEST_F(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
       {"*.txt", {}},
       {"player.dat", {"Player.Dat"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(names.Match(game, c.pattern), c.hits) << c.pattern;
-  EXPECT_EQ(names.Match(game + "Player.Dat/", "*"), Names{});
-  EXPECT_EQ(names.Match(dir / "missing/", "*"), Names{});
+  HeldDir* held = nullptr;
+  std::string base;
+  ASSERT_EQ(names.Split(game + "x", &held, &base), 0);
+  for (const Case& c : cases) EXPECT_EQ(names.Match(*held, c.pattern), c.hits) << c.pattern;
+  EXPECT_NE(names.Split(game + "Player.Dat/x", &held, &base), 0);
+  EXPECT_NE(names.Split(dir / "missing/x", &held, &base), 0);
+}
+
+TEST(KeySet, KeepsWhatIsAddedAndForgetsWhatIsRemovedThroughChurn) {
+  KeySet set;
+  for (uint64_t i = 0; i < 100000; ++i) set.Add(i * 7919);
+  for (uint64_t i = 0; i < 100000; i += 2) set.Remove(i * 7919);
+  for (uint64_t i = 0; i < 100000; ++i) ASSERT_EQ(set.Has(i * 7919), i % 2 == 1) << i;
+  EXPECT_EQ(set.size(), 50000u);
+  // Names that come and go (lock files) leave the set as it was.
+  for (uint64_t i = 0; i < 300000; ++i) {
+    set.Add(1ULL << 40 | i);
+    set.Remove(1ULL << 40 | i);
+  }
+  EXPECT_EQ(set.size(), 50000u);
+  EXPECT_TRUE(set.Has(7919));
+  EXPECT_FALSE(set.Has(1ULL << 40 | 5));
+  // The two keys the table keeps for its own marks are keys too.
+  set.Add(0);
+  set.Add(1);
+  EXPECT_TRUE(set.Has(0) && set.Has(1));
 }
 
 }  // namespace

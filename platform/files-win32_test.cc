@@ -33,7 +33,7 @@ TEST_F(FilesTest, CP437NamesAreTheirUnicodeCharactersOnDisk) {
   ASSERT_TRUE(WideExists(wide));
   EXPECT_EQ(ReadLines(dir / "CAF\x82.DAT"), std::vector<std::string>{"bonjour"});
   // Box drawing and Greek too: every byte of the table, never the ANSI page.
-  EXPECT_EQ(files.CreateLock(dir / "\xC9\xCD\xE0.DAX"), 1);
+  EXPECT_TRUE(files.CreateLock(dir / "\xC9\xCD\xE0.DAX"));
   EXPECT_TRUE(WideExists(WideName(dir.path()) + L"\u2554\u2550\u03b1.DAX"));
   std::string back;
   ASSERT_TRUE(Cp437Name(L"\u2554\u2550\u03b1.DAX", &back));
@@ -78,9 +78,10 @@ TEST_F(FilesTest, ADriveLetterNamesARealDrive) {
   for (char d = 'Q'; d <= 'Y' && !missing; ++d)
     if (!(drives & (1u << (d - 'A')))) missing = d;
   ASSERT_NE(missing, 0);
-  EXPECT_EQ(files.CreateLock(std::string(1, missing) + ":\\X.DAX"), -1);
-  EXPECT_EQ(files.IoResult(), kDosPathNotFound);
-  EXPECT_EQ(files.ReplaceFile(std::string(1, missing) + ":\\X.DAT", "x"), kDosPathNotFound);
+  EXPECT_EQ(Untested(files, [&] { files.CreateLock(std::string(1, missing) + ":\\X.DAX"); }),
+            kDosPathNotFound);
+  EXPECT_EQ(Untested(files, [&] { files.ReplaceFile(std::string(1, missing) + ":\\X.DAT", "x"); }),
+            kDosPathNotFound);
 }
 
 TEST_F(FilesTest, WildcardsKeepTheDosRules) {
@@ -92,15 +93,14 @@ TEST_F(FilesTest, WildcardsKeepTheDosRules) {
   } cases[] = {{"mail?.dat", true}, {"MAIL??.DAT", true}, {"mail???.dat", false}, {"*.*", true},
                {"READ*", true},     {"*.txt", false},     {"p*.d?t", true},       {"[pq]*", false}};
   for (const Case& c : cases) EXPECT_EQ(files.FileExists(dir / c.pattern), c.found) << c.pattern;
-  EXPECT_EQ(files.names().Match(dir.path(), "MAIL*"),
-            (std::vector<std::string>{"MAIL1.DAT", "mail12.dat"}));
 }
 
 TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {
-  EXPECT_EQ(files.CreateLock(dir / "player.dax"), 1);
+  EXPECT_TRUE(files.CreateLock(dir / "player.dax"));
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAX"});
   Files other;  // another program
-  EXPECT_EQ(other.CreateLock(dir / "PLAYER.DAX"), 0);
+  EXPECT_FALSE(other.CreateLock(dir / "PLAYER.DAX"));
+  EXPECT_EQ(other.IoResult(), 0);
   WriteFile(dir / "plain", "");
   MakeDir(dir / "DIR.DAX");
   struct Case {
@@ -110,18 +110,17 @@ TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {
                {dir / "plain/X.DAX", kDosPathNotFound},
                {dir / "dir.dax", kDosAccessDenied}};
   for (const Case& c : cases) {
-    EXPECT_EQ(files.CreateLock(c.name), -1) << c.name;
-    EXPECT_EQ(files.IoResult(), c.code) << c.name;
+    EXPECT_EQ(Untested(files, [&] { EXPECT_FALSE(files.CreateLock(c.name)); }), c.code) << c.name;
   }
 }
 
 TEST_F(FilesTest, RemoveLockLeavesALockMadeAfterATakeoverAlone) {
   Files first, second;
-  ASSERT_EQ(first.CreateLock(dir / "PLAYER.DAX"), 1);
+  ASSERT_TRUE(first.CreateLock(dir / "PLAYER.DAX"));
   // The second program takes the lock over as stale: deleted and made
   // anew under the same name, at once.
   ASSERT_TRUE(DeleteFileW(WideName(dir / "PLAYER.DAX").c_str()));
-  ASSERT_EQ(second.CreateLock(dir / "PLAYER.DAX"), 1);
+  ASSERT_TRUE(second.CreateLock(dir / "PLAYER.DAX"));
   first.RemoveLock(dir / "player.dax");
   EXPECT_TRUE(Exists(dir / "PLAYER.DAX"));
   second.RemoveLock(dir / "player.dax");
@@ -134,12 +133,12 @@ TEST_F(FilesTest, RemoveLockLeavesALockMadeAfterATakeoverAlone) {
 
 TEST_F(FilesTest, ReplaceFileWritesWholeAndLeavesNoTemporary) {
   WriteFile(dir / "Settings.Dat", "old");
-  EXPECT_EQ(files.ReplaceFile(dir / "SETTINGS.DAT", "new bytes"), 0);
+  EXPECT_TRUE(files.ReplaceFile(dir / "SETTINGS.DAT", "new bytes"));
   EXPECT_EQ(ReadFile(dir / "Settings.Dat"), "new bytes");
   EXPECT_EQ(Entries(dir.path()).size(), 1u);
-  EXPECT_EQ(files.ReplaceFile(dir / "FRESH.DAT", "x", Files::ReplaceMode::kOnlyIfAbsent), 0);
-  EXPECT_EQ(files.ReplaceFile(dir / "fresh.dat", "y", Files::ReplaceMode::kOnlyIfAbsent),
-            Files::kFileAlreadyThere);
+  EXPECT_TRUE(files.ReplaceFile(dir / "FRESH.DAT", "x", Files::ReplaceMode::kOnlyIfAbsent));
+  EXPECT_FALSE(files.ReplaceFile(dir / "fresh.dat", "y", Files::ReplaceMode::kOnlyIfAbsent));
+  EXPECT_EQ(files.IoResult(), 0);  // a name taken is no failure
   EXPECT_EQ(ReadFile(dir / "FRESH.DAT"), "x");
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"FRESH.DAT", "Settings.Dat"}));
 }
@@ -162,13 +161,16 @@ TEST_F(FilesTest, AReplaceThatFailsLeavesTheOldFileWhole) {
   };
   std::vector<std::string> before = Entries(dir.path());
   for (const Case& c : cases) {
-    EXPECT_EQ(files.ReplaceFile(c.name, std::string(old_bytes.size(), 'n')), c.code) << c.what;
+    EXPECT_EQ(
+        Untested(files, [&] { files.ReplaceFile(c.name, std::string(old_bytes.size(), 'n')); }),
+        c.code)
+        << c.what;
     EXPECT_EQ(Entries(dir.path()), before) << c.what;
     EXPECT_EQ(files.pending(), 0) << c.what;
   }
   // A code pending from an untested failure before is the failure.
-  EXPECT_EQ(files.CreateLock(dir / "nodir/KEEP.DAX"), -1);
-  EXPECT_EQ(files.ReplaceFile(dir / "keep.dat", "new"), kDosPathNotFound);
+  EXPECT_FALSE(files.CreateLock(dir / "nodir/KEEP.DAX"));
+  EXPECT_EQ(Untested(files, [&] { files.ReplaceFile(dir / "keep.dat", "new"); }), kDosPathNotFound);
   EXPECT_EQ(files.pending(), 0);
   EXPECT_EQ(ReadFile(dir / "KEEP.DAT"), old_bytes);
 }

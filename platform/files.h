@@ -1,8 +1,6 @@
 // DOS file services on the host: text files with the DOS rules, files of
 // fixed-size records, presence tests, lock-file creation and the one
-// pending I/O error code of the run time. The host calls are in
-// files-posix.cc (POSIX) and files-win32.cc (the wide-character Windows
-// API); files.cc is what both share.
+// pending I/O error code of the run time.
 //
 // Error model. A failing operation sets the pending code to its DOS error
 // number (2 file not found, 3 path not found, 4 too many open files,
@@ -12,16 +10,24 @@
 // the program with a run-time error. Untested callers read the code with
 // IoResult(), which clears it. While a code is pending, reads and writes of
 // text files (and of the console) do nothing; other operations go ahead.
+//
+// Cost. Every host call goes through a FileSystem (file_system.h), by a
+// handle of the file's directory, resolved once (dos_names.h). An operation
+// makes only the calls it needs: an open is tried by the exact spelling
+// first; a lock is tested and made by one exclusive create; a text file is
+// read in 64 KB reads and its end known from a short one; a file of records
+// is read ahead in blocks of whole records.
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_names.h"
+#include "platform/file_system.h"
 
 namespace warden {
 
@@ -35,25 +41,45 @@ constexpr int kDosHardwareFailure = 162;
 
 constexpr uint8_t kCtrlZ = 26;
 
-// An open file: a text file or a file of records.
+// An open file: a text file or a file of records. It owns its descriptor:
+// moved, never copied, and closed when it goes (a run that stops halfway
+// leaves nothing open). Files reads and writes its fields.
 struct DosFile {
+  DosFile() = default;
+  ~DosFile() { Release(); }
+  DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
   int fd = -1;
+  FileSystem* fs = nullptr;  // what closes fd
   int record_size = 0;
   long position = 0;  // the record the next read or write uses
   // Text reading.
   std::string buffer;
   size_t buffer_pos = 0;
   bool at_end = false;  // end of data or a Ctrl-Z reached
-  std::string path;     // the host path, for the report of a failure
+  bool short_read = false;  // the last read stopped at the end of the file
+  uint64_t read_at = 0;     // where the next read of text starts
+  // Records read ahead: a block of whole records, one read for many.
+  std::string block;
+  long block_first = 0;
+  long block_records = 0;
+  int block_error = 0;  // the errno of the read that filled the block
+  std::string path;     // the name it was opened by, for the report of a failure
   bool is_open() const { return fd >= 0; }
+
+ private:
+  // Closes an open descriptor, unchecked: Files::Close is the checked way.
+  void Release();
 };
 
 class Files {
  public:
-  Files() = default;
-  // Closes what is still open, as DOS does at a program's end: a run that
-  // stopped midway (Halt, a run-time error) left its files open.
-  ~Files();
+  // On the host's file system, or on the one given (tests, fault plans).
+  Files() : Files(HostFileSystem()) {}
+  explicit Files(FileSystem& fs) : fs_(fs), names_(fs) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -65,11 +91,10 @@ class Files {
   void Check();
   bool checks_on() const { return checks_off_ == 0; }
 
-  // What the latest failure was, for the line on standard error that
-  // names it: the operation ("open", "create", "read", "write", "close",
-  // "delete"), the host path (the name as given when it could not be
-  // resolved) and the errno (0 for the run time's own failures, such as a
-  // short record). Kept after the code is read, so that a caller that reads
+  // What the latest failure was: its DOS code, the operation ("open",
+  // "create", "read", "write", ...), the name it was given and the host's
+  // errno (0 when the failure is the run time's own, such as a short
+  // record). Kept after the code is read, so that a caller that reads
   // the code and then stops with it still has it.
   struct Failure {
     int code = 0;
@@ -78,9 +103,6 @@ class Files {
     int err = 0;
   };
   const Failure& last_failure() const { return failure_; }
-
-  // The host path of a DOS name ("" when a directory of it is missing).
-  std::string HostPath(std::string_view dos_name);
 
   // Text files. A read line ends at CR LF, a lone CR or a lone LF;
   // ReadLine gives at most 255 characters of it and skips the rest;
@@ -113,62 +135,79 @@ class Files {
   void DeleteIfPresent(std::string_view name);
 
   // Creates an empty lock file, its name in upper case when new, never
-  // through a symlink and never over a file that is there. Returns 1 when
-  // created, 0 when a file of that name is already there, -1 after another
-  // failure (its code is then pending).
-  int CreateLock(std::string_view name);
+  // through a symlink and never over a file that is there. True when this
+  // call made it; false when a file of that name is there, or after a
+  // failure, whose code is then pending (untested, like DOS's).
+  bool CreateLock(std::string_view name);
 
   // Deletes a lock file that CreateLock made, while it is still that file
   // (its inode): after a stale takeover another program's lock of the same
   // name is left alone. Untested, like every delete of a lock.
   void RemoveLock(std::string_view name);
-  // Removes every lock file this program made and still holds, each with
+  // Deletes every lock file this program made and still holds, each with
   // the same check: at a stop, so that neither the game nor the next run
   // has to wait for a lock nobody holds.
   void RemoveHeldLocks();
 
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
-  // place is replaced, not followed. Returns 0 or a DOS error number; the
-  // old file is untouched when it fails. A code already pending is taken
-  // as the failure, without touching the file.
+  // place is replaced, not followed. A failure sets the pending code and
+  // leaves the old file untouched; while a code is pending (an untested
+  // failure before, such as its lock's) it does nothing, as every
+  // operation, and that code is its failure. Tested like the others: read
+  // the code through Untested.
   // With kOnlyIfAbsent the new file takes the name only if nothing has it
-  // (a link instead of a rename), and kFileAlreadyThere says it had one.
+  // (a link instead of a rename), and false says it had one. Temporary
+  // files of earlier replaces of the same name that were killed before
+  // their rename, older than a minute, are removed first.
   enum class ReplaceMode { kAlways, kOnlyIfAbsent };
-  static constexpr int kFileAlreadyThere = -1;
-  int ReplaceFile(std::string_view name, std::string_view bytes,
-                  ReplaceMode mode = ReplaceMode::kAlways);
-
-  // The host file system, so tests can see what the programs saw.
-  DosNames& names() { return names_; }
+  bool ReplaceFile(std::string_view name, std::string_view bytes,
+                   ReplaceMode mode = ReplaceMode::kAlways);
 
  private:
   friend class IoChecksOff;
   void Fail(int code, const char* operation, std::string_view path, int err = 0);
   void Done() { if (pending_ && checks_off_ == 0) Check(); }
-  int Open(std::string_view name, int flags, std::string* host);
+  // Opens base in dir by the lookup rule: an existing file of any spelling,
+  // else (with mode.create) a new one of the spelling given; *spelling is
+  // the spelling it opened or tried last.
+  int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
+             std::string* spelling);
+  // Opens a regular file for f; sets the pending code when it fails.
+  void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
-  // Deletes an entry, keeping the directory's listing fresh.
-  void Unlink(const std::string& host);
-  void RemoveLockAt(const std::string& host);
+  // ReplaceFile's work: 0, kNameTaken, or a DOS error number.
+  static constexpr int kNameTaken = -1;
+  int Replace(std::string_view name, std::string_view bytes, ReplaceMode mode);
+  // Deletes the lock kept under key in dir when it is still ours.
+  void RemoveLockIn(HeldDir& dir, const std::string& key);
+  // A presence test of the same name right before, with nothing between.
+  bool Recall(std::string_view name, int* found_type);
+  void Remember(std::string_view name, int found_type);
 
+  FileSystem& fs_;
   DosNames names_;
-  // The lock files this program created, by host path: the device and
-  // inode (on Windows the volume serial and file index) and the change
-  // time (the creation time), in the host's own units.
+  // The lock files this program created, by directory and folded name.
   struct LockIdentity {
+    HeldDir* dir = nullptr;  // held for the life of names_
+    std::string spelling;
     uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t changed_seconds = 0;
-    int64_t changed_nanoseconds = 0;
+    int64_t changed_ns = 0;
     bool known = false;
   };
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
   Failure failure_;
-  // The descriptors of the files opened and not yet closed.
-  std::set<int> open_;
+  // Every operation counts; a presence answer is reused only by the next.
+  uint64_t serial_ = 0;
+  struct Presence {
+    std::string name;
+    uint64_t serial = 0;
+    int type = -1;  // -1 none, else a FileInfo::Type
+    int64_t at_ns = 0;
+  } presence_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.
@@ -183,10 +222,21 @@ class IoChecksOff {
   Files& files_;
 };
 
+// Runs operations with error checks off and gives the code they left,
+// cleared: the untested operation of the run time and its IoResult.
+template <typename Body>
+int Untested(Files& files, Body body) {
+  {
+    IoChecksOff unchecked(files);
+    body();
+  }
+  return files.IoResult();
+}
+
 // The DOS error number of an errno from opening or naming a file.
 int DosErrorOf(int err);
 
-// The failure as a Linux program says it, with its DOS number:
+// The standard-error line of a run-time error, in Linux form:
 // "statwrd: cannot create /srv/bbs/logs/STATWRD.LOG: No such file or
 // directory (error 3)" and a line end.
 std::string FailureLine(std::string_view program, const Files::Failure& failure);

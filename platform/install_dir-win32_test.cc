@@ -22,11 +22,13 @@ TEST(FindInstallDirOnWindows, EnvironmentBuiltInOwnDirectoryInTheirOrder) {
     std::string built_in, exe, path, source;
   } cases[] = {
       {"env wins", env.c_str(), built, "C:\\BBS\\statwrd.exe", env + "\\", "STATWARDEN_DIR"},
-      {"env with a slash", env_slash.c_str(), "", "C:\\BBS\\statwrd.exe", env + "\\", "STATWARDEN_DIR"},
+      {"env with a slash", env_slash.c_str(), "", "C:\\BBS\\statwrd.exe", env + "\\",
+       "STATWARDEN_DIR"},
       {"built in", nullptr, built, "C:\\BBS\\statwrd.exe", built + "\\", "built in"},
       {"own directory", nullptr, "", "C:\\My BBS\\SW\\ward-cfg.exe", "C:\\My BBS\\SW\\",
        "the program's own directory"},
-      {"own directory at the root", nullptr, "", "D:\\statwrd.exe", "D:\\", "the program's own directory"},
+      {"own directory at the root", nullptr, "", "D:\\statwrd.exe", "D:\\",
+       "the program's own directory"},
   };
   for (const Case& c : cases) {
     InstallDir d = FindInstallDirFrom(c.env, c.built_in, c.exe);
@@ -61,7 +63,8 @@ TEST(FindInstallDirOnWindows, AnUnusableDirectoryIsOneLineNamingTheProgram) {
       {"", "statwrd: STATWARDEN_DIR is set but empty; unset it or name a directory"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FindInstallDirFrom(c.value.c_str(), "", "C:\\BBS\\statwrd.exe").error, c.error) << c.value;
+    EXPECT_EQ(FindInstallDirFrom(c.value.c_str(), "", "C:\\BBS\\statwrd.exe").error, c.error)
+        << c.value;
 }
 
 }  // namespace

@@ -4,22 +4,22 @@
 #ifndef STATWARDEN_PLATFORM_REPLACE_TEMPS_H_
 #define STATWARDEN_PLATFORM_REPLACE_TEMPS_H_
 
-#include <ctime>
+#include <cstdint>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace warden {
 
-// The name of the temporary file with which a replace of the file `base`
-// starts, before mkstemp fills in its last six characters.
-std::string ReplaceTempPattern(const std::string& base);
-// Whether name is such a file's: the pattern with six letters or digits.
-bool IsReplaceTemp(const std::string& name, const std::string& base);
+// What the temporary file of a replace of `base` is named before its six
+// letters or digits: ".STATWRD.DAT.".
+std::string ReplaceTempPrefix(const std::string& base);
 
-// Removes, beside the file at host_path, the regular files named as a
-// replace of it names its temporary file that were last changed more than
-// a minute before now: a replace under way in another program is never
-// touched. Returns how many were removed.
-int RemoveStaleReplaceTemps(const std::string& host_path, time_t now);
+// Removes, in the directory held by dir, the regular files named as a
+// replace of `base` names its temporary file that were last changed more
+// than a minute before now_ns: a replace under way in another program is
+// never touched. Returns how many were removed.
+int RemoveStaleReplaceTemps(FileSystem& fs, int dir, const std::string& base, int64_t now_ns);
 
 }  // namespace warden
 

@@ -4,7 +4,6 @@
 
 #include "platform/halt.h"
 #include "platform/platform.h"
-#include "platform/replace_temps.h"
 #include "support/locks.h"
 
 namespace warden {
@@ -21,13 +20,11 @@ void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
   std::string dir = settings.ProgramDir();
   DosFile file;
   p.files.OpenRecords(file, SettingsPath(settings), kSettingsSize, false);
-  {
-    // A short record shows when the file is closed, as on DOS.
-    IoChecksOff unchecked(p.files);
+  // A short record shows when the file is closed, as on DOS.
+  int read_error = Untested(p.files, [&] {
     p.files.Seek(file, 0);
     p.files.ReadRecord(file, settings.bytes.data());
-  }
-  int read_error = p.files.IoResult();
+  });
   p.files.Close(file);
   if (read_error) RunError(read_error);
   settings.SetProgramDir(dir);
@@ -38,14 +35,11 @@ namespace {
 // Writes the record in one of the two ways; false when kOnlyIfAbsent found
 // a file there.
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
-  // Under the lock: what earlier saves that were killed left, out of the
-  // way first, so that their space is free for this one.
-  std::string host = p.files.HostPath(SettingsPath(settings));
-  if (!host.empty()) RemoveStaleReplaceTemps(host, time(nullptr));
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
-  int code = p.files.ReplaceFile(SettingsPath(settings), bytes, mode);
-  if (code == 0) return true;
-  if (code == Files::kFileAlreadyThere) return false;
+  bool took = true;
+  int code =
+      Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode); });
+  if (code == 0) return took;
   p.Write("  Error Writing to file: ");
   p.WriteGlyphs(SettingsPath(settings));
   p.WriteLn(".");

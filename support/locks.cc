@@ -1,6 +1,5 @@
 #include "support/locks.h"
 
-#include "platform/halt.h"
 #include "platform/platform.h"
 
 namespace warden {
@@ -22,9 +21,9 @@ void ReportMissing(Platform& p, std::string_view name, bool write_error_log) {
   std::string line(name);
   line += " Did Not Exist!\r\n";
   // error.log is replaced by rename, so a symlink planted in its place is
-  // replaced too instead of being written through.
-  int code = p.files.ReplaceFile("error.log", line);
-  if (code != 0) RunError(code);
+  // replaced too instead of being written through. Tested: a failure, or a
+  // code pending from before, is a run-time error.
+  p.files.ReplaceFile("error.log", line);
   p.Stop();
 }
 
@@ -57,12 +56,12 @@ void LockFile(Platform& p, std::string_view name, bool must_exist) {
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
-    while (p.files.FilePresent(lock)) WaitOnce(p, name, lock, counter);
-    // Created, or failed with its code left pending for the caller's next
-    // tested operation.
-    if (p.files.CreateLock(lock) != 0) return;
-    // Someone made the lock meanwhile, or it is there but could not be
-    // seen: that is a wait too, so the bound holds and we never spin.
+    // The create tests for the lock and makes it in one step. A failure
+    // leaves its code pending for the caller's next tested operation.
+    int before = p.files.pending();
+    if (p.files.CreateLock(lock) || p.files.pending() != before) return;
+    // There (or made meanwhile, or there but could not be seen): a wait,
+    // so the bound holds and we never spin.
     WaitOnce(p, name, lock, counter);
   }
 }

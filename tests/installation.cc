@@ -40,6 +40,10 @@ Installation::Installation() {
 
 void Installation::NewPlatform() { platform_ = std::make_unique<TestPlatform>(prog(), "statwrd"); }
 
+void Installation::UseFileSystem(FileSystem& fs) {
+  platform_ = std::make_unique<TestPlatform>(prog(), "statwrd", fs);
+}
+
 std::string Installation::SettingsBytes() const {
   return std::string(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
 }

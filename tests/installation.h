@@ -63,6 +63,8 @@ class Installation {
   // The console's lines, each "\n"-ended, the raw bytes as written.
   std::string Lines() const { return ConsoleText(platform_->console); }
   void NewPlatform();
+  // A new platform whose files go through fs (a fault plan, a count).
+  void UseFileSystem(FileSystem& fs);
 
  private:
   ScratchDir dir_;

@@ -1,7 +1,9 @@
 // The game directory holds a mail file per player: the case-insensitive
-// lookup must not read it again for every mail the checker writes.
+// lookup must not read it again for every mail the checker writes, and
+// must still see every file another program makes.
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "support/locks.h"
 #include "tests/test_support.h"
@@ -9,13 +11,28 @@
 namespace warden {
 namespace {
 
-TEST(NameCache, OurOwnCreatesAndDeletesKeepTheListingFresh) {
+using Op = FaultyFileSystem::Op;
+
+TEST(NameCache, OurOwnCreatesAndDeletesDoNotReadTheDirectoryAgain) {
   ScratchDir dir;
   for (int i = 0; i < 200; ++i) WriteFile(dir / ("OLD" + std::to_string(i)), "");
-  TestPlatform t(dir.path());
+  PosixFileSystem posix;
+  FaultyFileSystem fs(posix);
+  fs.record = true;
+  TestPlatform t(dir.path(), "statwrd", fs);
   Files& files = t.files;
+  int watch = -1;
+  {
+    // Where there is no watch the listing is re-read after each change of
+    // ours: that is the timestamp rule's price, tested elsewhere.
+    int d = -1;
+    posix.OpenDir(kCurrentDir, dir.path(), &d);
+    bool watched = posix.Watch(d, &watch) == 0;
+    posix.Close(d);
+    if (!watched) GTEST_SKIP() << "no inotify here";
+  }
   files.FileExists(dir / "nothing.here");
-  int reads = files.names().listing_reads();
+  long reads = fs.count(Op::kListDir);
   for (int i = 0; i < 100; ++i) {
     std::string mail = dir / ("mail" + std::to_string(i) + ".dat");
     LockFile(t.platform, mail, false);
@@ -27,13 +44,13 @@ TEST(NameCache, OurOwnCreatesAndDeletesKeepTheListingFresh) {
     UnlockFile(t.platform, mail);
     EXPECT_TRUE(files.FileExists(dir / ("MAIL" + std::to_string(i) + ".DAT")));
   }
-  EXPECT_EQ(files.names().listing_reads(), reads);
+  EXPECT_EQ(fs.count(Op::kListDir), reads);
   EXPECT_FALSE(Exists(dir / "MAIL5.DAX"));
 
-  // Another program's change is still seen: the directory changed under us.
+  // Another program's change is still seen, without a read.
   WriteFile(dir / "Other.Txt", "x");
   EXPECT_TRUE(files.FileExists(dir / "OTHER.TXT"));
-  EXPECT_GT(files.names().listing_reads(), reads);
+  EXPECT_EQ(fs.count(Op::kListDir), reads);
 }
 
 TEST(NameCache, DeletingTheFirstOfTwoSpellingsFindsTheOther) {
@@ -41,9 +58,16 @@ TEST(NameCache, DeletingTheFirstOfTwoSpellingsFindsTheOther) {
   WriteFile(dir / "ABC.DAT", "upper");
   WriteFile(dir / "abc.dat", "lower");
   TestPlatform t(dir.path());
-  EXPECT_EQ(t.files.HostPath(dir / "Abc.Dat"), dir / "ABC.DAT");
+  auto read = [&] {
+    DosFile f;
+    t.files.OpenText(f, dir / "Abc.Dat");
+    std::string line = t.files.ReadLine(f);
+    t.files.Close(f);
+    return line;
+  };
+  EXPECT_EQ(read(), "upper");
   t.files.DeleteIfPresent(dir / "ABC.DAT");
-  EXPECT_EQ(t.files.HostPath(dir / "Abc.Dat"), dir / "abc.dat");
+  EXPECT_EQ(read(), "lower");
 }
 
 }  // namespace

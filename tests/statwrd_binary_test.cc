@@ -71,6 +71,22 @@ TEST_F(StatwrdBinaryTest, PlainTextWhenOutputIsNotATerminal) {
                      top + "\n│ Total Violations:   1" + std::string(55, ' ') + "│\n" + bottom + "\n\n");
 }
 
+TEST_F(StatwrdBinaryTest, AMailFileOfAnySpellingIsAppendedToWithAndWithoutAWatch) {
+  // The game wrote the mail file under a spelling of its own; the checker
+  // finds it through its listing, kept by a watch or by timestamps alone.
+  for (const char* prefix : {"", "STATWARDEN_NO_INOTIFY=1"}) {
+    WriteFile(in.game() + "Mail0.Dat", "from the game\r\n");
+    TestPlayer p;
+    p.hit_points_max = 51;
+    in.WritePlayers({p});
+    std::string out;
+    ASSERT_EQ(Run(prefix, &out), 0) << out;
+    EXPECT_EQ(ReadFile(in.game() + "Mail0.Dat"), "from the game\r\nwarned\r\n") << prefix;
+    EXPECT_FALSE(Exists(in.game() + "mail0.dat")) << prefix;
+    unlink((in.game() + "Mail0.Dat").c_str());
+  }
+}
+
 TEST_F(StatwrdBinaryTest, ColouredOnATerminalAndResetAtExit) {
   std::string out;
   // script starts the checker on a terminal of its own.

@@ -46,14 +46,15 @@ std::string TreeChanges(const TreeState& before, const TreeState& after);
 // Tuesday 22 December 2026, 14:05:09.
 DateTime TestDate();
 
-// A program's world at TestDate(): files, a console of the test's choice
-// (the in-memory one, or one built on it that records or watches what it
-// is shown), and an executable that lives in dir (its exe_path is dir +
-// exe_name).
+// A program's world at TestDate(): files (on the host's file system or on
+// the one given), a console of the test's choice (the in-memory one, or one
+// built on it that records or watches what it is shown), and an executable
+// that lives in dir (its exe_path is dir + exe_name).
 template <class ConsoleType>
 struct BasicTestPlatform {
-  explicit BasicTestPlatform(const std::string& dir, const std::string& exe_name = "statwrd")
-      : clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
+  explicit BasicTestPlatform(const std::string& dir, const std::string& exe_name = "statwrd",
+                             FileSystem& fs = HostFileSystem())
+      : files(fs), clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
   Files files;
   ConsoleType console;
   FixedClock clock;

@@ -20,5 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -L: the target's dynamic loader and C++ library.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Linked statically: the two programs copy to any 64-bit ARM system with
+# nothing else to install, and qemu needs no -L. (With -L, qemu looks up
+# every absolute path in the target's library tree first, so "/" names
+# /usr/aarch64-linux-gnu and a directory opened as "/" is the wrong one.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

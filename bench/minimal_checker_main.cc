@@ -1,0 +1,125 @@
+// The checker's required file operations and nothing else, for the
+// benchmark to hold statwrd against: names spelled exactly as they are on
+// disk, no case-insensitive lookup, no checks beyond what the walk needs.
+// One read of each block of records, one write-back per lowered
+// statistic, the lock files, one append per warning and per log line, one
+// console row per violation; the settings read and saved as the checker
+// does. Not a tool: it trusts its installation.
+//
+//   minimal-checker PROGRAM_DIR
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "checker/player_record.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+using namespace warden;
+
+void Lock(int dir, const char* name) {
+  int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) close(fd);
+}
+
+void Append(int fd, const std::string& line) {
+  std::string out = line + "\r\n";
+  if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(101);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  int prog = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  SettingsRecord settings;
+  Lock(prog, "STATWRD.DAX");
+  struct stat st;
+  fstatat(prog, "STATWRD.DAT", &st, 0);
+  int fd = openat(prog, "STATWRD.DAT", O_RDONLY | O_CLOEXEC);
+  if (pread(fd, settings.bytes.data(), kSettingsSize, 0) != kSettingsSize) return 100;
+  close(fd);
+  unlinkat(prog, "STATWRD.DAX", 0);
+  int game = open(settings.GameDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int logs = open(settings.LogPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Lock(logs, "STATWRD.LOX");
+  int log = openat(logs, "STATWRD.LOG", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  for (int i = 0; i < 6; ++i) Append(log, std::string(79, '-'));
+  fstatat(game, "PLAYER.DAT", &st, 0);
+  Lock(game, "PLAYER.DAX");
+  int players = openat(game, "PLAYER.DAT", O_RDWR | O_CLOEXEC);
+  fstat(players, &st);
+  long records = st.st_size / kPlayerRecordSize;
+  const long kBlock = 65536 / kPlayerRecordSize;
+  static uint8_t block[kBlock * kPlayerRecordSize];
+  long violations = 0;
+  char row[160];
+  for (long first = 0; first < records; first += kBlock) {
+    ssize_t got = pread(players, block, sizeof block, first * kPlayerRecordSize);
+    long in_block = got / kPlayerRecordSize;
+    for (long i = 0; i < in_block; ++i) {
+      PlayerRecord player;
+      memcpy(player.bytes.data(), block + i * kPlayerRecordSize, kPlayerRecordSize);
+      int level = player.Level() < 1 ? 1 : player.Level() > kLevels ? kLevels : player.Level();
+      for (int s = 0; s < kStatisticCount; ++s) {
+        Statistic statistic = static_cast<Statistic>(s);
+        int16_t value = player.Get(statistic), maximum = settings.Limit(level, ColumnOf(statistic));
+        if (value <= maximum || settings.CheckFlag(statistic) != 1) continue;
+        long index = first + i;
+        int n =
+            snprintf(row, sizeof row, " PN#: %3ld NAME: %20s LEVEL: %2d MAX: %5d ALLOWED: %5d\n",
+                     index, "", level, value, maximum);
+        fwrite(row, 1, n, stdout);  // buffered, as statwrd writes its console
+        player.Set(statistic, maximum);
+        // The warning: the template's presence, its lock, its read; the
+        // mail's lock and append; the releases.
+        fstatat(prog, "WARNMSG.DAT", &st, 0);
+        Lock(prog, "WARNMSG.DAX");
+        char text[4096];
+        int t = openat(prog, "WARNMSG.DAT", O_RDONLY | O_CLOEXEC);
+        ssize_t size = pread(t, text, sizeof text, 0);
+        close(t);
+        std::string mail_lock = "MAIL" + std::to_string(index) + ".DAX";
+        std::string mail_name = "mail" + std::to_string(index) + ".dat";
+        Lock(game, mail_lock.c_str());
+        int mail = openat(game, mail_name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        Append(mail, std::string(text, size > 2 ? size - 2 : 0));
+        close(mail);
+        unlinkat(game, mail_lock.c_str(), 0);
+        unlinkat(prog, "WARNMSG.DAX", 0);
+        Append(log, std::string(row, n - 1));
+        if (pwrite(players, player.bytes.data(), kPlayerRecordSize, index * kPlayerRecordSize) !=
+            kPlayerRecordSize)
+          return 101;
+        ++violations;
+      }
+    }
+  }
+  for (int i = 0; i < 3; ++i) Append(log, std::string(79, '-'));
+  close(log);
+  unlinkat(logs, "STATWRD.LOX", 0);
+  Lock(game, "LOGNOW.TXX");
+  int news = openat(game, "LOGNOW.TXT", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  Append(news, "news");
+  close(news);
+  unlinkat(game, "LOGNOW.TXX", 0);
+  close(players);
+  unlinkat(game, "PLAYER.DAX", 0);
+  // The settings saved as the checker saves them: a new file, flushed,
+  // renamed into place, the directory flushed.
+  Lock(prog, "STATWRD.DAX");
+  int temp = openat(prog, ".STATWRD.DAT.bench", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (write(temp, settings.bytes.data(), kSettingsSize) != kSettingsSize) return 101;
+  fsync(temp);
+  close(temp);
+  renameat(prog, ".STATWRD.DAT.bench", prog, "STATWRD.DAT");
+  fsync(prog);
+  unlinkat(prog, "STATWRD.DAX", 0);
+  printf("Total Violations: %ld\n", violations);
+  return 0;
+}

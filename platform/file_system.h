@@ -1,0 +1,293 @@
+// The host calls that Files makes, behind one interface, as ninja's
+// DiskInterface and leveldb's Env: PosixFileSystem makes them on Linux,
+// FaultyFileSystem wraps any of them to fail or stop at a chosen call, and
+// a Windows form can stand beside the POSIX one without Files changing.
+//
+// Shape of the seam.
+// - Every file and directory is reached through a handle (an int, -1 for
+//   none: a POSIX descriptor, or an index into a Windows form's own table
+//   of HANDLEs): a directory handle is opened once and names inside it are
+//   given relative to it, as the *at calls take them. kCurrentDir stands
+//   for the process's current directory; Open/OpenDir/Stat also take an
+//   absolute path when dir is kCurrentDir.
+// - Every call returns 0 or a host error as a <cerrno> number (ENOENT,
+//   EACCES, EEXIST, ENOSPC, ...; std::errc names the same numbers), so the
+//   DOS mapping lives in one place above the seam. A Windows form maps its
+//   GetLastError codes onto these numbers.
+// - Names are bytes, passed as given; no case folding happens below the
+//   seam (a Windows form will fold by itself: that is fine, Files only
+//   asks, it never relies on two spellings being two files).
+// - Files relies on: an exclusive create that fails with EEXIST when any
+//   file has the name (the lock protocol), Rename replacing its target in
+//   one step, Link failing with EEXIST, and a watch that reports every
+//   change another process has finished before ReadEvents returns.
+// - Nothing here is POSIX-only except what is marked so: the watch calls
+//   are optional (a form without them returns ENOSYS and Files falls back
+//   to timestamps), and FileInfo's identity is (device, inode) on POSIX,
+//   (volume serial, file index) on Windows.
+#ifndef STATWARDEN_PLATFORM_FILE_SYSTEM_H_
+#define STATWARDEN_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace warden {
+
+constexpr int kCurrentDir = -100;  // AT_FDCWD's role; never a real handle
+
+struct FileInfo {
+  enum class Type { kFile, kDirectory, kSymlink, kOther };
+  Type type = Type::kOther;
+  uint64_t size = 0;
+  uint64_t device = 0;  // with inode: the file's identity
+  uint64_t inode = 0;
+  int64_t modified_ns = 0;  // last change of the contents (for a directory: its names)
+  int64_t changed_ns = 0;   // last change of the contents or the metadata
+  uint32_t mode = 0;        // permission bits, 07777 on POSIX
+  uint32_t links = 1;       // names of it; 0 for a directory removed while held
+};
+
+// How a file is opened. Every open is close-on-exec and never blocks (a
+// FIFO planted in a file's place cannot hang us).
+struct OpenMode {
+  bool read = true;
+  bool write = false;
+  bool append = false;     // every write at the end
+  bool create = false;     // made when missing
+  bool exclusive = false;  // with create: fails with EEXIST when there
+  bool truncate = false;
+  bool no_follow = true;  // a symlink in the last component fails (ELOOP)
+};
+
+// One changed name inside a watched directory.
+struct DirEvent {
+  enum class Kind { kAdded, kRemoved, kLost };  // kLost: events were dropped, re-read
+  Kind kind = Kind::kAdded;
+  std::string name;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a directory (follows symlinks, as a path component does). A
+  // directory that may be searched but not read still gives a handle, good
+  // for the names inside it but not for a listing (POSIX: O_PATH).
+  virtual int OpenDir(int dir, const std::string& name, int* handle) = 0;
+  virtual int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) = 0;
+  virtual int Close(int handle) = 0;
+
+  // Stat of a name (follow: through a symlink in the last component) and
+  // of an open handle.
+  virtual int Stat(int dir, const std::string& name, bool follow, FileInfo* info) = 0;
+  virtual int StatHandle(int handle, FileInfo* info) = 0;
+
+  // Reads and writes. *done is how many bytes moved. ReadAt is one read:
+  // less than asked is the end of the file. Writes go on until all is
+  // written or fail (ENOSPC for a full disk), *done saying how much went.
+  // Write goes to the end when the file was opened for appending.
+  virtual int ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) = 0;
+  virtual int Write(int handle, const void* bytes, size_t size, size_t* done) = 0;
+  virtual int WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) = 0;
+  virtual int Truncate(int handle, uint64_t size) = 0;
+  virtual int Sync(int handle) = 0;
+  virtual int SetMode(int handle, uint32_t mode) = 0;
+
+  // Names. Rename replaces what has the new name; Link gives a file a
+  // second name only when nothing has it (EEXIST otherwise).
+  virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
+  virtual int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
+  virtual int Unlink(int dir, const std::string& name) = 0;
+  // A new file "prefix" + a unique suffix, opened for writing; *name is
+  // the name it got.
+  virtual int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) = 0;
+
+  // Every name in a directory but "." and "..", from its start, one call
+  // of each per name (nothing kept: a directory of 200,000 names costs no
+  // more memory than its longest name).
+  virtual int ListDir(int dir, const std::function<void(const char* name)>& each) = 0;
+
+  // Watches (inotify on Linux; optional). Watch asks for the names added to
+  // or removed from an open directory; ReadEvents gives what happened since
+  // the last call, without waiting. Every change that another process has
+  // finished before ReadEvents is called is in its answer.
+  virtual int Watch(int dir_handle, int* watch) = 0;
+  virtual int Unwatch(int watch) = 0;
+  virtual int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) = 0;
+
+  // The wall clock as file timestamps see it, and a sleep; the timestamp
+  // rule of the name lookup needs both.
+  virtual int64_t NowNs() = 0;
+  virtual void SleepNs(int64_t ns) = 0;
+  // The coarsest step of a directory's modification time on the file
+  // system that holds it (a change within it may leave the time as it was).
+  virtual int64_t TimestampGranularityNs(const FileInfo& dir_info) = 0;
+
+  // The host's path syntax and name rule, as DosNames needs them (the
+  // POSIX ones here). The separator the host spells a path with. The length
+  // of the root at the start of a path whose separators are all "/": 0 for
+  // a relative path, -1 for one that names nothing on this host (a drive
+  // letter on POSIX; on Windows it is the drive). Whether the host's own
+  // lookup already ignores the case of names, so that no listing is needed
+  // for another spelling (Windows).
+  virtual char Separator() { return '/'; }
+  virtual int RootLength(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') return -1;
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+  }
+  virtual bool NamesIgnoreCase() { return false; }
+};
+
+// The calls as Linux makes them. With watches off (or where inotify cannot
+// be had) Watch returns ENOSYS; STATWARDEN_NO_INOTIFY=1 in the environment
+// turns them off too, so the timestamp path can be tested end to end.
+// POSIX-only.
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(bool watches = true);
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  int OpenDir(int dir, const std::string& name, int* handle) override;
+  int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) override;
+  int Close(int handle) override;
+  int Stat(int dir, const std::string& name, bool follow, FileInfo* info) override;
+  int StatHandle(int handle, FileInfo* info) override;
+  int ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) override;
+  int Write(int handle, const void* bytes, size_t size, size_t* done) override;
+  int WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Sync(int handle) override;
+  int SetMode(int handle, uint32_t mode) override;
+  int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
+  int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
+  int Unlink(int dir, const std::string& name) override;
+  int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
+  int ListDir(int dir, const std::function<void(const char* name)>& each) override;
+  int Watch(int dir_handle, int* watch) override;
+  int Unwatch(int watch) override;
+  int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;
+  int64_t NowNs() override;
+  void SleepNs(int64_t ns) override;
+  int64_t TimestampGranularityNs(const FileInfo& dir_info) override;
+
+ private:
+  bool watches_;
+  int inotify_ = -1;  // opened at the first Watch
+};
+
+// WindowsFileSystem, the calls as Windows makes them (file_system-win32.cc,
+// reached through HostFileSystem): names from their
+// CP437 bytes through the wide-character API, handles an index into its
+// own table of HANDLEs, a directory handle the directory held open with
+// its full path (the names inside it are reached by path: Windows has no
+// *at calls). No watches: Files keeps to the timestamps there, and the
+// system's own lookup ignores case. Windows-only.
+
+// The one file system of the host (PosixFileSystem, WindowsFileSystem),
+// for Files made without a seam.
+FileSystem& HostFileSystem();
+
+// The calls of a FileSystem, each counted; the plan picks calls by their
+// operation (and, for named calls, a part of the name) and fails them with
+// a chosen error, or stops the program there (a crash point: _exit at once,
+// nothing flushed, no lock removed). Used by the in-process fault tests.
+class FaultyFileSystem : public FileSystem {
+ public:
+  enum class Op {
+    kOpenDir,
+    kOpen,
+    kClose,
+    kStat,
+    kStatHandle,
+    kReadAt,
+    kWrite,
+    kWriteAt,
+    kTruncate,
+    kSync,
+    kSetMode,
+    kRename,
+    kLink,
+    kUnlink,
+    kCreateTemp,
+    kListDir,
+    kWatch,
+    kReadEvents,
+    kAny
+  };
+  static const char* OpName(Op op);
+
+  struct Fault {
+    Op op = Op::kAny;
+    std::string name_part;      // "" for any; else the call's name must hold it
+    int nth = 1;                // the first matching call that fails (1-based)
+    bool from_then_on = false;  // every matching call from the nth on
+    int error = 5;              // EIO
+    bool stop = false;          // _exit(kStopExitCode) instead of failing
+  };
+  static constexpr int kStopExitCode = 86;
+
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  void Inject(const Fault& fault) { faults_.push_back({fault, 0}); }
+  void Clear() { faults_.clear(); }
+  // Runs after every call that succeeded (op, name), before it returns:
+  // lets a test act as another program at an exact moment.
+  std::function<void(Op, const std::string&)> after_call;
+  // Every call made, in order (op and name), when recording.
+  bool record = false;
+  std::vector<std::pair<Op, std::string>> calls;
+  long count(Op op) const;
+  long total() const { return static_cast<long>(calls.size()); }
+  // The number of faults injected so far.
+  int injected() const { return injected_; }
+
+  int OpenDir(int dir, const std::string& name, int* handle) override;
+  int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) override;
+  int Close(int handle) override;
+  int Stat(int dir, const std::string& name, bool follow, FileInfo* info) override;
+  int StatHandle(int handle, FileInfo* info) override;
+  int ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) override;
+  int Write(int handle, const void* bytes, size_t size, size_t* done) override;
+  int WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Sync(int handle) override;
+  int SetMode(int handle, uint32_t mode) override;
+  int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
+  int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
+  int Unlink(int dir, const std::string& name) override;
+  int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
+  int ListDir(int dir, const std::function<void(const char* name)>& each) override;
+  int Watch(int dir_handle, int* watch) override;
+  int Unwatch(int watch) override { return real_.Unwatch(watch); }
+  int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;
+  int64_t NowNs() override { return real_.NowNs(); }
+  void SleepNs(int64_t ns) override { real_.SleepNs(ns); }
+  int64_t TimestampGranularityNs(const FileInfo& info) override {
+    return real_.TimestampGranularityNs(info);
+  }
+  char Separator() override { return real_.Separator(); }
+  int RootLength(const std::string& path) override { return real_.RootLength(path); }
+  bool NamesIgnoreCase() override { return real_.NamesIgnoreCase(); }
+
+ private:
+  // 0 to go ahead, else the error the call fails with.
+  int Before(Op op, const std::string& name);
+  int After(Op op, const std::string& name, int result);
+
+  FileSystem& real_;
+  struct Planned {
+    Fault fault;
+    int seen;
+  };
+  std::vector<Planned> faults_;
+  int injected_ = 0;
+};
+
+}  // namespace warden
+
+#endif

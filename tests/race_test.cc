@@ -1,0 +1,149 @@
+// Another program makes a file while a run is under way, at the worst
+// moment: right after one of our own creates in the same directory, within
+// one timestamp tick, when the directory's time cannot tell the two
+// changes apart. The checker must use that file, never make one beside it.
+// With a watch of the directory and with timestamps alone.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "checker/checker_run.h"
+#include "platform/file_system.h"
+#include "support/locks.h"
+#include "tests/installation.h"
+
+namespace warden {
+namespace {
+
+using Op = FaultyFileSystem::Op;
+
+// Makes path with bytes in a process of its own, as the game would.
+void AnotherProgramMakes(const std::string& path, const std::string& bytes) {
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    bool ok =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    _exit(ok && close(fd) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_GT(child, 0);
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+}
+
+struct RaceCase {
+  bool watches;
+  const char* spelling;  // what the other program calls its file
+};
+
+class RaceTest : public ::testing::TestWithParam<RaceCase> {
+ protected:
+  void SetUp() override {
+    in.TurnOnLogAndNews();
+    in.WriteTemplate("1hit points |OH to |CH\r\n");
+    // error.log, should a run fail, goes to the current directory.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    old_cwd = here;
+    ASSERT_EQ(chdir(in.root().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(old_cwd.c_str()), 0); }
+  // When our own create of ours (a name in dir) has just succeeded, once.
+  void After(const std::string& ours, std::function<void()> act) {
+    auto done = std::make_shared<bool>(false);
+    fs.after_call = [ours, act, done](Op op, const std::string& name) {
+      if (op == Op::kOpen && name == ours && !*done) {
+        *done = true;
+        act();
+      }
+    };
+  }
+  std::string spelling(const std::string& upper) {
+    // "Mail599.Dat" style from the parameter's pattern.
+    std::string s = GetParam().spelling;
+    return s == "upper" ? upper : s == "mixed" ? Mixed(upper) : FoldCase(upper);
+  }
+  static std::string Mixed(const std::string& upper) {
+    std::string s = FoldCase(upper);
+    s[0] = upper[0];
+    size_t dot = s.find('.');
+    if (dot != std::string::npos && dot + 1 < s.size()) s[dot + 1] = upper[dot + 1];
+    return s;
+  }
+
+  // The file systems outlive the installation's Files, which use them.
+  PosixFileSystem posix{GetParam().watches};
+  FaultyFileSystem fs{posix};
+  Installation in;
+  std::string old_cwd;
+};
+
+TEST_P(RaceTest, AMailFileMadeRightAfterOurLockIsAppendedTo) {
+  in.WriteSettings();
+  std::vector<TestPlayer> players(600);
+  for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
+  players[599] = Installation::Cheater();
+  in.WritePlayers(players);
+  std::string theirs = spelling("MAIL599.DAT");
+  // Our lock of the mail file is the create right before the mail's lookup.
+  After("MAIL599.DAX", [&] { AnotherProgramMakes(in.game() + theirs, "from the game\r\n"); });
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  std::vector<std::string> mails;
+  for (const std::string& name : Entries(in.game()))
+    if (FoldCase(name) == "mail599.dat") mails.push_back(name);
+  EXPECT_EQ(mails, std::vector<std::string>{theirs});
+  EXPECT_EQ(ReadFile(in.game() + theirs), "from the game\r\nhit points 70 to 50\r\n");
+}
+
+TEST_P(RaceTest, APlayerFileMadeRightAfterOurCreateIsTheOneWalked) {
+  // The log lives in the game directory: its lock is our create there.
+  in.settings.SetLogPath(in.game());
+  in.WriteSettings();
+  in.WritePlayers({});
+  unlink((in.game() + "PLAYER.DAT").c_str());
+  std::string theirs = spelling("PLAYER.DAT");
+  std::string players = PlayerBytes(Installation::Cheater());
+  After("STATWRD.LOX", [&] { AnotherProgramMakes(in.game() + theirs, players); });
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  EXPECT_NE(ReadFile(in.game() + theirs), players);  // the cheater was lowered in it
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAT") && theirs != "PLAYER.DAT");
+}
+
+TEST_P(RaceTest, ALockMadeRightAfterOurCreateIsWaitedFor) {
+  in.settings.SetLogPath(in.game());
+  in.WriteSettings();
+  in.WritePlayers({Installation::Cheater()});
+  std::string theirs = spelling("PLAYER.DAX");
+  After("STATWRD.LOX", [&] { AnotherProgramMakes(in.game() + theirs, ""); });
+  // Whenever we make the player file's lock, theirs must be gone: taken
+  // over as stale after the wait, never a second lock beside it.
+  bool beside = false;
+  auto hook = fs.after_call;
+  fs.after_call = [&, hook](Op op, const std::string& name) {
+    if (op == Op::kOpen && name == "PLAYER.DAX" && theirs != "PLAYER.DAX")
+      beside |= Exists(in.game() + theirs);
+    hook(op, name);
+  };
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  EXPECT_FALSE(beside);
+  EXPECT_GE(in.clock().sleeps(), kStaleLockPoll - 1);  // it waited for theirs
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, RaceTest,
+                         ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"},
+                                           RaceCase{true, "lower"}, RaceCase{false, "upper"},
+                                           RaceCase{false, "mixed"}, RaceCase{false, "lower"}),
+                         [](const auto& test_info) {
+                           return std::string(test_info.param.watches ? "inotify_"
+                                                                      : "timestamps_") +
+                                  test_info.param.spelling;
+                         });
+
+}  // namespace
+}  // namespace warden
