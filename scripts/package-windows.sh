@@ -24,13 +24,8 @@ for exe in statwrd.exe ward-cfg.exe; do
 done
 # CR LF, as DOS and Notepad have text; the template as the game reads it.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
-if [ -f "$ROOT/docs/WARNMSG.DAT" ]; then
-  crlf "$ROOT/docs/WARNMSG.DAT" "$stage/STATWRD/WARNMSG.DAT"
-else
-  # The sample of the README, between its fences.
-  sed -n '/^; STATWARDEN warning template/,/^```/p' "$ROOT/README.md" | sed '$d' > "$stage/warnmsg.txt"
-  crlf "$stage/warnmsg.txt" "$stage/STATWRD/WARNMSG.DAT"
-fi
+# The sample template the Linux install and package ship.
+crlf "$ROOT/share/WARNMSG.DAT" "$stage/STATWRD/WARNMSG.DAT"
 [ -s "$stage/STATWRD/WARNMSG.DAT" ] || { echo "package-windows.sh: no sample template" >&2; exit 1; }
 crlf "$ROOT/packaging/windows/README.txt" "$stage/STATWRD/README.TXT"
 
