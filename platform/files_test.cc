@@ -17,45 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/halt.h"
+#include "platform/files_testing.h"
 #include "tests/file_size_limit.h"
 #include "tests/test_support.h"
 
 namespace warden {
 namespace {
-
-// The code of the run-time error that body ends the program with, or 0.
-int RunTimeError(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Halt& halt) {
-    EXPECT_TRUE(halt.runtime_error);
-    return halt.code;
-  }
-  return 0;
-}
-
-
-
-class FilesTest : public ::testing::Test {
- protected:
-  std::vector<std::string> ReadLines(const std::string& name) {
-    std::vector<std::string> lines;
-    DosFile f;
-    files.OpenText(f, name);
-    while (!files.EndOfText(f)) lines.push_back(files.ReadLine(f));
-    files.Close(f);
-    return lines;
-  }
-  void Append(const std::string& name, const std::vector<std::string>& lines) {
-    DosFile f;
-    files.AppendText(f, name);
-    for (const std::string& l : lines) files.WriteLine(f, l);
-    files.Close(f);
-  }
-
-  ScratchDir dir;
-  Files files;
-};
 
 TEST_F(FilesTest, ReadsLinesByTheDosTextRules) {
   using Lines = std::vector<std::string>;
