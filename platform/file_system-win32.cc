@@ -120,7 +120,8 @@ class WindowsFileSystem : public FileSystem {
 
   int Close(int handle) override {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (handle < 0 || handle >= static_cast<int>(entries_.size()) || !entries_[handle]) return EBADF;
+    if (handle < 0 || handle >= static_cast<int>(entries_.size()) || !entries_[handle])
+      return EBADF;
     bool closed = CloseHandle(entries_[handle]->handle);
     entries_[handle].reset();
     return closed ? 0 : EIO;
@@ -129,7 +130,8 @@ class WindowsFileSystem : public FileSystem {
   int Stat(int dir, const std::string& name, bool follow, FileInfo* info) override {
     std::wstring path = Path(dir, name);
     HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+                           FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       // Some files cannot be opened even for their attributes (a paging
       // file, one held by a program that shares nothing): their name and
@@ -141,7 +143,7 @@ class WindowsFileSystem : public FileSystem {
         return ErrnoOfSystem(error);
       *info = FileInfo{};
       info->type = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? FileInfo::Type::kDirectory
-                                                                     : FileInfo::Type::kFile;
+                                                                    : FileInfo::Type::kFile;
       info->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
       info->modified_ns = info->changed_ns = Nanoseconds(data.ftLastWriteTime);
       return 0;
@@ -149,7 +151,8 @@ class WindowsFileSystem : public FileSystem {
     BY_HANDLE_FILE_INFORMATION by;
     bool seen = GetFileInformationByHandle(h, &by);
     int err = seen ? 0 : LastErrno();
-    if (seen) *info = InfoOf(by, h, !follow && (by.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT));
+    if (seen)
+      *info = InfoOf(by, h, !follow && (by.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT));
     CloseHandle(h);
     return err;
   }
@@ -214,7 +217,9 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Windows files have no permission bits: the attributes stay as they are.
-  int SetMode(int handle, uint32_t) override { return HandleOf(handle) == INVALID_HANDLE_VALUE ? EBADF : 0; }
+  int SetMode(int handle, uint32_t) override {
+    return HandleOf(handle) == INVALID_HANDLE_VALUE ? EBADF : 0;
+  }
 
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
     // In one step or not at all; back only once the new name is on the disk.
@@ -225,7 +230,8 @@ class WindowsFileSystem : public FileSystem {
   }
 
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
-    if (!CreateHardLinkW(Path(to_dir, to).c_str(), Path(from_dir, from).c_str(), nullptr)) return LastErrno();
+    if (!CreateHardLinkW(Path(to_dir, to).c_str(), Path(from_dir, from).c_str(), nullptr))
+      return LastErrno();
     return 0;
   }
 
@@ -265,7 +271,8 @@ class WindowsFileSystem : public FileSystem {
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : ErrnoOfSystem(error);
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0
+                                                                           : ErrnoOfSystem(error);
     }
     do {
       std::wstring_view wide = found.cFileName;
