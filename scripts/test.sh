@@ -2,9 +2,9 @@
 # Builds everything and runs every test (unit, end to end, real terminal,
 # DOSBox peer); then the unit and in-process tests again, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the format of the lines
-# changed since the format was adopted; the Debian package's test; and the
-# whole suite again for aarch64 under qemu-user. Installs what a fresh
-# Debian machine lacks first.
+# changed since the format was adopted; the Debian package's test; the
+# whole suite again for aarch64 under qemu-user; and the Windows build with
+# its suite under Wine. Installs what a fresh Debian machine lacks first.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
