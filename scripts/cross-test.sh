@@ -41,6 +41,11 @@ if [ ! -f "$gtest/.installed" ]; then
   touch "$gtest/.installed"
 fi
 
+# A toolchain file changed since the build directory was configured: its
+# flags (the *_INIT ones) are read only by a first configure.
+if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
 cmake --build "$build" -j"${CROSS_JOBS:-6}"
