@@ -66,8 +66,8 @@ void TerminalConsole::Start() {
 void TerminalConsole::Finish() {
   if (finished_) return;
   // The last screen is sent: a terminal without an alternate screen keeps
-  // it, as DOS leaves it.
-  Flush();
+  // it, as DOS leaves it. (The destructor comes here too: no virtual call.)
+  TerminalConsole::Flush();
   finished_ = true;
   if (!started_) {
     out_ += kTerminalReset;
