@@ -18,6 +18,7 @@
 #include "platform/sgr.h"
 #include "platform/standard_fds.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_mode.h"
 #include "support/command_line.h"
 
 int main(int argc, char** argv) {

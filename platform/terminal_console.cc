@@ -1,140 +1,17 @@
 #include "platform/terminal_console.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/sgr.h"
+#include "platform/terminal_mode.h"
+#include "platform/terminal_signals.h"
+#include "platform/write_all.h"
 
 namespace warden {
 
 namespace {
-
-// The terminal that a console holds, as the signal handlers need it: they
-// may only use what is ready here and calls that are safe in a handler.
-struct HeldTerminal {
-  volatile sig_atomic_t held = 0;
-  int mode_fd = -1;  // whose termios modes are changed
-  int out_fd = -1;
-  bool have_modes = false;
-  termios saved{}, raw{};
-};
-HeldTerminal g_terminal;
-volatile sig_atomic_t g_repaint = 0;
-volatile sig_atomic_t g_resized = 0;
-
-// Colours reset, autowrap on, cursor shown: how a shell expects to find
-// the terminal.
-const char kRelease[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-// The editor draws on the terminal's alternate screen, so that the shell's
-// screen (and its cursor) is back as it was when the editor lets go.
-const char kLeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-const char kTake[] = "\x1b[?1049h\x1b[?7l";  // the alternate screen, autowrap off
-
-// False when the terminal is gone, with errno saying why.
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      poll(&out, 1, 1000);
-      continue;
-    }
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;  // the terminal is gone
-    bytes += n;
-    size -= n;
-  }
-  return true;
-}
-
-// Both safe in a signal handler.
-void ReleaseTerminal() {
-  WriteAll(g_terminal.out_fd, kLeaveScreen, sizeof kLeaveScreen - 1);
-  if (g_terminal.have_modes) tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
-}
-
-void TakeTerminal() {
-  if (g_terminal.have_modes) tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.raw);
-  WriteAll(g_terminal.out_fd, kTake, sizeof kTake - 1);
-}
-
-// Signals that end the program: the terminal is given back, then the
-// signal does what it would have done (SA_RESETHAND restored its default).
-void OnEndingSignal(int signal_number) {
-  if (g_terminal.held) {
-    g_terminal.held = 0;
-    ReleaseTerminal();
-  }
-  raise(signal_number);  // delivered as the handler returns
-}
-
-void OnStopSignal(int) {
-  int saved_errno = errno;
-  if (g_terminal.held) ReleaseTerminal();
-  struct sigaction mine, stop{};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &mine);
-  raise(SIGTSTP);
-  sigset_t tstp, before;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, &before);  // the stop happens here
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  sigaction(SIGTSTP, &mine, nullptr);
-  if (g_terminal.held) {
-    TakeTerminal();
-    g_repaint = 1;
-  }
-  errno = saved_errno;
-}
-
-// Also after a SIGSTOP, which cannot be caught: whoever had the terminal in
-// the meantime may have changed its modes and its screen.
-void OnContinue(int) {
-  int saved_errno = errno;
-  if (g_terminal.held) {
-    TakeTerminal();
-    g_repaint = 1;
-  }
-  errno = saved_errno;
-}
-
-void OnResize(int) {
-  g_resized = 1;
-  g_repaint = 1;
-}
-
-struct Handler {
-  int signal_number;
-  void (*handler)(int);
-  unsigned flags;
-};
-const Handler kHandlers[] = {
-    {SIGTERM, OnEndingSignal, SA_RESETHAND},
-    {SIGHUP, OnEndingSignal, SA_RESETHAND},
-    {SIGQUIT, OnEndingSignal, SA_RESETHAND},
-    {SIGABRT, OnEndingSignal, SA_RESETHAND},
-    {SIGSEGV, OnEndingSignal, SA_RESETHAND},
-    {SIGBUS, OnEndingSignal, SA_RESETHAND},
-    {SIGFPE, OnEndingSignal, SA_RESETHAND},
-    {SIGILL, OnEndingSignal, SA_RESETHAND},
-    {SIGTSTP, OnStopSignal, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
-    {SIGWINCH, OnResize, SA_RESTART},
-};
-constexpr int kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
-struct sigaction g_previous[kHandlerCount];
 
 void AppendNumber(int n, std::string* out) { *out += std::to_string(n); }
 
@@ -169,14 +46,6 @@ int GlyphLength(uint8_t byte) {
 
 }  // namespace
 
-bool TerminalSize(int fd, int* columns, int* rows) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-  *columns = size.ws_col;
-  *rows = size.ws_row;
-  return true;
-}
-
 TerminalConsole::TerminalConsole(int in_fd, int out_fd, bool bright_colours)
     : in_fd_(in_fd), out_fd_(out_fd), bright_(bright_colours), source_(in_fd), decoder_(source_) {
   source_.set_on_signal([this] { return OnSignal(); });
@@ -186,30 +55,9 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, bool bright_colours)
 TerminalConsole::~TerminalConsole() { TerminalConsole::Finish(); }
 
 void TerminalConsole::Start() {
-  if (started_ || g_terminal.held) return;
+  if (started_ || !HoldTerminal(in_fd_, out_fd_)) return;
   started_ = true;
-  g_terminal.mode_fd = in_fd_;
-  g_terminal.out_fd = out_fd_;
-  g_terminal.have_modes = tcgetattr(in_fd_, &g_terminal.saved) == 0;
-  if (g_terminal.have_modes) {
-    termios& raw = g_terminal.raw;
-    raw = g_terminal.saved;
-    // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-V and CR reach the program as bytes.
-    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK | PARMRK);
-    raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-  }
-  g_repaint = 0;
-  g_resized = 0;
-  g_terminal.held = 1;
-  for (int i = 0; i < kHandlerCount; ++i) {
-    struct sigaction action{};
-    action.sa_handler = kHandlers[i].handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = static_cast<int>(kHandlers[i].flags);
-    sigaction(kHandlers[i].signal_number, &action, &g_previous[i]);
-  }
+  InstallTerminalSignalHandlers();
   TakeTerminal();
   QuerySize();
   Invalidate();
@@ -218,19 +66,17 @@ void TerminalConsole::Start() {
 void TerminalConsole::Finish() {
   if (finished_) return;
   // The last screen is sent: a terminal without an alternate screen keeps
-  // it, as DOS leaves it.
-  Flush();
+  // it, as DOS leaves it. (The destructor comes here too: no virtual call.)
+  TerminalConsole::Flush();
   finished_ = true;
   if (!started_) {
-    out_ += kRelease;
+    out_ += kTerminalReset;
     WriteOut();
     return;
   }
-  g_terminal.held = 0;
-  for (int i = 0; i < kHandlerCount; ++i) sigaction(kHandlers[i].signal_number, &g_previous[i], nullptr);
-  WriteAll(out_fd_, kLeaveScreen, sizeof kLeaveScreen - 1);
+  ReleaseTerminal();
+  RestoreSignalHandlers();
   bytes_written_ += sizeof kLeaveScreen - 1;
-  if (g_terminal.have_modes) tcsetattr(in_fd_, TCSADRAIN, &g_terminal.saved);
   // What the program said on leaving (a failure message, "^C") went onto
   // the alternate screen, which is gone now: it is said again on the
   // shell's screen, where the shell's cursor stands at the start of a line.
@@ -275,7 +121,7 @@ void TerminalConsole::GotoXY(int x, int y) {
 
 void TerminalConsole::Report(std::string_view text) {
   Finish();
-  WriteAll(1, text.data(), text.size());
+  (void)WriteAll(1, text);  // nowhere left to say that it failed
 }
 
 int TerminalConsole::ReadKey() {
@@ -288,7 +134,7 @@ int TerminalConsole::ReadKey() {
 
 bool TerminalConsole::OnSignal() {
   if (BreakRequested()) return true;
-  if (started_ && g_repaint) Flush();
+  if (started_ && RepaintAsked()) Flush();
   return false;
 }
 
@@ -305,12 +151,8 @@ void TerminalConsole::QuerySize() {
 
 void TerminalConsole::Flush() {
   if (finished_) return;
-  if (started_ && g_repaint) {
-    g_repaint = 0;
-    if (g_resized) {
-      g_resized = 0;
-      QuerySize();
-    }
+  if (bool resized = false; started_ && TakeRepaint(&resized)) {
+    if (resized) QuerySize();
     Invalidate();
   }
   if (shown_valid_) {
@@ -415,7 +257,7 @@ void TerminalConsole::PlaceCursor() {
 }
 
 void TerminalConsole::WriteOut() {
-  if (write_error_ == 0 && !WriteAll(out_fd_, out_.data(), out_.size())) write_error_ = errno;
+  if (write_error_ == 0) write_error_ = WriteAll(out_fd_, out_);
   bytes_written_ += static_cast<long long>(out_.size());
   out_.clear();
 }

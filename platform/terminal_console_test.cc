@@ -654,7 +654,7 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
       p.TextBackground(1);
       p.ClrScr();
       p.WriteLn("THE EDITOR'S SCREEN");
-      p.console.Flush();
+      console.Flush();
       c.body(p);
     });
     vt.Feed(Drain(master_));
