@@ -661,6 +661,7 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
     EXPECT_EQ(code, c.exit_code) << c.name;
     EXPECT_FALSE(vt.alternate()) << c.name;
     std::vector<std::string> rows;
+    rows.reserve(kScreenHeight);
     for (int r = 0; r < kScreenHeight; ++r) rows.push_back(vt.Text(r));
     std::vector<std::string> want(kScreenHeight);
     want[0] = kShell;
