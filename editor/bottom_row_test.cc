@@ -194,7 +194,7 @@ std::vector<int> EveryField() {
     k.Scan(59).Key(kBackspaceKey, 3).Text("-32768").Key(kEnterKey);
   };
   k.Key('1');
-  for (int key : {'1', 'L', 'a', 'B'}) text_field(key, 8);
+  for (int key : {int{'1'}, int{'L'}, int{'a'}, int{'B'}}) text_field(key, 8);
   text_field('c', 70);
   for (int key = '2'; key <= '8'; ++key) k.Key(key).Key('y');
   k.Key('2').Scan(68);
@@ -215,7 +215,7 @@ TEST(BottomRow, EveryFieldAndCtrlCAfterEveryKey) {
   for (bool longest : {false, true}) {
     for (size_t n = 0; n <= keys.size(); ++n) {
       WatchedRun run(longest);
-      std::vector<int> cut(keys.begin(), keys.begin() + n);
+      std::vector<int> cut(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
       int code = run.Run(cut);
       EXPECT_EQ(code, n == keys.size() ? 0 : 255) << n;
       ExpectNoFaults(run, {}, (longest ? "longest values, " : "") + std::to_string(n) + " keys");

@@ -69,6 +69,7 @@ int FdByteSource::Read(int timeout_ms) {
       length_ = next_ = 0;
       for (DWORD i = 0; i < count; ++i) {
         if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+          AskRepaint();
           if (on_signal_) on_signal_();  // the owner repaints
           continue;
         }

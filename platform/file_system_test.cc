@@ -73,7 +73,8 @@ TEST(FaultyFileSystem, FailsTheChosenCalls) {
   } cases[] = {
       {"the second stat", {Op::kStat, "", 2, false, EIO}, {0, EIO, 0, 0}},
       {"every stat from the second", {Op::kStat, "", 2, true, EACCES}, {0, EACCES, EACCES, EACCES}},
-      {"the second stat of B", {Op::kStat, "B", 2, false, EIO}, {0, 0, 0, EIO}},
+      // "/B": the scratch directory's random name may hold a B of its own.
+      {"the second stat of B", {Op::kStat, "/B", 2, false, EIO}, {0, 0, 0, EIO}},
       {"any call, the third", {Op::kAny, "", 3, false, ENOSPC}, {0, 0, ENOSPC, 0}},
       {"another operation", {Op::kOpen, "", 1, true, EIO}, {0, 0, 0, 0}},
   };

@@ -2,16 +2,6 @@
 
 namespace warden {
 
-void ScreenConsole::Write(std::string_view bytes) {
-  for (unsigned char c : bytes) screen_.Put(c);
-}
-
-void ScreenConsole::WriteGlyphs(std::string_view bytes) {
-  for (unsigned char c : bytes) screen_.PutGlyph(c);
-}
-
-void ScreenConsole::WriteLn() { screen_.NewLine(); }
-
 void MemoryConsole::PushKeys(const std::vector<int>& codes) {
   keys_.insert(keys_.end(), codes.begin(), codes.end());
 }

@@ -1,5 +1,5 @@
-// A console that only draws into an 80x25 screen model and takes its keys
-// from a queue: the tests' console, and the editor's in scripted mode.
+// A console that only draws into the 80x25 screen model and takes its keys
+// from a queue: the tests' console.
 #ifndef STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
 #define STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
 
@@ -8,31 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/screen_console.h"
 
 namespace warden {
-
-// A console drawn into a Screen; the base of the memory and terminal forms.
-class ScreenConsole : public Console {
- public:
-  void Write(std::string_view bytes) override;
-  void WriteGlyphs(std::string_view bytes) override;
-  void WriteLn() override;
-  void SetTextColor(int colour) override { screen_.set_fg(colour); }
-  void SetBackground(int colour) override { screen_.set_bg(colour); }
-  int TextColor() const override { return screen_.fg(); }
-  int Background() const override { return screen_.bg(); }
-  void ClearScreen() override { screen_.Clear(); }
-  void GotoXY(int x, int y) override { screen_.GotoXY(x, y); }
-  int WhereX() const override { return screen_.x(); }
-  int WhereY() const override { return screen_.y(); }
-
-  const Screen& screen() const { return screen_; }
-
- protected:
-  Screen screen_;
-};
 
 class MemoryConsole : public ScreenConsole {
  public:

@@ -28,16 +28,16 @@ void ClearBreak() {
 void Platform::Break() {
   int signal_number = g_end_signal;
   ClearBreak();
-  console.BeginFarewell();
+  console_.BeginFarewell();
   if (signal_number != 0) {
     // Nobody pressed a key: no "^C", only the line that was being written
     // ended, so the shell's prompt starts on a line of its own.
-    if (console.WhereX() > 1) console.WriteLn();
+    if (console_.WhereX() > 1) console_.WriteLn();
     HaltProgram(128 + signal_number);
   }
-  console.Write("^C");
-  console.WriteLn();
-  console.Flush();
+  console_.Write("^C");
+  console_.WriteLn();
+  console_.Flush();
   HaltProgram(kExitBreak);
 }
 
@@ -54,19 +54,19 @@ void Platform::BeforeConsole() {
 void Platform::Write(std::string_view text) {
   BeforeConsole();
   if (files.pending()) return;
-  console.Write(text);
+  console_.Write(text);
 }
 
 void Platform::WriteGlyphs(std::string_view text) {
   BeforeConsole();
   if (files.pending()) return;
-  console.WriteGlyphs(text);
+  console_.WriteGlyphs(text);
 }
 
 void Platform::WriteLn() {
   BeforeConsole();
   if (files.pending()) return;
-  console.WriteLn();
+  console_.WriteLn();
 }
 
 void Platform::WriteLn(std::string_view text) {
@@ -76,34 +76,34 @@ void Platform::WriteLn(std::string_view text) {
 
 void Platform::TextColor(int colour) {
   BeforeConsole();
-  console.SetTextColor(colour);
+  console_.SetTextColor(colour);
 }
 
 void Platform::TextBackground(int colour) {
   BeforeConsole();
-  console.SetBackground(colour);
+  console_.SetBackground(colour);
 }
 
 void Platform::ClrScr() {
   BeforeConsole();
-  console.ClearScreen();
+  console_.ClearScreen();
 }
 
 void Platform::GotoXY(int x, int y) {
   BeforeConsole();
-  console.GotoXY(x, y);
+  console_.GotoXY(x, y);
 }
 
-int Platform::WhereX() { return console.WhereX(); }
-int Platform::WhereY() { return console.WhereY(); }
+int Platform::WhereX() { return console_.WhereX(); }
+int Platform::WhereY() { return console_.WhereY(); }
 
 int Platform::ReadKey() {
   BeforeConsole();
-  console.Flush();
+  console_.Flush();
   // The screen did not reach the user: no key may act on what they
   // cannot see (a save among them).
-  if (console.WriteError() != 0) ConsoleFailed();
-  int key = console.ReadKey();
+  if (console_.WriteError() != 0) ConsoleFailed();
+  int key = console_.ReadKey();
   if (key == kCtrlC || key == kEndOfKeys || BreakRequested()) Break();
   return key;
 }
@@ -165,21 +165,21 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
     runtime_error = halt.runtime_error;
     // A run-time error says nothing but its report: what was being drawn
     // when it came is no message.
-    if (runtime_error) console.BeginFarewell();
+    if (runtime_error) console_.BeginFarewell();
   }
-  console.Finish();
+  console_.Finish();
   std::string error_line;
   bool file_error = runtime_error && !console_halt_;
-  if (int err = console.WriteError();
+  if (int err = console_.WriteError();
       err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
     // The checker's file work went on to its end; what it could not show
     // makes the run fail all the same.
     code = kDosWriteError;
-    error_line = std::string(program) + ": cannot write " + console.DeviceName() + ": " +
+    error_line = std::string(program) + ": cannot write " + console_.DeviceName() + ": " +
                  strerror(err) + " (error " + std::to_string(code) + ")\n";
   } else if (file_error) {
     // Nothing more goes to a console that failed.
-    if (console.WriteError() == 0) console.Report(RuntimeErrorReport(code));
+    if (console_.WriteError() == 0) console_.Report(RuntimeErrorReport(code));
     const Files::Failure& failure = files.last_failure();
     error_line = failure.code == code
                      ? FailureLine(program, failure)
@@ -188,7 +188,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.
   files.RemoveHeldLocks();
-  if (!error_line.empty()) console.ReportError(error_line);
+  if (!error_line.empty()) console_.ReportError(error_line);
   return code;
 }
 

@@ -2,6 +2,7 @@
 // clock and the path of its own executable. The console calls here are the
 // run time's: a pending Ctrl-Break ends the program at the next console
 // call, and a pending I/O error makes it a run-time error, as DOS does.
+// They are the only way to the console: nothing can write past them.
 #ifndef STATWARDEN_PLATFORM_PLATFORM_H_
 #define STATWARDEN_PLATFORM_PLATFORM_H_
 
@@ -35,12 +36,11 @@ class Platform {
  public:
   Platform(Files& host_files, Console& host_console, Clock& host_clock, std::string exe_path)
       : files(host_files),
-        console(host_console),
         clock(host_clock),
+        console_(host_console),
         exe_path_(std::move(exe_path)) {}
 
   Files& files;
-  Console& console;
   Clock& clock;
 
   // The host path of the running program, symlinks resolved.
@@ -93,6 +93,10 @@ class Platform {
   [[noreturn]] void Break();
   [[noreturn]] void ConsoleFailed();
 
+  // Reached only through the calls above, so that nothing is written past
+  // a pending Ctrl-Break or I/O code; Run alone finishes it and reports.
+  // A test reads the console through its own reference to it.
+  Console& console_;
   std::string exe_path_;
   std::optional<std::string> program_dir_;
   bool failed_ = false;

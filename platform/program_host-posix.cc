@@ -13,6 +13,7 @@
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_mode.h"
 
 namespace warden {
 

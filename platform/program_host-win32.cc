@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_mode.h"
 #include "platform/win32_host.h"
 
 namespace warden {
@@ -160,6 +161,9 @@ std::unique_ptr<Console> OpenEditorConsole() {
             kScreenWidth, kUsedRows, columns, rows);
     return nullptr;
   }
+  // The farewell after the editor's screen is written in UTF-8; the code
+  // page the window had goes back at the end.
+  atexit(RestoreConsoleCodePage);
   auto console = std::make_unique<TerminalConsole>(in, out, true);
   console->Start();
   return console;

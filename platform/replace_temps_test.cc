@@ -26,7 +26,7 @@ TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
     time_t age;
     bool removed;
   } cases[] = {
-      {".STATWRD.DAT.a1B2c3", 120, true},   {".STATWRD.DAT.Zz9900", 3600 * 24, true},
+      {".STATWRD.DAT.a1B2c3", 120, true},   {".STATWRD.DAT.Zz9900", time_t{3600} * 24, true},
       {".STATWRD.DAT.fresh1", 0, false},   // a save under way
       {".STATWRD.DAT.half00", 30, false},  // still within the minute
       {".STATWRD.DAT.short", 120, false},  // not mkstemp's six characters

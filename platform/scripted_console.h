@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/key_decoder.h"
-#include "platform/memory_console.h"
+#include "platform/screen_console.h"
 
 namespace warden {
 

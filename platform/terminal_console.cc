@@ -1,12 +1,13 @@
-// The drawing half of the terminal console, the same on every host: the
-// screen model to escape sequences, only the cells that changed. Taking
-// the terminal, its modes and its signals are terminal_console-<host>.cc.
 #include "platform/terminal_console.h"
 
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 #include "platform/sgr.h"
+#include "platform/terminal_mode.h"
+#include "platform/terminal_signals.h"
+#include "platform/write_all.h"
 
 namespace warden {
 
@@ -53,6 +54,40 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, bool bright_colours)
 
 TerminalConsole::~TerminalConsole() { TerminalConsole::Finish(); }
 
+void TerminalConsole::Start() {
+  if (started_ || !HoldTerminal(in_fd_, out_fd_)) return;
+  started_ = true;
+  InstallTerminalSignalHandlers();
+  TakeTerminal();
+  QuerySize();
+  Invalidate();
+}
+
+void TerminalConsole::Finish() {
+  if (finished_) return;
+  // The last screen is sent: a terminal without an alternate screen keeps
+  // it, as DOS leaves it. (The destructor comes here too: no virtual call.)
+  TerminalConsole::Flush();
+  finished_ = true;
+  if (!started_) {
+    out_ += kTerminalReset;
+    WriteOut();
+    return;
+  }
+  ReleaseTerminal();
+  RestoreSignalHandlers();
+  bytes_written_ += sizeof kLeaveScreen - 1;
+  // What the program said on leaving (a failure message, "^C") went onto
+  // the alternate screen, which is gone now: it is said again on the
+  // shell's screen, where the shell's cursor stands at the start of a line.
+  size_t start = farewell_.find_first_not_of("\r\n");
+  if (start == std::string::npos) return;
+  out_ = farewell_.substr(start);
+  if (out_.back() != '\n') out_ += "\r\n";
+  farewell_.clear();
+  WriteOut();
+}
+
 void TerminalConsole::Write(std::string_view bytes) {
   ScreenConsole::Write(bytes);
   for (unsigned char c : bytes) {
@@ -84,16 +119,9 @@ void TerminalConsole::GotoXY(int x, int y) {
   farewell_.clear();
 }
 
-void TerminalConsole::SayFarewell() {
-  // What the program said on leaving (a failure message, "^C") went onto
-  // the alternate screen, which is gone now: it is said again on the
-  // shell's screen, where the shell's cursor stands at the start of a line.
-  size_t start = farewell_.find_first_not_of("\r\n");
-  if (start == std::string::npos) return;
-  out_ = farewell_.substr(start);
-  if (out_.back() != '\n') out_ += "\r\n";
-  farewell_.clear();
-  WriteOut();
+void TerminalConsole::Report(std::string_view text) {
+  Finish();
+  (void)WriteAll(1, text);  // nowhere left to say that it failed
 }
 
 int TerminalConsole::ReadKey() {
@@ -102,6 +130,12 @@ int TerminalConsole::ReadKey() {
   // Only a pending Ctrl-Break breaks a wait off (OnSignal).
   if (key == ByteSource::kInterrupted) return kCtrlC;
   return key;
+}
+
+bool TerminalConsole::OnSignal() {
+  if (BreakRequested()) return true;
+  if (started_ && RepaintAsked()) Flush();
+  return false;
 }
 
 void TerminalConsole::QuerySize() {
@@ -117,8 +151,7 @@ void TerminalConsole::QuerySize() {
 
 void TerminalConsole::Flush() {
   if (finished_) return;
-  bool resized = false;
-  if (started_ && TakeRepaint(&resized)) {
+  if (bool resized = false; started_ && TakeRepaint(&resized)) {
     if (resized) QuerySize();
     Invalidate();
   }
@@ -221,6 +254,12 @@ void TerminalConsole::PlaceCursor() {
   cursor_row_ = row;
   cursor_column_ = column;
   cursor_known_ = true;
+}
+
+void TerminalConsole::WriteOut() {
+  if (write_error_ == 0) write_error_ = WriteAll(out_fd_, out_);
+  bytes_written_ += static_cast<long long>(out_.size());
+  out_.clear();
 }
 
 }  // namespace warden

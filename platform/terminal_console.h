@@ -9,11 +9,12 @@
 // The editor draws on the terminal's alternate screen. The terminal and the
 // shell's screen are left as they were found however the program ends:
 // Finish on every end that the program makes (and what the program wrote
-// on leaving is written again after it, on the shell's screen), the
-// handlers of SIGTERM, SIGHUP, SIGQUIT and the crash signals otherwise.
-// SIGTSTP gives the terminal back before the stop, and SIGCONT takes it
-// again and repaints; SIGWINCH repaints. On a terminal of 24 rows the
-// model's row 25 is never sent.
+// on leaving is written again after it, on the shell's screen), the signal
+// handlers otherwise. The modes and the screen are taken and given back in
+// terminal_mode.h, the signals handled in terminal_signals.h: this file
+// draws. A stop gives the terminal back and the continue takes it again
+// and repaints, as a resize does. On a terminal of 24 rows the model's
+// row 25 is never sent.
 #ifndef STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
 #define STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
 
@@ -21,7 +22,7 @@
 #include <string_view>
 
 #include "platform/key_decoder.h"
-#include "platform/memory_console.h"
+#include "platform/screen_console.h"
 
 namespace warden {
 
@@ -32,9 +33,9 @@ class TerminalConsole : public ScreenConsole {
   TerminalConsole(int in_fd, int out_fd, bool bright_colours);
   ~TerminalConsole() override;  // Finish
 
-  // Takes the terminal: raw mode, autowrap off, the signal handlers. One
-  // console at a time may have it. Without Start the console only writes
-  // (a pipe in the tests and the benchmark).
+  // Takes the terminal: raw mode, the alternate screen with autowrap off,
+  // the signal handlers. One console at a time may have it. Without Start
+  // the console only writes (a pipe in the tests and the benchmark).
   void Start();
 
   // Drawn as on every screen console; what is written after the last key
@@ -68,12 +69,6 @@ class TerminalConsole : public ScreenConsole {
   void QuerySize();
   void WriteOut();
   bool OnSignal();
-  // True, once, when a signal asked for a repaint; resized when the
-  // terminal's size may have changed with it.
-  bool TakeRepaint(bool* resized);
-  // Once the terminal is given back: what the program wrote on leaving,
-  // again on the shell's screen.
-  void SayFarewell();
 
   int in_fd_, out_fd_;
   bool bright_;
@@ -93,9 +88,6 @@ class TerminalConsole : public ScreenConsole {
   std::string farewell_;  // UTF-8, line ends as CR LF
   int write_error_ = 0;
 };
-
-// The terminal size of fd; false when the system cannot tell it.
-bool TerminalSize(int fd, int* columns, int* rows);
 
 }  // namespace warden
 

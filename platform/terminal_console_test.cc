@@ -654,13 +654,14 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
       p.TextBackground(1);
       p.ClrScr();
       p.WriteLn("THE EDITOR'S SCREEN");
-      p.console.Flush();
+      console.Flush();
       c.body(p);
     });
     vt.Feed(Drain(master_));
     EXPECT_EQ(code, c.exit_code) << c.name;
     EXPECT_FALSE(vt.alternate()) << c.name;
     std::vector<std::string> rows;
+    rows.reserve(kScreenHeight);
     for (int r = 0; r < kScreenHeight; ++r) rows.push_back(vt.Text(r));
     std::vector<std::string> want(kScreenHeight);
     want[0] = kShell;

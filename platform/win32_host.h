@@ -41,6 +41,15 @@ BOOL WINAPI ConsoleControl(DWORD event);
 // it; safe from the control handler's thread and a crash filter.
 void ReleaseHeldConsole();
 
+// The console's code page as the program found it, for the end of the
+// process (the editor's farewell is written in UTF-8 after the rest is
+// given back).
+void RestoreConsoleCodePage();
+
+// A change of the console window's size: the editor repaints
+// (terminal_signals.h's RepaintAsked).
+void AskRepaint();
+
 // Whether the console of out_fd takes virtual-terminal sequences.
 bool ConsoleTakesSequences(int out_fd);
 

@@ -18,7 +18,8 @@ using Fault = FaultyFileSystem::Fault;
 
 // Arms fault right after the nth successful call of op on a name that
 // holds name_part: "the size read of the mail file just opened".
-void ArmAfter(FaultyFileSystem& fs, Op op, const std::string& name_part, int nth, Fault fault) {
+void ArmAfter(FaultyFileSystem& fs, Op op, const std::string& name_part, int nth,
+              const Fault& fault) {
   auto seen = std::make_shared<int>(0);
   fs.after_call = [&fs, op, name_part, nth, fault, seen](Op done, const std::string& name) {
     if (done == op && name.find(name_part) != std::string::npos && ++*seen == nth) fs.Inject(fault);

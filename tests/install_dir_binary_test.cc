@@ -41,7 +41,7 @@ class InstallDirBinaryTest : public ::testing::Test {
 
 TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
   in.WriteSettings();
-  for (std::string dir : {in.prog(), std::string("prog"), std::string("./prog/")}) {
+  for (const std::string& dir : {in.prog(), std::string("prog"), std::string("./prog/")}) {
     WriteCheater();
     std::string out, err;
     ASSERT_EQ(Run("STATWARDEN_DIR=" + dir + " " + Emulated("bin/statwrd"), &out, &err), 0)

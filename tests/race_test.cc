@@ -52,7 +52,7 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
   }
   void TearDown() override { ASSERT_EQ(chdir(old_cwd.c_str()), 0); }
   // When our own create of ours (a name in dir) has just succeeded, once.
-  void After(const std::string& ours, std::function<void()> act) {
+  void After(const std::string& ours, const std::function<void()>& act) {
     auto done = std::make_shared<bool>(false);
     fs.after_call = [ours, act, done](Op op, const std::string& name) {
       if (op == Op::kOpen && name == ours && !*done) {

@@ -52,6 +52,7 @@ void ExecProgram(const std::string& program) {
   for (std::string word; emulator >> word;) words.push_back(word);
   words.push_back(program);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());

@@ -69,7 +69,7 @@ def one_case(template, golden, command, stdin, name, mode, recover):
     left = leftovers(root)
     # Every stop the program makes itself removes the locks it holds and
     # its temporary file; only a delete that fails can leave one.
-    if code not in (-9, 137, "timeout") and left and name != "unlink":
+    if code not in (-9, 137, "timeout") and left and name not in ("unlink", "unlinkat"):
         broken.append(f"exit {code} left {left}")
     code2, out2 = run(recover, cwd=root, stdin=stdin)
     again = snapshot(root)
