@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/files.h"
 
 namespace warden {
 
@@ -25,34 +24,6 @@ bool Cp437Name(std::wstring_view wide, std::string* cp437) {
     cp437->push_back(static_cast<char>(byte));
   }
   return true;
-}
-
-int DosErrorOfSystem(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND: return kDosFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return kDosPathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES: return kDosTooManyFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_CURRENT_DIRECTORY:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_DELETE_PENDING: return kDosAccessDenied;
-    case ERROR_WRITE_PROTECT: return kDosWriteProtected;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE: return kDosWriteError;
-    default: return kDosHardwareFailure;
-  }
 }
 
 int ErrnoOfSystem(DWORD error) {

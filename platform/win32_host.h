@@ -1,7 +1,7 @@
 // What the Windows forms of the host layer share: names between the
-// programs' CP437 bytes and the wide-character API, the DOS error number
-// of a system error, the event that a Ctrl-C or Ctrl-Break sets and the
-// console that the editor holds.
+// programs' CP437 bytes and the wide-character API, the errno of a system
+// error, the event that a Ctrl-C or Ctrl-Break sets and the console that
+// the editor holds.
 // Included by the *-win32.cc files only.
 #ifndef STATWARDEN_PLATFORM_WIN32_HOST_H_
 #define STATWARDEN_PLATFORM_WIN32_HOST_H_
@@ -20,9 +20,6 @@ std::wstring WideName(std::string_view cp437);
 // The CP437 bytes of a wide name; false when a character has no CP437 byte
 // (such a name cannot be spelled by a DOS program).
 bool Cp437Name(std::wstring_view wide, std::string* cp437);
-
-// The DOS error number of a GetLastError code.
-int DosErrorOfSystem(DWORD error);
 
 // The errno of a GetLastError code, for the failure's report (strerror).
 int ErrnoOfSystem(DWORD error);
