@@ -12,6 +12,9 @@
 namespace warden {
 
 int DosErrorOf(int err) {
+#ifdef EDQUOT  // a disk quota is a full disk; the Windows run time has no such number
+  if (err == EDQUOT) return kDosWriteError;
+#endif
   switch (err) {
     case ENOENT: case ENXIO: return kDosFileNotFound;
     case ENOTDIR: case ENAMETOOLONG: return kDosPathNotFound;
@@ -21,9 +24,6 @@ int DosErrorOf(int err) {
     case EROFS: return kDosWriteProtected;
     case ENOSPC:
     case EFBIG: return kDosWriteError;
-#ifdef EDQUOT  // a disk quota; the Windows run time has no such number
-    case EDQUOT: return kDosWriteError;
-#endif
     default: return kDosHardwareFailure;
   }
 }
