@@ -362,30 +362,38 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
   return 0;
 }
 
-int DosNames::Find(HeldDir& dir, const std::string& base, std::string* spelling, FileInfo* info) {
-  *spelling = base;
-  if (base.empty()) return ENOENT;
-  for (int attempt = 0;; ++attempt) {
-    int err = fs_.Stat(dir.handle, base, false, info);
+int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
+                           const std::function<int(const std::string&)>& attempt) {
+  for (int round = 0;; ++round) {
+    *spelling = base;
+    int err = attempt(base);
     if (err != ENOENT) return err;
     std::string upper = UpperName(base);
     if (upper != base) {
-      err = fs_.Stat(dir.handle, upper, false, info);
-      if (err != ENOENT) {
-        *spelling = upper;
-        return err;
-      }
+      *spelling = upper;
+      err = attempt(upper);
+      if (err != ENOENT) return err;
     }
     std::string other;
     if (int e = OtherSpelling(dir, base, &other)) return e;
     if (!other.empty()) {
       *spelling = other;
-      return fs_.Stat(dir.handle, other, false, info);
+      err = attempt(other);
+      if (err != ENOENT) return err;
     }
-    if (!dir.moved || attempt == 1) return ENOENT;
+    *spelling = base;
+    if (!dir.moved || round == 1) return ENOENT;
     // The directory went from under its path: look in what the path names now.
     if (Reopen(dir) != 0) return ENOTDIR;
   }
+}
+
+int DosNames::Find(HeldDir& dir, const std::string& base, std::string* spelling, FileInfo* info) {
+  *spelling = base;
+  if (base.empty()) return ENOENT;
+  return TrySpellings(dir, base, spelling, [&](const std::string& name) {
+    return fs_.Stat(dir.handle, name, false, info);
+  });
 }
 
 std::vector<std::string> DosNames::Match(HeldDir& dir, std::string_view pattern) {

@@ -27,6 +27,7 @@
 #define STATWARDEN_PLATFORM_DOS_NAMES_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,16 @@ class DosNames {
   // its upper case, or "" when it holds none (or the directory cannot be
   // listed); the listing is made fresh first. Returns 0.
   int OtherSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
+
+  // Tries the spellings of base in dir by the rule above: attempt is given
+  // the exact spelling, then the upper-case one, then one the listing
+  // holds, until one gives other than ENOENT; a directory that went from
+  // under its path is resolved again and tried once more. Returns what the
+  // last attempt gave (ENOENT when no spelling is there, ENOTDIR when the
+  // directory is gone), *spelling the spelling it was given (base when
+  // none was found).
+  int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
+                   const std::function<int(const std::string&)>& attempt);
 
   // The spelling on disk of base in dir and what it is, by the rule above:
   // 0 when found, ENOENT when no spelling is there, else the host error

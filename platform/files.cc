@@ -133,33 +133,10 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, i
                   std::string* spelling) {
   OpenMode existing = mode;
   existing.create = existing.exclusive = false;
-  *spelling = base;
-  for (int attempt = 0;; ++attempt) {
-    int err = fs_.Open(dir.handle, base, existing, fd);
-    if (err != ENOENT) return err;
-    std::string upper = UpperName(base);
-    if (upper != base) {
-      err = fs_.Open(dir.handle, upper, existing, fd);
-      if (err != ENOENT) {
-        *spelling = upper;
-        return err;
-      }
-    }
-    std::string other;
-    if (int e = names_.OtherSpelling(dir, base, &other)) return e;
-    if (!other.empty()) {
-      err = fs_.Open(dir.handle, other, existing, fd);
-      if (err != ENOENT) {
-        *spelling = other;
-        return err;
-      }
-    }
-    if (!dir.moved || attempt == 1) break;
-    // The directory went from under its path: look in what the path names now.
-    if (names_.Reopen(dir) != 0) return ENOTDIR;
-  }
-  *spelling = base;
-  if (!mode.create) return ENOENT;
+  int err = names_.TrySpellings(dir, base, spelling, [&](const std::string& name) {
+    return fs_.Open(dir.handle, name, existing, fd);
+  });
+  if (err != ENOENT || !mode.create) return err;
   // No spelling of it is there: a new file takes the spelling the program
   // uses. Not exclusive: one made meanwhile in that spelling is opened.
   return fs_.Open(dir.handle, base, mode, fd);

@@ -13,28 +13,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 need_packages mingw-w64 wine wine64 googletest cmake ninja-build
 
 triplet=x86_64-w64-mingw32
-toolchain=$ROOT/cmake/toolchains/$triplet.cmake
 build=$ROOT/build-windows
-gtest=$build/googletest
-
-# GoogleTest for the target, once per build directory.
-if [ ! -f "$gtest/.installed" ]; then
-  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF \
-    -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-  cmake --build "$gtest/build"
-  cmake --install "$gtest/build" >/dev/null
-  touch "$gtest/.installed"
-fi
-
-# A toolchain file changed since the build directory was configured: its
-# flags (the *_INIT ones) are read only by a first configure.
-if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
-cmake --build "$build" -j"${CROSS_JOBS:-6}"
+cross_build "$triplet" "$build" -Dgtest_disable_pthreads=OFF
 for exe in statwrd.exe ward-cfg.exe; do
   file "$build/$exe" | grep -q "PE32+ executable (console) x86-64" ||
     { echo "cross-test.sh: $build/$exe is not a 64-bit Windows console program" >&2; exit 1; }

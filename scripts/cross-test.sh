@@ -28,27 +28,8 @@ case $arch in
 esac
 need_packages "g++-$triplet" qemu-user googletest cmake ninja-build file
 
-toolchain=$ROOT/cmake/toolchains/$triplet.cmake
 build=$ROOT/build-$arch
-gtest=$build/googletest
-
-# GoogleTest for the target, once per build directory.
-if [ ! -f "$gtest/.installed" ]; then
-  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
-  cmake --build "$gtest/build"
-  cmake --install "$gtest/build" >/dev/null
-  touch "$gtest/.installed"
-fi
-
-# A toolchain file changed since the build directory was configured: its
-# flags (the *_INIT ones) are read only by a first configure.
-if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
-cmake --build "$build" -j"${CROSS_JOBS:-6}"
+cross_build "$triplet" "$build"
 file "$build/statwrd" | grep -q "ARM aarch64" || { echo "cross-test.sh: $build/statwrd is not an $arch program" >&2; exit 1; }
 cd "$build"
 ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-4}" "$@"

@@ -29,3 +29,29 @@ build_sanitized() {
     -DWARDEN_SANITIZE=ON >/dev/null &&
     cmake --build "$ROOT/$dir" --target statwarden_tests
 }
+
+# Cross-builds the project into $2 for the target $1 (a triplet with a
+# toolchain file in cmake/toolchains/), with a GoogleTest for the target
+# built there once from Debian's sources; further arguments go to
+# GoogleTest's configure.
+cross_build() {
+  local triplet=$1 build=$2
+  shift 2
+  local toolchain=$ROOT/cmake/toolchains/$triplet.cmake
+  local gtest=$build/googletest
+  if [ ! -f "$gtest/.installed" ]; then
+    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
+    cmake --build "$gtest/build"
+    cmake --install "$gtest/build" >/dev/null
+    touch "$gtest/.installed"
+  fi
+  # A toolchain file changed since the build directory was configured: its
+  # flags (the *_INIT ones) are read only by a first configure.
+  if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
+  cmake --build "$build" -j"${CROSS_JOBS:-6}"
+}

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/halt.h"
 #include "platform/platform.h"
+#include "platform/standard_fds.h"
 #include "support/version.h"
 
 namespace warden {
@@ -114,6 +116,26 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
     case CommandLine::kRefused: return Answer(program, line.refusal, stderr, kExitRefusedArgument);
     default: return -1;
   }
+}
+
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
+                 std::string* dir) {
+  if (!OpenStandardDescriptors()) {
+    fprintf(stderr, "%s: cannot open %s for a closed standard descriptor\n", program.name,
+            kNullDevice);
+    return kExitFailure;
+  }
+  int answered = AnswerCommandLine(program, argc, argv, dry_run);
+  if (answered >= 0) return answered;
+  // A directory that cannot be used stops the program before any file is
+  // touched.
+  InstallDir found = FindInstallDir(OwnExecutablePath());
+  if (!found.error.empty()) {
+    fprintf(stderr, "%s\n", found.error.c_str());
+    return kExitFailure;
+  }
+  *dir = found.path;
+  return -1;
 }
 
 }  // namespace warden

@@ -43,6 +43,13 @@ std::string VersionText(const ProgramText& program);  // "statwrd 1.5\n"
 // -1 when the program is to run (*dry_run says how).
 int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run);
 
+// What both mains do before anything else: the standard descriptors made
+// open (so no data file can become the console), the arguments answered,
+// the installation directory found. Returns the exit code when the program
+// stops there, or -1 when it is to run, with *dry_run and *dir set.
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
+                 std::string* dir);
+
 }  // namespace warden
 
 #endif
