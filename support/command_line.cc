@@ -6,6 +6,7 @@
 
 #include "platform/halt.h"
 #include "platform/platform.h"
+#include "platform/shown_text.h"
 #include "platform/standard_fds.h"
 #include "support/version.h"
 
@@ -32,11 +33,7 @@ const ProgramText kWardCfgText = {
 namespace {
 
 // The argument as one printable line: control bytes become "?".
-std::string Shown(const std::string& arg) {
-  std::string shown;
-  for (unsigned char c : arg) shown += c < 32 || c == 127 ? '?' : static_cast<char>(c);
-  return shown;
-}
+std::string Shown(const std::string& arg) { return ShownText(arg); }
 
 CommandLine Refuse(const ProgramText& program, const std::string& what) {
   CommandLine refused;
