@@ -45,7 +45,8 @@ int DosClose(uint16_t handle) {
   return Int21(&r);
 }
 
-static int Transfer(uint16_t ax, uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+static int Transfer(uint16_t ax, uint16_t handle, const void* buffer, uint16_t count,
+                    uint16_t* done) {
   Registers r = {ax, handle, count, Offset(buffer)};
   int error = Int21(&r);
   *done = error ? 0 : r.ax;

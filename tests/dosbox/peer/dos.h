@@ -21,15 +21,15 @@ typedef struct {
   char name[13];
 } __attribute__((packed)) DosFindData;
 
-int DosCreate(const char* name, uint16_t* handle);     /* AH=3Ch, truncates */
-int DosCreateNew(const char* name, uint16_t* handle);  /* AH=5Bh, fails when present */
+int DosCreate(const char* name, uint16_t* handle);    /* AH=3Ch, truncates */
+int DosCreateNew(const char* name, uint16_t* handle); /* AH=5Bh, fails when present */
 int DosOpen(const char* name, uint8_t mode, uint16_t* handle);
 int DosClose(uint16_t handle);
 int DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
 int DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 int DosSeek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t* position);
 int DosDelete(const char* name);
-int DosAttributes(const char* name, uint16_t* attributes);  /* AH=43h AL=0 */
+int DosAttributes(const char* name, uint16_t* attributes); /* AH=43h AL=0 */
 void DosSetTransferArea(DosFindData* area);
 int DosFindFirst(const char* pattern, uint16_t attributes);
 int DosFindNext(void);

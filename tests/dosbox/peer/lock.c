@@ -6,7 +6,7 @@ void WaitHundredths(uint32_t hundredths) {
   uint32_t start = DosClockHundredths();
   for (;;) {
     uint32_t now = DosClockHundredths();
-    if (now < start) now += 24ul * 60 * 60 * 100;  /* past midnight */
+    if (now < start) now += 24ul * 60 * 60 * 100; /* past midnight */
     if (now - start >= hundredths) return;
   }
 }
@@ -40,7 +40,7 @@ LockResult Lock(const char* data_file, const char* busy_signal, uint16_t* waits)
   uint16_t handle;
   int taken_over = 0;
   LockName(data_file, lock_file);
-  for (*waits = 0;; ) {
+  for (*waits = 0;;) {
     int error = DosCreateNew(lock_file, &handle);
     if (!error) {
       DosClose(handle);

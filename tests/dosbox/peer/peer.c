@@ -73,9 +73,9 @@ static int WaitFor(const char* name) {
 }
 
 static void LockStep(const char* file, const char* busy) {
-  static const char* const kResults[] = {
-      ": free", ": taken, free again before the ninth wait", ": taken, taken over after the ninth wait",
-      ": still taken after 200 waits", ": could not be made"};
+  static const char* const kResults[] = {": free", ": taken, free again before the ninth wait",
+                                         ": taken, taken over after the ninth wait",
+                                         ": still taken after 200 waits", ": could not be made"};
   uint16_t waits;
   LockResult result = Lock(file, busy, &waits);
   Put("lock ");
@@ -111,9 +111,9 @@ static void List(const char* pattern) {
   static uint32_t sizes[64];
   int count = 0;
   Rescan(pattern);
-  DosSetTransferArea(&find_data);  /* EXEC gave the rescan one of its own */
+  DosSetTransferArea(&find_data); /* EXEC gave the rescan one of its own */
   for (int error = DosFindFirst(pattern, 0x37); !error && count < 64; error = DosFindNext()) {
-    if (find_data.attributes & 0x10) continue;  /* ".", ".." and directories */
+    if (find_data.attributes & 0x10) continue; /* ".", ".." and directories */
     int at = count++;
     while (at > 0 && CompareNames(names[at - 1], find_data.name) > 0) {
       for (int i = 0; i < 13; ++i) names[at][i] = names[at - 1][i];
@@ -199,10 +199,11 @@ static void AppendText(const char* file, const char* mode, const char* text) {
     }
   }
   DosSeek(handle, DOS_SEEK_SET, (int32_t)size, 0);
-  DosWrite(handle, tail, 0, &done);  /* cuts the file here */
+  DosWrite(handle, tail, 0, &done); /* cuts the file here */
   while (text[length]) ++length;
   DosWrite(handle, text, length, &done);
-  DosWrite(handle, SameText(mode, "ctrlz") ? "\r\n\x1A" : "\r\n", SameText(mode, "ctrlz") ? 3 : 2, &done);
+  DosWrite(handle, SameText(mode, "ctrlz") ? "\r\n\x1A" : "\r\n", SameText(mode, "ctrlz") ? 3 : 2,
+           &done);
   DosClose(handle);
   Put("append-text ");
   Put(file);
@@ -228,13 +229,15 @@ static int RunStep(char* line) {
   else if (SameText(step, "wait") && n == 2) return WaitFor(w[1]);
   else if (SameText(step, "ticks") && n == 2) WaitHundredths((uint32_t)ParseNumber(w[1]) * 55 / 10);
   else if (SameText(step, "lock") && (n == 2 || n == 3)) LockStep(w[1], n == 3 ? w[2] : 0);
-  else if (SameText(step, "unlock") && n == 2) Report2(Unlock(w[1]) ? "unlock: deleted the lock of " : "unlock: no lock file for ", w[1]);
+  else if (SameText(step, "unlock") && n == 2)
+    Report2(Unlock(w[1]) ? "unlock: deleted the lock of " : "unlock: no lock file for ", w[1]);
   else if (SameText(step, "exists") && n == 2) Exists(w[1]);
   else if (SameText(step, "list") && n == 2) List(w[1]);
   else if (SameText(step, "records") && n == 2) CountRecords(w[1]);
   else if (SameText(step, "show-record") && n == 3) ShowRecord(w[1], ParseNumber(w[2]));
   else if (SameText(step, "set-field") && n == 5) SetField(w[1], ParseNumber(w[2]), w[3], w[4]);
-  else if (SameText(step, "append-record") && n == 5) AppendRecord(w[1], w[2], ParseNumber(w[3]), ParseNumber(w[4]));
+  else if (SameText(step, "append-record") && n == 5)
+    AppendRecord(w[1], w[2], ParseNumber(w[3]), ParseNumber(w[4]));
   else if (SameText(step, "read-text") && n == 2) ReadText(w[1]);
   else if (SameText(step, "append-text") && n == 4) AppendText(w[1], w[2], w[3]);
   else if (SameText(step, "settings") && n == 2) ShowSettings(w[1]);

@@ -17,7 +17,7 @@ static void ReportError(const char* what, const char* file, int error) {
 }
 
 static int OpenRecords(const char* file, uint8_t mode, uint16_t* handle, uint32_t* size) {
-  Rescan(file);  /* a file Linux made in lower case is found only then */
+  Rescan(file); /* a file Linux made in lower case is found only then */
   int error = DosOpen(file, mode, handle);
   if (error) {
     ReportError("open", file, error);
@@ -28,7 +28,8 @@ static int OpenRecords(const char* file, uint8_t mode, uint16_t* handle, uint32_
 }
 
 /* Reads record `index` (the file left open on success). */
-static int ReadPlayer(const char* file, uint8_t mode, int32_t index, uint16_t* handle, PlayerRecord* record) {
+static int ReadPlayer(const char* file, uint8_t mode, int32_t index, uint16_t* handle,
+                      PlayerRecord* record) {
   uint32_t size;
   uint16_t done;
   if (!OpenRecords(file, mode, handle, &size)) return 0;
@@ -115,10 +116,14 @@ void SetField(const char* file, int32_t index, const char* field, const char* va
     const char* name;
     uint8_t offset;
   } kFields[] = {
-      {"hp", offsetof(PlayerRecord, hit_points)},   {"hpmax", offsetof(PlayerRecord, hit_points_max)},
-      {"ff", offsetof(PlayerRecord, forest_fights)}, {"uf", offsetof(PlayerRecord, user_fights)},
-      {"def", offsetof(PlayerRecord, defense)},      {"str", offsetof(PlayerRecord, strength)},
-      {"charm", offsetof(PlayerRecord, charm)},      {"level", offsetof(PlayerRecord, level)},
+      {"hp", offsetof(PlayerRecord, hit_points)},
+      {"hpmax", offsetof(PlayerRecord, hit_points_max)},
+      {"ff", offsetof(PlayerRecord, forest_fights)},
+      {"uf", offsetof(PlayerRecord, user_fights)},
+      {"def", offsetof(PlayerRecord, defense)},
+      {"str", offsetof(PlayerRecord, strength)},
+      {"charm", offsetof(PlayerRecord, charm)},
+      {"level", offsetof(PlayerRecord, level)},
       {"kids", offsetof(PlayerRecord, kids)},
   };
   PlayerRecord record;
@@ -171,7 +176,7 @@ void AppendRecord(const char* file, const char* name, int32_t level, int32_t hit
   SetCounted(record.name, 20, name);
   record.level = (int16_t)level;
   record.hit_points_max = record.hit_points = (int16_t)hit_points_max;
-  uint32_t index = size / sizeof record;  /* a partial record is overwritten */
+  uint32_t index = size / sizeof record; /* a partial record is overwritten */
   DosSeek(handle, DOS_SEEK_SET, (int32_t)(index * sizeof record), 0);
   DosWrite(handle, &record, sizeof record, &done);
   DosClose(handle);

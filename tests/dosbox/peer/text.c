@@ -20,7 +20,8 @@ static int Peek(TextReader* reader) {
   if (reader->ctrl_z) return -1;
   if (reader->next == reader->filled) {
     uint16_t done;
-    if (DosRead(reader->handle, reader->buffer, sizeof reader->buffer, &done) || done == 0) return -1;
+    if (DosRead(reader->handle, reader->buffer, sizeof reader->buffer, &done) || done == 0)
+      return -1;
     reader->filled = done;
     reader->next = 0;
   }

@@ -11,12 +11,12 @@ typedef struct {
   uint16_t handle;
   uint8_t buffer[512];
   uint16_t filled, next;
-  uint32_t offset;     /* of buffer[next] in the file */
+  uint32_t offset; /* of buffer[next] in the file */
   uint32_t size;
-  int ctrl_z;          /* the reading stopped at a Ctrl-Z at `offset` */
+  int ctrl_z; /* the reading stopped at a Ctrl-Z at `offset` */
 } TextReader;
 
-int TextOpen(TextReader* reader, const char* name);  /* 0 or the DOS error */
+int TextOpen(TextReader* reader, const char* name); /* 0 or the DOS error */
 /* 0 at the end of the file, else 1 with the line in `line` (no ending). */
 int TextReadLine(TextReader* reader, uint8_t line[256], uint16_t* length);
 void TextClose(TextReader* reader);
@@ -28,7 +28,7 @@ void PutNumber(int32_t value);
 /* Bytes shown so that every one can be told apart: printable ASCII as it
    is, a backslash as \\, every other byte as \xHH. */
 void PutVisible(const uint8_t* bytes, uint16_t length);
-void PutCounted(const uint8_t* counted);  /* "text", of a counted string */
+void PutCounted(const uint8_t* counted); /* "text", of a counted string */
 void EndLine(void);
 
 int32_t ParseNumber(const char* text);
