@@ -21,6 +21,9 @@
                                  appends TEXT and CR LF as the game appends
                                  mail; ctrlz ends the file with a Ctrl-Z
      settings FILE               the fields of a STATWRD.DAT
+     race NAME COUNT             COUNT tries to make NAME with create-new;
+                                 each one made gets "D" written into it and
+                                 is deleted (create_race.sh measures with it)
 */
 #include "dos.h"
 #include "lock.h"
@@ -214,6 +217,33 @@ static void AppendText(const char* file, const char* mode, const char* text) {
   EndLine();
 }
 
+static void Race(const char* name, int32_t count) {
+  int32_t made = 0, there = 0, other = 0;
+  uint16_t handle, done;
+  for (int32_t i = 0; i < count; ++i) {
+    int error = DosCreateNew(name, &handle);
+    if (error == DOS_ERR_EXISTS) {
+      ++there;
+    } else if (error) {
+      ++other;
+    } else {
+      ++made;
+      DosWrite(handle, "D", 1, &done);
+      DosClose(handle);
+      DosDelete(name);
+    }
+  }
+  Put("race ");
+  Put(name);
+  Put(": made ");
+  PutNumber(made);
+  Put(", found there ");
+  PutNumber(there);
+  Put(", other errors ");
+  PutNumber(other);
+  EndLine();
+}
+
 static int RunStep(char* line) {
   char* w[kMaxWords] = {0};
   int n = Split(line, w, 2);
@@ -241,6 +271,7 @@ static int RunStep(char* line) {
   else if (SameText(step, "read-text") && n == 2) ReadText(w[1]);
   else if (SameText(step, "append-text") && n == 4) AppendText(w[1], w[2], w[3]);
   else if (SameText(step, "settings") && n == 2) ShowSettings(w[1]);
+  else if (SameText(step, "race") && n == 3) Race(w[1], ParseNumber(w[2]));
   else {
     Report2("unknown step or wrong number of words: ", step);
     return 0;
