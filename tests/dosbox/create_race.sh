@@ -24,18 +24,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/game" "$scratch/dos" "$scratch/home"
 cp -- "$PEER" "$scratch/dos/PEER.COM"
 printf 'race C:\\RACE.DAX %s\r\n' "$TRIES" > "$scratch/dos/STEPS.TXT"
-cat > "$scratch/dosbox.conf" <<'EOF'
-[sdl]
-output=surface
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-EOF
+. "$(dirname "$0")/dosbox_lib.sh"
+write_dosbox_conf "$scratch/dosbox.conf"
 dosbox_run() {
   HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 300 "$@" \
     -conf "$scratch/dosbox.conf" -c "mount c \"$scratch/game\"" -c "mount d \"$scratch/dos\"" \

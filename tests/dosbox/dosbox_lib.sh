@@ -88,15 +88,9 @@ same_file() {
 
 crlf() { local l; for l; do printf '%s\r\n' "$l"; done; }
 
-# start_dosbox LOG DRIVE=DIR... -- COMMAND...: DOSBox headless with the
-# directories mounted as the drives, C: current, the commands run in order.
-# DOSBox ignores SIGTERM while a DOS program loops; the watchdog SIGKILLs it
-# after STATWARDEN_DOSBOX_WATCHDOG seconds (90) whatever becomes of the
-# test.
-start_dosbox() {
-  local log=$1 args=() mount
-  shift
-  cat > "$scratch/dosbox.conf" <<'EOF'
+# DOSBox headless: no window, no sound devices.
+write_dosbox_conf() {
+  cat > "$1" <<'EOF'
 [sdl]
 output=surface
 [mixer]
@@ -112,6 +106,17 @@ gus=false
 [midi]
 mpu401=none
 EOF
+}
+
+# start_dosbox LOG DRIVE=DIR... -- COMMAND...: DOSBox headless with the
+# directories mounted as the drives, C: current, the commands run in order.
+# DOSBox ignores SIGTERM while a DOS program loops; the watchdog SIGKILLs it
+# after STATWARDEN_DOSBOX_WATCHDOG seconds (90) whatever becomes of the
+# test.
+start_dosbox() {
+  local log=$1 args=() mount
+  shift
+  write_dosbox_conf "$scratch/dosbox.conf"
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     mount=$1
     args+=(-c "mount ${mount%%=*} \"${mount#*=}\"")
