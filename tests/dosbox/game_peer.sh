@@ -149,10 +149,10 @@ tell_dos() { : > "$dos/$1"; note "tells DOS $1"; }
 
 # ------------------------------------------------------------ the scenarios
 # DOS holds the player lock: the checker waits its nine polls and takes the
-# lock over; DOS changes a record the checker has read ahead while the
-# checker waits, and the checker corrects DOS's version. Then DOS holds the
-# lock again, changes a record and adds one, and lets go while the checker
-# waits: the checker gets the lock only then and corrects what DOS wrote.
+# lock over, and DOS finds the checker's lock in its place. Then DOS holds
+# the lock again, changes a record and adds one, and lets go while the
+# checker waits: the checker gets the lock only then and corrects what DOS
+# wrote (its warnings give DOS's values).
 scenario_player_lock() {
   settings --threshold -1
   template
