@@ -50,11 +50,12 @@ std::string Problem(const std::string& path, bool sticky_is_safe) {
   return who.empty() ? std::string() : ShownText(path) + " may be written by " + who;
 }
 
-// Every directory above dir ("/", "/srv", "/srv/bbs" for "/srv/bbs/sw/"),
-// a symlink among them as the link itself: whoever may replace one could
-// put another directory in the installation's place.
+// Every directory on the way to dir ("/", "/srv", "/srv/bbs" and
+// "/srv/bbs/sw" for "/srv/bbs/sw/"), a symlink among them as the link
+// itself: whoever may replace one could put another directory in the
+// installation's place.
 std::string AboveProblem(const std::string& dir) {
-  for (size_t slash = dir.find('/'); slash != std::string::npos && slash + 1 < dir.size();
+  for (size_t slash = dir.find('/'); slash != std::string::npos;
        slash = dir.find('/', slash + 1)) {
     std::string above = slash == 0 ? "/" : dir.substr(0, slash);
     if (std::string problem = Problem(above, true); !problem.empty()) return problem;
