@@ -219,13 +219,17 @@ TEST_F(FilesTest, WithLinksRefusedOnlyARegularFileReachedWithoutALinkIsRead) {
     std::function<void(DosFile&)> open;
     std::string reason;  // "" for a file that opens
   } cases[] = {
-      {"text through a link", [&](DosFile& f) { files.OpenText(f, dir / "warnmsg.dat", Links::kRefuse); }, kLink},
+      {"text through a link",
+       [&](DosFile& f) { files.OpenText(f, dir / "warnmsg.dat", Links::kRefuse); }, kLink},
       {"records through a link",
-       [&](DosFile& f) { files.OpenRecords(f, dir / "STATWRD.DAT", 1, false, Links::kRefuse); }, kLink},
+       [&](DosFile& f) { files.OpenRecords(f, dir / "STATWRD.DAT", 1, false, Links::kRefuse); },
+       kLink},
       {"text from a FIFO", [&](DosFile& f) { files.OpenText(f, dir / "FIFO.DAT", Links::kRefuse); },
        "not a regular file"},
-      {"the file itself", [&](DosFile& f) { files.OpenText(f, dir / "secret", Links::kRefuse); }, ""},
-      {"a link followed where it may be", [&](DosFile& f) { files.OpenText(f, dir / "WARNMSG.DAT"); }, ""},
+      {"the file itself", [&](DosFile& f) { files.OpenText(f, dir / "secret", Links::kRefuse); },
+       ""},
+      {"a link followed where it may be",
+       [&](DosFile& f) { files.OpenText(f, dir / "WARNMSG.DAT"); }, ""},
   };
   for (const Case& c : cases) {
     DosFile f;

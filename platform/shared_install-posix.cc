@@ -55,8 +55,7 @@ std::string Problem(const std::string& path, bool sticky_is_safe) {
 // itself: whoever may replace one could put another directory in the
 // installation's place.
 std::string AboveProblem(const std::string& dir) {
-  for (size_t slash = dir.find('/'); slash != std::string::npos;
-       slash = dir.find('/', slash + 1)) {
+  for (size_t slash = dir.find('/'); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
     std::string above = slash == 0 ? "/" : dir.substr(0, slash);
     if (std::string problem = Problem(above, true); !problem.empty()) return problem;
   }

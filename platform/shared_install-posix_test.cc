@@ -94,7 +94,8 @@ TEST_F(SharedInstallTest, EverySpellingOfTheTwoFilesCounts) {
   ASSERT_EQ(chown((dir + "other.dat").c_str(), kOtherUser, 0), 0);
   EXPECT_EQ(WritableByOthers(dir), "");  // not a file the programs read
   ASSERT_EQ(chown((dir + "warnmsg.dat").c_str(), kOtherUser, 0), 0);
-  EXPECT_EQ(WritableByOthers(dir), dir + "warnmsg.dat may be written by user " + UserNameOf(kOtherUser));
+  EXPECT_EQ(WritableByOthers(dir),
+            dir + "warnmsg.dat may be written by user " + UserNameOf(kOtherUser));
 }
 
 TEST_F(SharedInstallTest, ALinkOnTheWayIsItsOwnersToReplace) {
@@ -105,7 +106,8 @@ TEST_F(SharedInstallTest, ALinkOnTheWayIsItsOwnersToReplace) {
   ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
   EXPECT_EQ(WritableByOthers(link + "/"), "");
   ASSERT_EQ(lchown(link.c_str(), kOtherUser, 0), 0);
-  EXPECT_EQ(WritableByOthers(link + "/"), link + " may be written by user " + UserNameOf(kOtherUser));
+  EXPECT_EQ(WritableByOthers(link + "/"),
+            link + " may be written by user " + UserNameOf(kOtherUser));
 }
 
 TEST_F(SharedInstallTest, TheRefusalSaysWhyAndWhatToDoInstead) {
@@ -138,10 +140,9 @@ TEST_F(SharedInstallTest, TheGroupToJoinIsTheOneThatWouldHelp) {
     std::string hint;
   } cases[] = {
       {02775, "STATWRD.DAX", EACCES, join},  // a new file in the group's directory
-      {02770, "STATWRD.DAT", EACCES, join},
-      {02775, "STATWRD.DAX", EPERM, join},
-      {02775, "STATWRD.DAX", ENOENT, ""},    // no permission failure
-      {0755, "STATWRD.DAX", EACCES, ""},     // the group may do no more than others
+      {02770, "STATWRD.DAT", EACCES, join}, {02775, "STATWRD.DAX", EPERM, join},
+      {02775, "STATWRD.DAX", ENOENT, ""},  // no permission failure
+      {0755, "STATWRD.DAX", EACCES, ""},   // the group may do no more than others
       {02777, "STATWRD.DAX", EACCES, ""},
   };
   for (const Case& c : cases) {

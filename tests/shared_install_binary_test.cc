@@ -134,7 +134,8 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   // layout: root:GROUP 2775, the files group-writable.
   for (const std::string& path : {in.root(), in.root() + "bin"})
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-  for (const std::string& path : {in.prog(), in.prog() + "STATWRD.DAT", in.prog() + "WARNMSG.DAT"}) {
+  for (const std::string& path :
+       {in.prog(), in.prog() + "STATWRD.DAT", in.prog() + "WARNMSG.DAT"}) {
     ASSERT_EQ(chown(path.c_str(), 0, kMembers), 0);
     ASSERT_EQ(chmod(path.c_str(), path == in.prog() ? 02775 : 0664), 0);
   }
@@ -143,11 +144,11 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   std::string out, err;
   const std::string as_other = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   EXPECT_EQ(Run("ward-cfg", &out, &err, as_other), 5) << out;
-  EXPECT_EQ(err, "ward-cfg: cannot create " + in.prog() + "STATWRD.DAX: Permission denied (error 5)" +
-                     join);
+  EXPECT_EQ(err, "ward-cfg: cannot create " + in.prog() +
+                     "STATWRD.DAX: Permission denied (error 5)" + join);
   EXPECT_EQ(Run("statwrd", &out, &err, as_other), 5) << out;
-  EXPECT_EQ(err, "statwrd: cannot create " + in.prog() + "STATWRD.DAX: Permission denied (error 5)" +
-                     join);
+  EXPECT_EQ(err, "statwrd: cannot create " + in.prog() +
+                     "STATWRD.DAX: Permission denied (error 5)" + join);
   EXPECT_EQ(TreeChanges(before, ReadTree(in.prog())), "");
 }
 
@@ -172,7 +173,8 @@ TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverR
   in.settings.SetGameDir(game);
   in.WriteSettings();
   EXPECT_EQ(Run("statwrd", &out, &err), 5) << out;
-  EXPECT_EQ(err, "statwrd: cannot create " + in.root() + "g?[2J/mail0.dat: Is a directory (error 5)\n");
+  EXPECT_EQ(err,
+            "statwrd: cannot create " + in.root() + "g?[2J/mail0.dat: Is a directory (error 5)\n");
   EXPECT_TRUE(clean(out)) << out;
 
   // STATWARDEN_DIR: the error line, and --help, whether it is there or not.
