@@ -4,8 +4,6 @@
 #include "platform/shared_install.h"
 
 #include <errno.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +17,6 @@ namespace {
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 4242;  // none of root's groups
 
-std::string UserNameOf(uid_t uid) {
-  passwd* u = getpwuid(uid);
-  return u ? u->pw_name : std::to_string(uid);
-}
-std::string GroupNameOf(gid_t gid) {
-  group* g = getgrgid(gid);
-  return g ? g->gr_name : std::to_string(gid);
-}
 
 class SharedInstallTest : public ::testing::Test {
  protected:

@@ -2,8 +2,6 @@
 // the package lays it out: root refused where others may write, a user
 // outside the group told which group to join, and no byte of a name from a
 // file or the environment reaching the terminal as a control code.
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +17,6 @@ namespace {
 
 constexpr gid_t kMembers = 4242;  // the installation's group; root is no member
 
-std::string GroupNameOf(gid_t gid) {
-  group* g = getgrgid(gid);
-  return g ? g->gr_name : std::to_string(gid);
-}
-std::string UserNameOf(uid_t uid) {
-  passwd* u = getpwuid(uid);
-  return u ? u->pw_name : std::to_string(uid);
-}
 
 class SharedInstallBinaryTest : public ::testing::Test {
  protected:
