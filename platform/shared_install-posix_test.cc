@@ -17,7 +17,6 @@ namespace {
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 4242;  // none of root's groups
 
-
 class SharedInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,7 +17,6 @@ namespace {
 
 constexpr gid_t kMembers = 4242;  // the installation's group; root is no member
 
-
 class SharedInstallBinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
