@@ -141,6 +141,28 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   EXPECT_EQ(TreeChanges(before, ReadTree(in.prog())), "");
 }
 
+TEST_F(SharedInstallBinaryTest, TheEditorReadsNoSettingsThroughASymlink) {
+  SetUpKeys();
+  // Another user's settings, or a file of ours that is no settings at all:
+  // neither is read, nor replaced by defaults, nor written through.
+  WriteFile(aside / "theirs", in.SettingsBytes());
+  for (const std::string& target : {aside / "theirs", aside / "nothing-there"}) {
+    ASSERT_EQ(unlink((in.prog() + "STATWRD.DAT").c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), (in.prog() + "STATWRD.DAT").c_str()), 0);
+    std::string out, err;
+    EXPECT_EQ(Run("ward-cfg", &out, &err), 5) << target;
+    EXPECT_EQ(err, "ward-cfg: cannot open " + in.prog() +
+                       "STATWRD.DAT: a symbolic link, not followed: it could point this run at "
+                       "another user's file (error 5)\n")
+        << target;
+    EXPECT_EQ(ReadFile(aside / "theirs"), in.SettingsBytes());
+    EXPECT_FALSE(Exists(aside / "nothing-there"));
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT"}));
+    struct stat link;
+    EXPECT_TRUE(lstat((in.prog() + "STATWRD.DAT").c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+  }
+}
+
 TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverReachTheTerminal) {
   SetUpKeys();
   auto clean = [](const std::string& text) {
