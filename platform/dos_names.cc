@@ -68,7 +68,8 @@ std::string WatchFailure(int err) {
     case ENOSPC: return "the inotify watch table is full (sysctl fs.inotify.max_user_watches)";
     case EMFILE: return "too many inotify instances (sysctl fs.inotify.max_user_instances)";
 #ifdef EREMOTE  // POSIX hosts; a Windows form has no watches at all
-    case EREMOTE: return "a network or FUSE file system, whose changes made elsewhere inotify cannot see";
+    case EREMOTE:
+      return "a network or FUSE file system, whose changes made elsewhere inotify cannot see";
 #endif
     default: return std::string("inotify failed: ") + strerror(err);
   }

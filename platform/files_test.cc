@@ -185,7 +185,7 @@ TEST_F(FilesTest, AFreshReadSeesWhatAnotherProgramWroteSinceTheBlock) {
   files.OpenRecords(f, dir / "R.DAT", 5, true);
   uint8_t record[5];
   auto text = [&] { return std::string(reinterpret_cast<char*>(record), 5); };
-  files.ReadRecord(f, record);  // records 1 and 2 come with it
+  files.ReadRecord(f, record);               // records 1 and 2 come with it
   WriteFile(dir / "R.DAT", "AAAAAbbbbbCC");  // rewritten and cut within record 2
   files.ReadRecord(f, record);
   EXPECT_EQ(text(), "BBBBB");  // the block's copy

@@ -20,9 +20,7 @@ using Op = FaultyFileSystem::Op;
 // An editor of the installation: its own platform and record, loaded and
 // saved as ward-cfg does at its start and at Q.
 struct Editor {
-  explicit Editor(const std::string& prog) : t(prog, "ward-cfg") {
-    settings.SetProgramDir(prog);
-  }
+  explicit Editor(const std::string& prog) : t(prog, "ward-cfg") { settings.SetProgramDir(prog); }
   void Load() {
     ASSERT_EQ(t.platform.Run([&] { LoadOrCreateSettings(t.platform, settings); }), 0);
   }
@@ -56,7 +54,9 @@ class SettingsMerge : public ::testing::Test {
     in.WriteTemplate("1hit points |OH to |CH\r\n");
     in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
   }
-  std::string News() { return Exists(in.game() + "LOGNOW.TXT") ? ReadFile(in.game() + "LOGNOW.TXT") : ""; }
+  std::string News() {
+    return Exists(in.game() + "LOGNOW.TXT") ? ReadFile(in.game() + "LOGNOW.TXT") : "";
+  }
 
   PosixFileSystem posix;
   FaultyFileSystem fs{posix};
