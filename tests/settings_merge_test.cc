@@ -35,8 +35,8 @@ SettingsRecord OnDisk(const Installation& in) {
   SettingsRecord s;
   std::string bytes = ReadFile(in.prog() + "STATWRD.DAT");
   EXPECT_EQ(bytes.size(), static_cast<size_t>(kSettingsSize));
-  std::copy(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), kSettingsSize),
-            s.bytes.begin());
+  bytes.resize(kSettingsSize);
+  std::copy(bytes.begin(), bytes.end(), s.bytes.begin());
   return s;
 }
 
