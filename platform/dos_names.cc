@@ -381,7 +381,10 @@ bool DosNames::Trusted(HeldDir& dir) {
   // had before the read and that time is older than the read by more than
   // the granularity: a change after the read began would have moved it.
   FileInfo info;
-  if (fs_.StatHandle(dir.handle, &info) != 0) return false;
+  if (fs_.StatHandle(dir.handle, &info) != 0) {
+    dir.mtime_now_ns = 0;  // a listing read now is never trusted later
+    return false;
+  }
   if (info.links == 0) dir.moved = true;  // removed while we held it
   dir.mtime_now_ns = info.modified_ns;
   dir.step_ns = fs_.TimestampGranularityNs(info);
