@@ -58,8 +58,8 @@ class SettingsMerge : public ::testing::Test {
     return Exists(in.game() + "LOGNOW.TXT") ? ReadFile(in.game() + "LOGNOW.TXT") : "";
   }
 
-  PosixFileSystem posix;
-  FaultyFileSystem fs{posix};
+  // The file system outlives the installation's Files, which use it.
+  FaultyFileSystem fs{HostFileSystem()};
   Installation in;
 };
 
