@@ -52,21 +52,63 @@ void PrepareExempt(CheckerRun& run) {
   for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
 }
 
+// The name "X" (a deleted player), read in place.
+bool Deleted(const PlayerRecord& player) {
+  return player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
+}
+
+// How many exempt entries name the player; each writes its own row.
+int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
+  if (!run.any_exempt) return 0;
+  std::string second = UpperCase(player.SecondName());
+  std::string name = UpperCase(StripColorCodes(player.Name()));
+  int matches = 0;
+  for (const std::string& wanted : run.exempt)
+    if (!wanted.empty() && (second == wanted || name == wanted)) ++matches;
+  return matches;
+}
+
+// Whether the checks will lower anything of the current record as it
+// stands: CheckRecord's decision, without its rows and log lines.
+bool WillLower(const CheckerRun& run) {
+  const PlayerRecord& player = run.player;
+  bool over = false;
+  for (int s = 0; s < kStatisticCount && !over; ++s) {
+    Statistic statistic = static_cast<Statistic>(s);
+    over = run.settings.CheckFlag(statistic) == 1 && player.Get(statistic) > run.Maximum(statistic);
+  }
+  return over && !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0;
+}
+
+// The walk reads records ahead in blocks, and the game may rewrite a record
+// after its block was read (it takes the player file's lock over when we
+// hold it long). A record that is to be lowered is therefore read again by
+// itself, and everything about it (the decision, the rows, the warning, the
+// log line, the write-back) uses that copy: a game's write is never
+// overwritten by an older copy. A record the file no longer holds (the game
+// shortened the file) is a read error, as it is to a program that reads one
+// record at a time, and nothing is written past the file's end.
+void ReadPlayerAfresh(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.ReadRecordFresh(run.player_file, run.player.bytes.data());
+}
+
+// The one place a player record is written: the current record, as the
+// checks have left it, over record PlayerIndex. The record was read afresh
+// for this check (ReadPlayerAfresh).
+void WriteBackPlayer(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.WriteRecord(run.player_file, run.player.bytes.data());
+}
+
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
-  // The name "X" (a deleted player), read in place.
-  bool deleted = player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
-  bool eligible = !(deleted || player.OnNow());
+  bool eligible = !(Deleted(player) || player.OnNow());
   if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
-  if (run.any_exempt) {
-    std::string second = UpperCase(player.SecondName());
-    std::string name = UpperCase(StripColorCodes(player.Name()));
-    for (const std::string& wanted : run.exempt) {
-      if (wanted.empty() || (second != wanted && name != wanted)) continue;
-      WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
-      eligible = false;
-    }
+  for (int i = ExemptMatches(run, player); i > 0; --i) {
+    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+    eligible = false;
   }
   if (!eligible) return;
   int level = run.LimitLevel();
@@ -91,8 +133,7 @@ void CheckRecord(CheckerRun& run) {
     if (run.dry_run) continue;
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
-    p.files.Seek(run.player_file, run.player_index);
-    p.files.WriteRecord(run.player_file, run.player.bytes.data());
+    WriteBackPlayer(run);
   }
 }
 
@@ -158,6 +199,7 @@ void Run(CheckerRun& run) {
   for (run.player_index = 0; run.player_index < records; ++run.player_index) {
     p.files.Seek(run.player_file, run.player_index);
     p.files.ReadRecord(run.player_file, run.player.bytes.data());
+    if (!run.dry_run && WillLower(run)) ReadPlayerAfresh(run);
     CheckRecord(run);
   }
 
