@@ -73,30 +73,30 @@ char LineOwner(const std::string& line, char owner_above) {
 }
 
 void WarnPlayer(CheckerRun& run, Statistic statistic) {
-  Platform& p = run.p;
-  std::string number = std::to_string(run.player_index);
-  std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
-  if (FileExists(p, template_name)) {
-    ComposeWarning(run, WarningSelector(statistic), number);
-    return;
-  }
-  p.Write(" File ");
-  p.WriteGlyphs(run.settings.ProgramDir());
-  p.WriteLn(" WARNMSG.DAT, does not exist.");
-  p.WriteLn(" Please correct this, then try again!");
-  p.files.Close(run.player_file);
-  UnlockFile(p, template_name);
-  p.Stop();
+  ComposeWarning(run, WarningSelector(statistic), std::to_string(run.player_index));
 }
 
 void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   Platform& p = run.p;
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
-  LockFile(p, template_name, true);
+  // The template is looked for once, under its lock: the look that tells
+  // whether it is there also tells whether the copy read for an earlier
+  // warning is still the file.
+  LockFile(p, template_name, false);
   DosFile warning;
   // Never through a symlink: another user of a shared installation could
   // point it at a file of ours, and its lines would go into the mail.
-  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name, Links::kRefuse); }) != 0) {
+  int code = Untested(p.files, [&] { p.files.OpenTextKept(warning, template_name); });
+  if (code == kDosFileNotFound || code == kDosPathNotFound) {
+    UnlockFile(p, template_name);
+    p.Write(" File ");
+    p.WriteGlyphs(run.settings.ProgramDir());
+    p.WriteLn(" WARNMSG.DAT, does not exist.");
+    p.WriteLn(" Please correct this, then try again!");
+    p.files.Close(run.player_file);
+    p.Stop();
+  }
+  if (code != 0) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");

@@ -265,10 +265,11 @@ void DosNames::Note(HeldDir& dir, const std::string& name, bool added) {
     upper |= c >= 'A' && c <= 'Z';
     lower |= c >= 'a' && c <= 'z';
   }
-  if (!upper) {
-    if (added) dir.lower.Add(NameKey(name));
-    else dir.lower.Remove(NameKey(name));
-  } else if (lower) {
+  if (!upper || !lower) {
+    KeySet& keys = upper ? dir.upper : dir.lower;
+    if (added) keys.Add(NameKey(name));
+    else keys.Remove(NameKey(name));
+  } else {
     std::string folded = FoldCase(name);
     std::vector<std::string>& spellings = dir.mixed[folded];
     auto pos = std::lower_bound(spellings.begin(), spellings.end(), name);
@@ -277,11 +278,11 @@ void DosNames::Note(HeldDir& dir, const std::string& name, bool added) {
     if (!added && present) spellings.erase(pos);
     if (spellings.empty()) dir.mixed.erase(folded);
   }
-  // All upper case: the upper-case test finds it.
 }
 
 int DosNames::ReadListing(HeldDir& dir) {
   dir.lower.Clear();
+  dir.upper.Clear();
   dir.mixed.clear();
   dir.listed = false;
   dir.entries = 0;
@@ -374,6 +375,33 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
   }
   if (folded != base && dir.lower.Has(NameKey(folded))) *spelling = folded;
   return 0;
+}
+
+bool DosNames::Watched(HeldDir& dir) {
+  if (fs_.NamesIgnoreCase()) return false;
+  TryWatch(dir);
+  return dir.watch >= 0;
+}
+
+bool DosNames::WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling) {
+  spelling->clear();
+  if (!Watched(dir)) return false;
+  ApplyEvents();
+  if (dir.moved || (!dir.listed && ReadListing(dir) != 0)) return false;
+  std::string folded = FoldCase(base), upper = UpperName(base);
+  auto mixed = dir.mixed.find(folded);
+  auto has = [&](const std::string& name) {
+    if (name == folded) return dir.lower.Has(NameKey(name));
+    if (name == upper) return dir.upper.Has(NameKey(name));
+    return mixed != dir.mixed.end() &&
+           std::binary_search(mixed->second.begin(), mixed->second.end(), name);
+  };
+  // Upper case sorts before any other spelling, all lower case after them.
+  if (has(base)) *spelling = base;
+  else if (has(upper)) *spelling = upper;
+  else if (mixed != dir.mixed.end()) *spelling = mixed->second.front();
+  else if (has(folded)) *spelling = folded;
+  return true;
 }
 
 bool DosNames::Trusted(HeldDir& dir) {

@@ -24,10 +24,16 @@
 // from the two exact tests and a listing trusted by those rules or read
 // for it, or from trying every spelling, never from a stale listing.
 //
-// The listing keeps only what the two exact tests cannot find: names with
-// upper-case letters are found by the upper-case test when all their
-// letters are upper case, so only names with both cases are kept whole;
-// all-lower-case names are kept as a 64-bit hash of the name.
+// With a watch the listing is as fresh as a test: every change finished
+// before the events are read is among them. A lookup there tests the
+// exact spelling by the open itself and takes every other one from the
+// listing, brought up to date right then (WatchedSpelling): one read of the
+// events in place of the upper-case test, and the create that follows a
+// negative answer is made exclusive, so a file made meanwhile is opened,
+// never doubled. Without a watch both exact tests are made as above.
+//
+// The listing keeps names with both cases whole; all-lower-case and
+// all-upper-case names as a 64-bit hash of the name each.
 #ifndef STATWARDEN_PLATFORM_DOS_NAMES_H_
 #define STATWARDEN_PLATFORM_DOS_NAMES_H_
 
@@ -93,6 +99,7 @@ struct HeldDir {
   int64_t listed_at_ns = 0;                               // when the read began
   int64_t listed_mtime_ns = 0;                            // the directory's time just before it
   KeySet lower;                                           // hashes of all-lower-case names
+  KeySet upper;                                           // hashes of all-upper-case names
   std::map<std::string, std::vector<std::string>> mixed;  // folded -> spellings, sorted
   long entries = 0;                                       // names in the last listing
   // Without a watch: the directory's time and its granularity at the last
@@ -129,6 +136,15 @@ class DosNames {
   // none was found).
   int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                    const std::function<int(const std::string&)>& attempt);
+
+  // Whether the directory's names are kept by a watch (tried once).
+  bool Watched(HeldDir& dir);
+  // For a watched directory: brings the listing up to date and gives the
+  // spelling of base it holds by the lookup's order (the exact one, the
+  // upper-case one, else the first in byte order), "" when none. False
+  // when there is no watch, the directory moved or its listing cannot be
+  // read: the caller then tests the spellings (TrySpellings).
+  bool WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
 
   // The spelling on disk of base in dir and what it is, by the rule above:
   // 0 when found, ENOENT when no spelling is there, else the host error

@@ -65,8 +65,14 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   block_records = other.block_records;
   block_error = other.block_error;
   path = std::move(other.path);
+  kept = other.kept;
   other.fd = -1;
   return *this;
+}
+
+Files::~Files() {
+  for (const auto& [key, made] : created_locks_)
+    if (made.fd >= 0) fs_.Close(made.fd);
 }
 
 int Files::IoResult() {
@@ -142,15 +148,43 @@ void Files::Remember(std::string_view name, int found_type) {
 }
 
 int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
-                  std::string* spelling) {
+                  std::string* spelling, bool* made) {
+  *made = false;
   OpenMode existing = mode;
   existing.create = existing.exclusive = false;
-  int err = names_.TrySpellings(dir, base, spelling, [&](const std::string& name) {
-    return fs_.Open(dir.handle, name, existing, fd);
-  });
+  auto attempt = [&](const std::string& name) { return fs_.Open(dir.handle, name, existing, fd); };
+  std::string listed;
+  int err = ENOENT;
+  if (names_.Watched(dir)) {
+    // The exact spelling by the open itself, every other by the listing
+    // that the watch's events bring up to date after that open failed.
+    *spelling = base;
+    err = attempt(base);
+    if (err != ENOENT) return err;
+    if (names_.WatchedSpelling(dir, base, &listed)) {
+      if (!listed.empty()) {
+        *spelling = listed;
+        err = attempt(listed);
+        if (err != ENOENT) return err;
+        *spelling = base;
+      }
+    } else {
+      err = names_.TrySpellings(dir, base, spelling, attempt);
+    }
+  } else {
+    err = names_.TrySpellings(dir, base, spelling, attempt);
+  }
   if (err != ENOENT || !mode.create) return err;
   // No spelling of it is there: a new file takes the spelling the program
-  // uses. Not exclusive: one made meanwhile in that spelling is opened.
+  // uses, made exclusive so that we know it is new (empty, regular); one
+  // made meanwhile in that spelling is opened instead, never emptied
+  // unless the mode truncates.
+  *spelling = base;
+  OpenMode fresh = mode;
+  fresh.exclusive = true;
+  err = fs_.Open(dir.handle, base, fresh, fd);
+  if (err == 0) *made = true;
+  if (err != EEXIST || mode.exclusive) return err;
   return fs_.Open(dir.handle, base, mode, fd);
 }
 
@@ -172,12 +206,21 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   }
   int fd = -1;
   std::string spelling;
-  int open_err = OpenIn(*dir, base, mode, &fd, &spelling);
+  bool made = false;
+  int open_err = OpenIn(*dir, base, mode, &fd, &spelling, &made);
   f.path = dir->host_path + spelling;  // as the host spells it, for a report
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
     // O_NOFOLLOW's "too many levels of symbolic links" says nothing of why.
     if (open_err == ELOOP && mode.no_follow) failure_.reason = kSymlinkRefused;
+    return;
+  }
+  if (made) {
+    // Made by this open, exclusive: a regular file and empty.
+    *info = FileInfo{};
+    info->type = FileInfo::Type::kFile;
+    f.fd = fd;
+    f.fs = &fs_;
     return;
   }
   // Only regular files are DOS files.
@@ -263,6 +306,55 @@ bool Files::EndOfText(DosFile& f) {
   bool end = f.at_end || static_cast<uint8_t>(f.buffer[f.buffer_pos]) == kCtrlZ;
   Done();
   return end;
+}
+
+namespace {
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.type == FileInfo::Type::kFile && b.type == FileInfo::Type::kFile &&
+         a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.changed_ns == b.changed_ns;
+}
+}  // namespace
+
+void Files::OpenTextKept(DosFile& f, std::string_view name) {
+  int64_t now = fs_.NowNs();
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 &&
+      !base.empty()) {
+    int err = names_.Find(*dir, base, &spelling, &info);
+    if (err == 0 && SameFile(info, kept_.info)) {
+      ++serial_;
+      f = DosFile{};
+      f.path = dir->host_path + spelling;
+      f.kept = true;
+      f.buffer = kept_.bytes;
+      f.short_read = true;
+      f.read_at = kept_.bytes.size();
+      if (f.buffer.empty()) f.at_end = true;
+      Done();
+      return;
+    }
+  }
+  kept_.valid = false;
+  OpenMode mode;
+  mode.no_follow = true;
+  Open(f, name, mode, &info);
+  if (f.is_open()) {
+    Fill(f);
+    // Kept only when the one read gave the whole file it had looked at,
+    // and its last change is past the tick that a later change could
+    // share with it.
+    if (!pending_ && f.short_read && f.buffer.size() == info.size && info.changed_ns != 0 &&
+        info.changed_ns < now - fs_.TimestampGranularityNs(info)) {
+      kept_.name.assign(name);
+      kept_.bytes = f.buffer;
+      kept_.info = info;
+      kept_.valid = true;
+    }
+  }
+  Done();
 }
 
 std::string Files::ReadLine(DosFile& f) {
@@ -420,7 +512,7 @@ void Files::Close(DosFile& f) {
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "close", f.path);
   } else {
-    int err = fs_.Close(f.fd);
+    int err = f.kept ? 0 : fs_.Close(f.fd);
     f.fd = -1;
     std::string path = std::move(f.path);
     f = DosFile{};
@@ -492,13 +584,21 @@ bool Files::CreateLock(std::string_view name) {
     return false;
   }
   // Any spelling of it there is the lock taken. The upper-case one is left
-  // to the exclusive create below, which tests and makes it in one call.
+  // to the exclusive create below, which tests and makes it in one call;
+  // in a watched directory the listing, brought up to date now, answers
+  // for every other.
   std::string upper = UpperName(base);
   FileInfo info;
   std::string other;
-  int err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
-  if (err == ENOENT && names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty())
-    err = fs_.Stat(dir->handle, other, false, &info);
+  bool watched = names_.Watched(*dir);
+  int err = ENOENT;
+  if (watched && names_.WatchedSpelling(*dir, base, &other)) {
+    if (!other.empty() && other != upper) err = fs_.Stat(dir->handle, other, false, &info);
+  } else {
+    err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
+    if (err == ENOENT && names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty())
+      err = fs_.Stat(dir->handle, other, false, &info);
+  }
   if (err == 0) {
     if (info.type != FileInfo::Type::kDirectory) return false;  // there
     Fail(kDosAccessDenied, "create", HostSpelling(name, fs_.Separator()),
@@ -524,10 +624,20 @@ bool Files::CreateLock(std::string_view name) {
     Fail(DosErrorOf(err), "create", HostSpelling(name, fs_.Separator()), err);
     return false;
   }
-  // A lock whose identity we cannot read is still ours to remove.
   LockIdentity made;
   made.dir = dir;
   made.spelling = upper;
+  if (watched) {
+    // Held open until it is removed: its inode cannot go to another file
+    // meanwhile, and whether it still has its name (a stale takeover
+    // deletes it) is one look at the descriptor then. Only where a watch
+    // is: a local file system, whose link count tells a deleted file (a
+    // network client that renames a file deleted while open would not).
+    made.fd = fd;
+    created_locks_[LockKey(*dir, base)] = made;
+    return true;
+  }
+  // A lock whose identity we cannot read is still ours to remove.
   if (fs_.StatHandle(fd, &info) == 0 || fs_.Stat(dir->handle, upper, false, &info) == 0)
     made = LockIdentity{dir, upper, info.device, info.inode, info.changed_ns, true};
   created_locks_[LockKey(*dir, base)] = made;
@@ -556,6 +666,16 @@ void Files::RemoveLockIn(HeldDir& dir, const std::string& key) {
   LockIdentity made = it->second;
   created_locks_.erase(it);
   FileInfo info;
+  if (made.fd >= 0) {
+    // Deleted by another program (a stale takeover) it has no name left;
+    // a lock of that name now is theirs. One we cannot look at is ours.
+    bool ours = fs_.StatHandle(made.fd, &info) != 0 || info.links > 0;
+    int err = ours ? fs_.Unlink(dir.handle, made.spelling) : 0;
+    fs_.Close(made.fd);
+    if (err != 0 && err != ENOENT)
+      Fail(DosErrorOf(err), "delete", dir.host_path + made.spelling, err);
+    return;
+  }
   int err = fs_.Stat(dir.handle, made.spelling, false, &info);
   if (err == ENOENT) return;
   // The inode alone is not enough: a file system hands a freed inode to the

@@ -77,7 +77,8 @@ struct DosFile {
   long block_records = 0;
   int block_error = 0;  // the errno of the read that filled the block
   std::string path;     // the name it was opened by, for the report of a failure
-  bool is_open() const { return fd >= 0; }
+  bool kept = false;    // a text read from the copy Files keeps (OpenTextKept): no descriptor
+  bool is_open() const { return fd >= 0 || kept; }
 
  private:
   // Closes an open descriptor, unchecked: Files::Close is the checked way.
@@ -89,6 +90,7 @@ class Files {
   // On the host's file system, or on the one given (tests, fault plans).
   Files() : Files(HostFileSystem()) {}
   explicit Files(FileSystem& fs) : fs_(fs), names_(fs) {}
+  ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -126,6 +128,15 @@ class Files {
   // For appending, creating the file if it is not there. An existing file
   // is first cut at the first Ctrl-Z among its last 128 bytes.
   void AppendText(DosFile& f, std::string_view name);
+  // As OpenText with Links::kRefuse, from a copy kept in memory while the
+  // name still leads to the file it was read from: the same file (device
+  // and inode), size and change time, its change time older than the read
+  // by more than the timestamp granularity (a change in the same tick
+  // leaves the time as it was, so such a copy is never reused). One look
+  // at the name instead of an open, a look at the file, a read and a close.
+  // A file of more than one read (64 KB) is read each time. For the
+  // warning template, read under its lock for every warning.
+  void OpenTextKept(DosFile& f, std::string_view name);
   std::string ReadLine(DosFile& f);
   bool EndOfText(DosFile& f);
   // One line and its CR LF, in one write so that a crash leaves whole lines.
@@ -194,8 +205,9 @@ class Files {
   // Opens base in dir by the lookup rule: an existing file of any spelling,
   // else (with mode.create) a new one of the spelling given; *spelling is
   // the spelling it opened or tried last.
+  // *made is true when this open created the file (it is then empty).
   int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
-             std::string* spelling);
+             std::string* spelling, bool* made);
   // Opens a regular file for f; sets the pending code when it fails.
   void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
@@ -210,6 +222,13 @@ class Files {
 
   FileSystem& fs_;
   DosNames names_;
+  // The text OpenTextKept keeps, and what the file was when it was read.
+  struct KeptText {
+    std::string name;
+    std::string bytes;
+    FileInfo info;
+    bool valid = false;
+  } kept_;
   // The lock files this program created, by directory and folded name.
   struct LockIdentity {
     HeldDir* dir = nullptr;  // held for the life of names_
@@ -218,6 +237,7 @@ class Files {
     uint64_t inode = 0;
     int64_t changed_ns = 0;
     bool known = false;
+    int fd = -1;  // held open till removed, in a watched directory
   };
   std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
