@@ -97,6 +97,11 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     p.Stop();
   }
   if (code != 0) {
+    // Something is there that cannot be read. A directory is stopped at
+    // as the lock's own presence test would (it is no file to lock):
+    // that test is made now, with the lock let go first.
+    UnlockFile(p, template_name);
+    LockFile(p, template_name, true);
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");

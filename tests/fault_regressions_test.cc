@@ -79,9 +79,16 @@ TEST_F(FaultRegression, TheEndOfAMailFileOpenedForAppendingCannotBeRead) {
 }
 
 TEST_F(FaultRegression, TheIdentityOfANewLockCannotBeRead) {
-  // Every lock of the mail file: its identity read fails each time.
-  fs.after_call = [this](Op op, const std::string& name) {
-    if (op == Op::kOpen && name == "MAIL0.DAX") fs.Inject({Op::kStatHandle, "", 1, false, EIO});
+  // Every lock of the mail file: its identity read fails each time. In a
+  // watched directory the lock is held open and its identity read just
+  // before its removal, after the mail's append.
+  bool locked = false;
+  fs.after_call = [this, &locked](Op op, const std::string& name) {
+    if (op == Op::kOpen && name == "MAIL0.DAX") locked = true;
+    if (op == Op::kWrite && locked) {
+      locked = false;
+      fs.Inject({Op::kStatHandle, "", 1, false, EIO});
+    }
   };
   EXPECT_EQ(in.Run(), 0) << in.Lines();
   EXPECT_GT(fs.injected(), 0);
