@@ -89,6 +89,33 @@ calls_of() {
     awk '{ print $1 }'
 }
 
+# "syscall calls" lines of one strace -c table.
+kinds_of() {
+  awk '/^-/ { part++; next } part == 1 && $NF != "total" { print $NF, $4 }' "$1"
+}
+
+# The calls per violation by kind of both programs: the rise of a case
+# with violations over the 0% case of the same size, divided by the
+# violations. $1 $2 the 0% tables of statwrd and minimal, $3 $4 the
+# case's, $5 the violations.
+table_of_kinds() {
+  { kinds_of "$1" | sed 's/^/a0 /'; kinds_of "$2" | sed 's/^/b0 /'
+    kinds_of "$3" | sed 's/^/a1 /'; kinds_of "$4" | sed 's/^/b1 /'; } |
+    awk -v v="$5" -v r="$6" -v p="$7" '
+      { n[$1 " " $2] = $3; seen[$2] = 1 }
+      END {
+        printf "  calls per violation by kind (%d violations)\n", v
+        printf "  %-14s %8s %8s %6s\n", "call", "statwrd", "minimal", "extra"
+        for (k in seen) {
+          a = (n["a1 " k] - n["a0 " k]) / v; b = (n["b1 " k] - n["b0 " k]) / v
+          if (a < 0.05 && b < 0.05 && a > -0.05 && b > -0.05) continue
+          printf "  %-14s %8.2f %8.2f %+6.2f\n", k, a, b, a - b
+          ta += a; tb += b
+        }
+        printf "  %-14s %8.2f %8.2f %+6.2f\n", "all", ta, tb, ta - tb
+      }' | { read -r title; read -r head; echo "$title"; echo "$head"; sort -k2 -nr; }
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 printf '%8s %5s %10s | %8s %8s %6s | %9s %9s | %7s %7s | %9s %9s\n' \
@@ -116,7 +143,13 @@ for count in $counts; do
     done
     ca=$(calls_of statwrd "$scratch/$count-$percent-calls-a" "$count" "$percent")
     cb=$(calls_of minimal "$scratch/$count-$percent-calls-b" "$count" "$percent")
-    if [ -z "$base_a" ]; then base_a=$ca base_b=$cb; fi
+    if [ -z "$base_a" ]; then
+      base_a=$ca base_b=$cb base_case="$scratch/$count-$percent-calls"
+    elif [ "$tracing" = 1 ] && [ "$violations" -gt 0 ]; then
+      table_of_kinds "$base_case-a/calls" "$base_case-b/calls" \
+        "$scratch/$count-$percent-calls-a/calls" "$scratch/$count-$percent-calls-b/calls" \
+        "$violations" "$count" "$percent" >> "$scratch/kinds"
+    fi
     printf '%s' "$walls_a" | median > "$scratch/ma"
     printf '%s' "$walls_b" | median > "$scratch/mb"
     printf '%s' "$ratios" | median > "$scratch/mr"
@@ -130,3 +163,7 @@ for count in $counts; do
       }'
   done
 done
+if [ -s "$scratch/kinds" ]; then
+  echo
+  cat "$scratch/kinds"
+fi

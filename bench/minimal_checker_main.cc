@@ -1,10 +1,19 @@
 // The checker's required file operations and nothing else, for the
-// benchmark to hold statwrd against: names spelled exactly as they are on
-// disk, no case-insensitive lookup, no checks beyond what the walk needs.
-// One read of each block of records, one write-back per lowered
-// statistic, the lock files, one append per warning and per log line, one
-// console row per violation; the settings read and saved as the checker
-// does. Not a tool: it trusts its installation.
+// benchmark to hold statwrd against. Exactly these, each by one system
+// call on a name spelled as it is on disk (no case-insensitive lookup, no
+// presence tests, no checks of what a file is):
+//   the settings: lock, read, unlock; at the end lock, a new file written,
+//     flushed and renamed into place, the directory flushed, unlock;
+//   the log: its lock, the header lines, the total lines, the unlock;
+//   the player file: its lock, the walk (one read of each 64 KB block),
+//     the unlock;
+//   per record to be corrected: the record read afresh (one pread: it is
+//     never written back from the read-ahead); per violation: the template's
+//     lock and read (open, read, close), the mail's lock, append and
+//     unlock, the template's unlock, one log line, the record write;
+//   the news: lock, append, unlock.
+// One console row per violation, buffered. Not a tool: it trusts its
+// installation.
 //
 //   minimal-checker PROGRAM_DIR
 #include <fcntl.h>
@@ -40,7 +49,6 @@ int main(int argc, char** argv) {
   SettingsRecord settings;
   Lock(prog, "STATWRD.DAX");
   struct stat st;
-  fstatat(prog, "STATWRD.DAT", &st, 0);
   int fd = openat(prog, "STATWRD.DAT", O_RDONLY | O_CLOEXEC);
   if (pread(fd, settings.bytes.data(), kSettingsSize, 0) != kSettingsSize) return 100;
   close(fd);
@@ -50,7 +58,6 @@ int main(int argc, char** argv) {
   Lock(logs, "STATWRD.LOX");
   int log = openat(logs, "STATWRD.LOG", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   for (int i = 0; i < 6; ++i) Append(log, std::string(79, '-'));
-  fstatat(game, "PLAYER.DAT", &st, 0);
   Lock(game, "PLAYER.DAX");
   int players = openat(game, "PLAYER.DAT", O_RDWR | O_CLOEXEC);
   fstat(players, &st);
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
       PlayerRecord player;
       memcpy(player.bytes.data(), block + i * kPlayerRecordSize, kPlayerRecordSize);
       int level = player.Level() < 1 ? 1 : player.Level() > kLevels ? kLevels : player.Level();
+      bool fresh = false;  // one fresh read for a record, however many are lowered
       for (int s = 0; s < kStatisticCount; ++s) {
         Statistic statistic = static_cast<Statistic>(s);
         int16_t value = player.Get(statistic), maximum = settings.Limit(level, ColumnOf(statistic));
@@ -75,10 +83,13 @@ int main(int argc, char** argv) {
             snprintf(row, sizeof row, " PN#: %3ld NAME: %20s LEVEL: %2d MAX: %5d ALLOWED: %5d\n",
                      index, "", level, value, maximum);
         fwrite(row, 1, n, stdout);  // buffered, as statwrd writes its console
+        // The record afresh; the warning: the template's lock and read,
+        // the mail's lock and append, the releases.
+        if (!fresh && pread(players, player.bytes.data(), kPlayerRecordSize,
+                            index * kPlayerRecordSize) != kPlayerRecordSize)
+          return 100;
+        fresh = true;
         player.Set(statistic, maximum);
-        // The warning: the template's presence, its lock, its read; the
-        // mail's lock and append; the releases.
-        fstatat(prog, "WARNMSG.DAT", &st, 0);
         Lock(prog, "WARNMSG.DAX");
         char text[4096];
         int t = openat(prog, "WARNMSG.DAT", O_RDONLY | O_CLOEXEC);
