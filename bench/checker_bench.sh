@@ -104,16 +104,17 @@ table_of_kinds() {
     awk -v v="$5" -v r="$6" -v p="$7" '
       { n[$1 " " $2] = $3; seen[$2] = 1 }
       END {
-        printf "  calls per violation by kind (%d violations)\n", v
+        printf "  calls per violation by kind, %d records, %d%% over (%d violations)\n", r, p, v
         printf "  %-14s %8s %8s %6s\n", "call", "statwrd", "minimal", "extra"
         for (k in seen) {
           a = (n["a1 " k] - n["a0 " k]) / v; b = (n["b1 " k] - n["b0 " k]) / v
           if (a < 0.05 && b < 0.05 && a > -0.05 && b > -0.05) continue
-          printf "  %-14s %8.2f %8.2f %+6.2f\n", k, a, b, a - b
+          printf "  %-14s %8.2f %8.2f %+6.2f\n", k, a, b, a - b | "sort -k2,2nr -k1,1"
           ta += a; tb += b
         }
+        close("sort -k2,2nr -k1,1")
         printf "  %-14s %8.2f %8.2f %+6.2f\n", "all", ta, tb, ta - tb
-      }' | { read -r title; read -r head; echo "$title"; echo "$head"; sort -k2 -nr; }
+      }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -166,4 +167,21 @@ done
 if [ -s "$scratch/kinds" ]; then
   echo
   cat "$scratch/kinds"
+  # What each call beyond the minimal program's buys, per violation.
+  cat <<'LEGEND'
+  statwrd's calls beyond the minimal program's, per violation:
+    read        +3  the watch's events, read right before each of three name
+                    lookups (the template's lock, the mail's lock, the mail
+                    file): the name rule, a spelling another program made
+                    before the lookup is found, never a second file made
+    newfstatat  +2  each lock's identity before its removal (the lock is held
+                    open; one a stale takeover deleted is not ours to delete)
+                +1  the template's identity under its lock (device, inode,
+                    size, change time): its kept copy only while it is the file
+    openat      +1  the mail's exact spelling, tried before it is created
+                -1  the template's open, saved by the kept copy
+    pread, close -1 each: the template's read and close, saved likewise
+  A fraction above a whole number is the held directories' path checks
+  (one every 0.1 s, so more in a slower traced run), not per violation.
+LEGEND
 fi
