@@ -453,6 +453,82 @@ TEST_F(FilesTest, DeleteIfPresentRemovesFilesAndLinksOnly) {
   EXPECT_EQ(ReadFile(dir / "Target"), "t");
 }
 
+// The template is read under its lock for every warning; its copy is kept
+// while the name still leads to the file it was read from, unchanged.
+TEST(KeptText, IsReusedOnlyWhileTheFileIsTheOneItWasReadFrom) {
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultyFileSystem fs(posix);
+  int opens = 0;
+  fs.after_call = [&opens](FaultyFileSystem::Op op, const std::string& name) {
+    if (op == FaultyFileSystem::Op::kOpen && FoldCase(name) == "warnmsg.dat") ++opens;
+  };
+  Files files(fs);
+  std::string name = dir / "WARNMSG.DAT";
+  auto read = [&](int* code) {
+    std::vector<std::string> lines;
+    DosFile f;
+    *code = Untested(files, [&] { files.OpenTextKept(f, name); });
+    if (*code != 0) return lines;
+    while (!files.EndOfText(f)) lines.push_back(files.ReadLine(f));
+    files.Close(f);
+    EXPECT_EQ(files.IoResult(), 0);
+    return lines;
+  };
+  // Past the tick of its last change: a change now would move its time.
+  auto settle = [] { usleep(60000); };
+  using Lines = std::vector<std::string>;
+  int code = 0;
+  WriteFile(name, "1one\r\n2two\r\n");
+  // Just written: read, but not kept (a change in the same tick could
+  // leave its time as it is).
+  EXPECT_EQ(read(&code), (Lines{"1one", "2two"}));
+  EXPECT_EQ(read(&code), (Lines{"1one", "2two"}));
+  EXPECT_EQ(opens, 2);
+  settle();
+  EXPECT_EQ(read(&code), (Lines{"1one", "2two"}));
+  EXPECT_EQ(read(&code), (Lines{"1one", "2two"}));
+  EXPECT_EQ(read(&code), (Lines{"1one", "2two"}));
+  EXPECT_EQ(opens, 3) << "kept once settled";
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    Lines lines;  // what the next read gives
+    int code;
+  } changes[] = {
+      {"rewritten in place, same size",
+       [&] {
+         FILE* f = fopen(name.c_str(), "r+");
+         fputs("1ONE", f);
+         fclose(f);
+       },
+       {"1ONE", "2two"}, 0},
+      {"replaced by rename, same size",
+       [&] {
+         WriteFile(dir / "new", "1uno\r\n2two\r\n");
+         rename((dir / "new").c_str(), name.c_str());
+       },
+       {"1uno", "2two"}, 0},
+      {"cut by a byte", [&] { truncate(name.c_str(), 12); }, {"1uno", "2two"}, 0},
+      {"a symlink to a copy of it",
+       [&] {
+         WriteFile(dir / "copy", "1uno\r\n2two\r");
+         unlink(name.c_str());
+         symlink((dir / "copy").c_str(), name.c_str());
+       },
+       {}, kDosAccessDenied},
+      {"removed", [&] { unlink(name.c_str()); }, {}, kDosFileNotFound},
+      {"a directory", [&] { MakeDir(name); }, {}, kDosAccessDenied},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    EXPECT_EQ(read(&code), c.lines) << c.what;
+    EXPECT_EQ(code, c.code) << c.what;
+    settle();
+    EXPECT_EQ(read(&code), c.lines) << c.what << ", read again";
+  }
+}
+
 TEST_F(FilesTest, CreateLockMakesAnUpperCaseFileOnce) {
   MakeDir(dir / "Game");
   EXPECT_TRUE(files.CreateLock(dir / "game/player.daX"));
