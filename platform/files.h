@@ -14,10 +14,15 @@
 // Cost. Every host call goes through a FileSystem (file_system.h), by a
 // handle of the file's directory, resolved once (dos_names.h). An operation
 // makes only the calls it needs: an open is tried by the exact spelling
-// first; a lock is tested and made by one exclusive create; a text file is
-// read in 64 KB reads and its end known from a short one; a file of records
-// is read ahead in blocks of whole records, and a record that is to be
-// written back is read again by itself first (ReadRecordFresh).
+// first, and in a watched directory every other spelling comes from the
+// listing the watch keeps, brought up to date right then; a file that no
+// spelling names is created exclusive, so that a new one needs no look at
+// what it is; a lock is tested and made by one exclusive create, and in a
+// watched directory held open till it is removed, so that its identity is
+// one look then; a text file is read in 64 KB reads and its end known from a
+// short one, and one read for every warning is kept (OpenTextKept); a file
+// of records is read ahead in blocks of whole records, and a record that is
+// to be written back is read again by itself first (ReadRecordFresh).
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
