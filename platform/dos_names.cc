@@ -326,11 +326,17 @@ void DosNames::ApplyEvents() {
 
 void DosNames::TryWatch(HeldDir& dir) {
   if (dir.watch_tried) return;
+  // A watch costs its teardown at exit (about the time of a short run's
+  // walk) and pays off only over many lookups: a directory whose names
+  // the listing had to answer for a few times only (the settings' and the
+  // log's directories, a walk that lowers nothing) goes without.
+  if (++dir.listing_lookups < kWatchAfterLookups) return;
   dir.watch_tried = true;
   int watch = -1;
   int err = fs_.Watch(dir.handle, &watch);
   if (err == 0) {
     dir.watch = watch;
+    dir.listed = false;  // read before the watch: changes since are not among its events
   } else if (err != ENOSYS && notice_.empty()) {
     // Watches were not turned off on purpose: the sysop should know why
     // this directory's names cost more.
@@ -377,11 +383,7 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
   return 0;
 }
 
-bool DosNames::Watched(HeldDir& dir) {
-  if (fs_.NamesIgnoreCase()) return false;
-  TryWatch(dir);
-  return dir.watch >= 0;
-}
+bool DosNames::Watched(HeldDir& dir) { return !fs_.NamesIgnoreCase() && dir.watch >= 0; }
 
 bool DosNames::WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling) {
   spelling->clear();

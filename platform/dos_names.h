@@ -90,6 +90,7 @@ struct HeldDir {
   bool moved = false;      // a watch saw it move or go
   int watch = -1;
   bool watch_tried = false;
+  int listing_lookups = 0;  // lookups the listing answered for, till a watch is tried
   // The parent's watch tells of this directory's own name going or coming.
   int parent_watch = -1;
   std::string folded_name;  // its name in the parent, folded
@@ -137,7 +138,11 @@ class DosNames {
   int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                    const std::function<int(const std::string&)>& attempt);
 
-  // Whether the directory's names are kept by a watch (tried once).
+  // A directory is watched from the lookup that is the listing's this
+  // many times.
+  static constexpr int kWatchAfterLookups = 3;
+
+  // Whether the directory's names are kept by a watch.
   bool Watched(HeldDir& dir);
   // For a watched directory: brings the listing up to date and gives the
   // spelling of base it holds by the lookup's order (the exact one, the

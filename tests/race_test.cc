@@ -42,6 +42,9 @@ struct RaceCase {
   // The game directory holds thousands of other files: without a watch
   // the lookup then tries a name's spellings instead of reading them all.
   bool crowded = false;
+  // Warnings before the one raced: the game directory is watched by then,
+  // and its listing answers for every spelling but the exact one.
+  bool warned_before = false;
 };
 
 class RaceTest : public ::testing::TestWithParam<RaceCase> {
@@ -95,6 +98,8 @@ TEST_P(RaceTest, AMailFileMadeRightAfterOurLockIsAppendedTo) {
   std::vector<TestPlayer> players(600);
   for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
   players[599] = Installation::Cheater();
+  if (GetParam().warned_before)
+    for (int i = 0; i < 3; ++i) players[i] = Installation::Cheater();
   in.WritePlayers(players);
   std::string theirs = spelling("MAIL599.DAT");
   // Our lock of the mail file is the create right before the mail's lookup.
@@ -149,10 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"}, RaceCase{true, "lower"},
                       RaceCase{false, "upper"}, RaceCase{false, "mixed"}, RaceCase{false, "lower"},
                       RaceCase{true, "mixed", true}, RaceCase{false, "upper", true},
-                      RaceCase{false, "mixed", true}, RaceCase{false, "lower", true}),
+                      RaceCase{false, "mixed", true}, RaceCase{false, "lower", true},
+                      RaceCase{true, "upper", false, true}, RaceCase{true, "mixed", false, true},
+                      RaceCase{true, "lower", false, true}, RaceCase{false, "upper", false, true}),
     [](const auto& test_info) {
       return std::string(test_info.param.watches ? "inotify_" : "timestamps_") +
-             test_info.param.spelling + (test_info.param.crowded ? "_crowded" : "");
+             test_info.param.spelling + (test_info.param.crowded ? "_crowded" : "") +
+             (test_info.param.warned_before ? "_warned_before" : "");
     });
 
 // A watch that cannot be had for a reason other than the variable (here a
