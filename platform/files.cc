@@ -321,8 +321,7 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   FileInfo info;
-  if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 &&
-      !base.empty()) {
+  if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 && !base.empty()) {
     int err = names_.Find(*dir, base, &spelling, &info);
     if (err == 0 && SameFile(info, kept_.info)) {
       ++serial_;

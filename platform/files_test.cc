@@ -502,13 +502,15 @@ TEST(KeptText, IsReusedOnlyWhileTheFileIsTheOneItWasReadFrom) {
          fputs("1ONE", f);
          fclose(f);
        },
-       {"1ONE", "2two"}, 0},
+       {"1ONE", "2two"},
+       0},
       {"replaced by rename, same size",
        [&] {
          WriteFile(dir / "new", "1uno\r\n2two\r\n");
          rename((dir / "new").c_str(), name.c_str());
        },
-       {"1uno", "2two"}, 0},
+       {"1uno", "2two"},
+       0},
       {"cut by a byte", [&] { truncate(name.c_str(), 12); }, {"1uno", "2two"}, 0},
       {"a symlink to a copy of it",
        [&] {
@@ -516,7 +518,8 @@ TEST(KeptText, IsReusedOnlyWhileTheFileIsTheOneItWasReadFrom) {
          unlink(name.c_str());
          symlink((dir / "copy").c_str(), name.c_str());
        },
-       {}, kDosAccessDenied},
+       {},
+       kDosAccessDenied},
       {"removed", [&] { unlink(name.c_str()); }, {}, kDosFileNotFound},
       {"a directory", [&] { MakeDir(name); }, {}, kDosAccessDenied},
   };
