@@ -14,11 +14,18 @@ need_packages() {
     { $sudo apt-get update && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"; }
 }
 
-# Configures and builds into $1 (default build/).
+# Configures and builds into $1 (default build/); further arguments go to
+# the configure (scripts/test.sh adds -DWARDEN_WERROR=ON), then to the build
+# after a "--" (targets: --target statwrd).
 build_project() {
   local dir=${1:-build}
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$ROOT/$dir"
+  shift || true
+  local configure=() build=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  build=("$@")
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >/dev/null &&
+    cmake --build "$ROOT/$dir" "${build[@]}"
 }
 
 # Configures $1 with clang, AddressSanitizer and UBSan, and builds the test
@@ -26,7 +33,7 @@ build_project() {
 build_sanitized() {
   local dir=$1
   CXX=clang++ cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWARDEN_SANITIZE=ON >/dev/null &&
+    -DWARDEN_SANITIZE=ON -DWARDEN_WERROR=ON >/dev/null &&
     cmake --build "$ROOT/$dir" --target statwarden_tests
 }
 
@@ -52,6 +59,6 @@ cross_build() {
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
   cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
+    -DWARDEN_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
   cmake --build "$build" -j"${CROSS_JOBS:-6}"
 }

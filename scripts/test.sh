@@ -11,7 +11,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # A STATWARDEN_DIR of the caller's must not send the tests to a real installation.
 unset STATWARDEN_DIR
 need_packages cmake g++ clang clang-format ninja-build libgtest-dev googletest tmux dosbox bsdutils util-linux strace python3
-build_project build
+build_project build -DWARDEN_WERROR=ON
 (cd "$ROOT/build" && ctest --output-on-failure -LE bench -j2 "$@")
 
 # Only the test binary (and the two programs it runs) in the sanitized
