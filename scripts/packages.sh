@@ -37,6 +37,21 @@ build_sanitized() {
     cmake --build "$ROOT/$dir" --target statwarden_tests
 }
 
+# Builds GoogleTest for the target $1 (a triplet with a toolchain file in
+# cmake/toolchains/) from Debian's sources into $2/googletest, once;
+# further arguments go to its configure.
+cross_gtest() {
+  local triplet=$1 gtest=$2/googletest
+  shift 2
+  [ -f "$gtest/.installed" ] && return 0
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
+  cmake --build "$gtest/build"
+  cmake --install "$gtest/build" >/dev/null
+  touch "$gtest/.installed"
+}
+
 # Cross-builds the project into $2 for the target $1 (a triplet with a
 # toolchain file in cmake/toolchains/), with a GoogleTest for the target
 # built there once from Debian's sources; further arguments go to
@@ -46,13 +61,7 @@ cross_build() {
   shift 2
   local toolchain=$ROOT/cmake/toolchains/$triplet.cmake
   local gtest=$build/googletest
-  if [ ! -f "$gtest/.installed" ]; then
-    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
-    cmake --build "$gtest/build"
-    cmake --install "$gtest/build" >/dev/null
-    touch "$gtest/.installed"
-  fi
+  cross_gtest "$triplet" "$build" "$@"
   # A toolchain file changed since the build directory was configured: its
   # flags (the *_INIT ones) are read only by a first configure.
   if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
