@@ -42,7 +42,7 @@ if [ "$arch" != "$host_arch" ]; then
     *) say "no cross toolchain for $arch on $host_arch (known: arm64)"; exit 2 ;;
   esac
   need_packages "g++-$triplet" qemu-user googletest
-  say "building GoogleTest for $triplet once (build-$triplet is the aarch64 tests' build directory)"
+  say "building GoogleTest for $triplet once, in build-aarch64/ (the aarch64 tests' build directory)"
   cross_gtest "$triplet" "$ROOT/build-aarch64" > /dev/null
   cross=$ROOT/build-aarch64/googletest
 fi
@@ -93,7 +93,7 @@ deb=$(ls "$work"/statwarden_"$version"_"$arch".deb)
 cp "$deb" "$out/"
 deb=$out/${deb##*/}
 say "checking $deb with lintian (pedantic; an error or a warning fails)"
-lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" ||
+lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" >&2 ||
   { say "lintian found the errors or warnings above in $deb"; exit 1; }
 say "built $deb"
 echo "$deb"
