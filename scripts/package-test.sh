@@ -31,8 +31,16 @@ chmod 755 "$work"
 mkdir "$work/bin"
 cp "$build/wardgen" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin/wardgen"
-# PACKAGE_DEB: test a package built before instead.
-deb=${PACKAGE_DEB:-$(bash "$ROOT/scripts/package.sh" "$work/out" | tail -1)}
+# PACKAGE_DEB: test a package built before instead. The package and its
+# build log go to a directory of their own, kept when the build fails (the
+# message names the log) and removed after the test.
+if [ -n "${PACKAGE_DEB:-}" ]; then
+  deb=$PACKAGE_DEB
+else
+  pkgout=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-package-out.XXXXXX")
+  deb=$(bash "$ROOT/scripts/package.sh" "$pkgout" | tail -1)
+  trap 'rm -rf "$work" "$pkgout"' EXIT
+fi
 [ -f "$deb" ] || { echo "package-test.sh: no package was built" >&2; exit 1; }
 
 cat > "$work/inside.sh" << 'INSIDE'
