@@ -23,7 +23,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-pkgtest.XXXXXX")
+# In /tmp, which every user can enter: a TMPDIR may be private
+# (libpam-tmpdir makes /tmp/user/UID, mode 0700).
+work=$(mktemp -d /tmp/statwarden-pkgtest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 # What the other users run is copied here: the clone and its build tree may
