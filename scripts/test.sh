@@ -38,10 +38,10 @@ stage() {
   echo
   echo "=== STAGE: $title"
   : > "$SKIP_NOTE"
-  # In the background and waited for: set -e holds inside, which it would
-  # not in a subshell tested with || or if.
-  (set -e; "$body") &
-  wait $! && rc=0 || rc=$?
+  # set -e holds in the subshell only while it is not tested with || or if:
+  # its status is taken on the next line.
+  (set -e; "$body")
+  rc=$?
   names+=("$title")
   times+=("$((SECONDS - start)) s")
   if [ "$rc" = 0 ]; then
@@ -143,7 +143,11 @@ for i in "${!names[@]}"; do
   esac
 done
 if [ ${#failed[@]} -eq 0 ]; then
-  echo "ALL PASSED: $(( ${#names[@]} - skipped )) stages passed, $skipped skipped (reasons above), in ${SECONDS} s"
+  if [ "$skipped" = 0 ]; then
+    echo "ALL PASSED: all ${#names[@]} stages, in ${SECONDS} s"
+  else
+    echo "ALL PASSED that ran: $(( ${#names[@]} - skipped )) stages passed, $skipped skipped (why: above), in ${SECONDS} s"
+  fi
   exit 0
 fi
 echo "FAILED: ${#failed[@]} of ${#names[@]} stages: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')"
