@@ -80,6 +80,51 @@ std::vector<Lowering> PlanLowerings(const CheckerRun& run) {
   return plan;
 }
 
+// The name "X" (a deleted player), read in place.
+bool Deleted(const PlayerRecord& player) {
+  return player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
+}
+
+// How many exempt entries name the player; each writes its own row.
+int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
+  if (!run.any_exempt) return 0;
+  std::string second = UpperCase(player.SecondName());
+  std::string name = UpperCase(StripColorCodes(player.Name()));
+  int matches = 0;
+  for (const std::string& wanted : run.exempt)
+    if (!wanted.empty() && (second == wanted || name == wanted)) ++matches;
+  return matches;
+}
+
+// Whether the checks will lower anything of the current record as it
+// stands: CheckRecord's decision, without its rows and log lines.
+bool WillLower(const CheckerRun& run) {
+  const PlayerRecord& player = run.player;
+  return !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0 &&
+         !PlanLowerings(run).empty();
+}
+
+// The walk reads records ahead in blocks, and the game may rewrite a record
+// after its block was read (it takes the player file's lock over when we
+// hold it long). A record that is to be lowered is therefore read again by
+// itself, and everything about it (the decision, the rows, the warning, the
+// log line, the write-back) uses that copy: a game's write is never
+// overwritten by an older copy. A record the file no longer holds (the game
+// shortened the file) is a read error, as it is to a program that reads one
+// record at a time, and nothing is written past the file's end.
+void ReadPlayerAfresh(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.ReadRecordFresh(run.player_file, run.player.bytes.data());
+}
+
+// The one place a player record is written: the current record, as the
+// checks have left it, over record PlayerIndex. The record was read afresh
+// for this check (ReadPlayerAfresh).
+void WriteBackPlayer(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.WriteRecord(run.player_file, run.player.bytes.data());
+}
+
 // Before the run's first correction: are the records read so far (those
 // walked, and those read ahead with them) the game's? If not, nothing is
 // written and the run stops.
@@ -109,8 +154,10 @@ void DecideLayout(CheckerRun& run) {
   p.Stop();
 }
 
-// The journal entry of the record's writes, on the disk before the first.
-void CoverInJournal(CheckerRun& run, const std::vector<Lowering>& plan) {
+// The hook before a record's first write-back: the journal entry of all
+// its writes (the copy read afresh, then each image the checks write), on
+// the disk before the record is touched.
+void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const std::vector<Lowering>& plan) {
   if (!run.journal) {
     run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
     JournalHead& head = run.journal->head;
@@ -128,8 +175,8 @@ void CoverInJournal(CheckerRun& run, const std::vector<Lowering>& plan) {
   auto text = [](const PlayerRecord& r) {
     return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
   };
-  entry.before = text(run.player);
-  PlayerRecord written = run.player;
+  entry.before = text(fresh);
+  PlayerRecord written = fresh;
   for (const Lowering& lowering : plan) {
     written.Set(lowering.statistic, lowering.maximum);
     entry.images.push_back(text(written));
@@ -140,24 +187,17 @@ void CoverInJournal(CheckerRun& run, const std::vector<Lowering>& plan) {
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
-  // The name "X" (a deleted player), read in place.
-  bool deleted = player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
-  bool eligible = !(deleted || player.OnNow());
+  bool eligible = !(Deleted(player) || player.OnNow());
   if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
-  if (run.any_exempt) {
-    std::string second = UpperCase(player.SecondName());
-    std::string name = UpperCase(StripColorCodes(player.Name()));
-    for (const std::string& wanted : run.exempt) {
-      if (wanted.empty() || (second != wanted && name != wanted)) continue;
-      WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
-      eligible = false;
-    }
+  for (int i = ExemptMatches(run, player); i > 0; --i) {
+    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+    eligible = false;
   }
   if (!eligible) return;
   std::vector<Lowering> plan = PlanLowerings(run);
   if (plan.empty()) return;
   if (!run.layout_decided) DecideLayout(run);
-  if (!run.dry_run) CoverInJournal(run, plan);
+  const PlayerRecord fresh = run.player;
   for (const Lowering& lowering : plan) {
     Statistic statistic = lowering.statistic;
     WriteRowPrefix(run);
@@ -175,8 +215,8 @@ void CheckRecord(CheckerRun& run) {
     if (run.dry_run) continue;
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
-    p.files.Seek(run.player_file, run.player_index);
-    p.files.WriteRecord(run.player_file, run.player.bytes.data());
+    if (&lowering == &plan.front()) CoverInJournal(run, fresh, plan);
+    WriteBackPlayer(run);
   }
 }
 
@@ -244,6 +284,7 @@ void Run(CheckerRun& run) {
     p.files.Seek(run.player_file, run.player_index);
     p.files.ReadRecord(run.player_file, run.player.bytes.data());
     if (!run.layout_decided) run.layout.Add(run.player);
+    if (!run.dry_run && WillLower(run)) ReadPlayerAfresh(run);
     CheckRecord(run);
   }
 

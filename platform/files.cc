@@ -345,7 +345,9 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
     size_t size = static_cast<size_t>(f.record_size);
     if (f.position < f.block_first || f.position >= f.block_first + f.block_records) {
       // Records ahead are read with this one; a record we write back is
-      // written into the block too, so what is read equals a read of each.
+      // written into the block too. Another program may change a record
+      // after the block was read: a record to be written back is read
+      // again by itself (ReadRecordFresh) before it is changed.
       size_t records = kBlockBytes / size ? kBlockBytes / size : 1;
       f.block.resize(records * size);
       size_t n = 0;
@@ -359,6 +361,23 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
       memcpy(record, f.block.data() + (f.position - f.block_first) * size, size);
     else Fail(kDosReadError, "read", f.path, f.block_error);
     ++f.position;
+  }
+  Done();
+}
+
+void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+  } else {
+    size_t size = static_cast<size_t>(f.record_size);
+    size_t n = 0;
+    int err = fs_.ReadAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    if (err != 0 || n != size) {
+      Fail(kDosReadError, "read", f.path, err);
+    } else if (f.position >= f.block_first && f.position < f.block_first + f.block_records) {
+      memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
+    }
   }
   Done();
 }

@@ -16,7 +16,8 @@
 // makes only the calls it needs: an open is tried by the exact spelling
 // first; a lock is tested and made by one exclusive create; a text file is
 // read in 64 KB reads and its end known from a short one; a file of records
-// is read ahead in blocks of whole records.
+// is read ahead in blocks of whole records, and a record that is to be
+// written back is read again by itself first (ReadRecordFresh).
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
@@ -125,6 +126,13 @@ class Files {
   long RecordCount(DosFile& f);  // whole records in the file
   void Seek(DosFile& f, long record);
   void ReadRecord(DosFile& f, uint8_t* record);
+  // Reads the record at the position from the file itself, in one read,
+  // never from the read-ahead: a copy that another program's write since
+  // the block was read cannot be older than. A record that the file no
+  // longer holds whole (another program shortened it) is a read error 100.
+  // The block takes the fresh copy too. The position is left on the record,
+  // so that a write that follows goes back to it.
+  void ReadRecordFresh(DosFile& f, uint8_t* record);
   void WriteRecord(DosFile& f, const uint8_t* record);
 
   void Close(DosFile& f);

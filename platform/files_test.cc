@@ -179,6 +179,32 @@ TEST_F(FilesTest, AShortRecordReadIsError100) {
   files.Close(f);
 }
 
+TEST_F(FilesTest, AFreshReadSeesWhatAnotherProgramWroteSinceTheBlock) {
+  WriteFile(dir / "R.DAT", "AAAAABBBBBCCCCC");
+  DosFile f;
+  files.OpenRecords(f, dir / "R.DAT", 5, true);
+  uint8_t record[5];
+  auto text = [&] { return std::string(reinterpret_cast<char*>(record), 5); };
+  files.ReadRecord(f, record);  // records 1 and 2 come with it
+  WriteFile(dir / "R.DAT", "AAAAAbbbbbCC");  // rewritten and cut within record 2
+  files.ReadRecord(f, record);
+  EXPECT_EQ(text(), "BBBBB");  // the block's copy
+  files.Seek(f, 1);
+  files.ReadRecordFresh(f, record);
+  EXPECT_EQ(text(), "bbbbb");
+  // The position stays on the record, for its write-back; the block has
+  // the fresh copy.
+  files.WriteRecord(f, reinterpret_cast<const uint8_t*>("XXXXX"));
+  files.Seek(f, 1);
+  files.ReadRecord(f, record);
+  EXPECT_EQ(text(), "XXXXX");
+  // A record the file no longer holds whole is a read error, and nothing
+  // is written.
+  EXPECT_EQ(RunTimeError([&] { files.ReadRecordFresh(f, record); }), kDosReadError);
+  files.Close(f);
+  EXPECT_EQ(ReadFile(dir / "R.DAT"), "AAAAAXXXXXCC");
+}
+
 TEST_F(FilesTest, FailuresGiveTheirDosNumbers) {
   MakeDir(dir / "Sub");
   WriteFile(dir / "Plain.Dat", "p");
