@@ -1,8 +1,5 @@
 #include "checker/layout_check.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace warden {
 
 namespace {
@@ -41,20 +38,12 @@ void LayoutTally::Add(const PlayerRecord& record) {
 }
 
 std::string LayoutTally::Reasons() const {
-  std::vector<int> rules;
-  for (int rule = 0; rule < kLayoutRuleCount; ++rule)
-    if (broken_[rule] > 0) rules.push_back(rule);
-  std::stable_sort(rules.begin(), rules.end(),
-                   [this](int a, int b) { return broken_[a] > broken_[b]; });
-  std::string text;
-  for (int rule : rules) {
-    if (text.empty()) {
-      text = GroupedNumber(broken_[rule]) + " of " + GroupedNumber(looked_at_) + " records have ";
-    } else {
-      text += "; " + GroupedNumber(broken_[rule]) + " have ";
-    }
-    text += kRuleText[rule];
-  }
+  int top = 0;
+  for (int rule = 1; rule < kLayoutRuleCount; ++rule)
+    if (broken_[rule] > broken_[top]) top = rule;
+  std::string text = GroupedNumber(broken_[top]) + " of " + GroupedNumber(looked_at_) +
+                     " records have " + kRuleText[top];
+  if (failed_ > broken_[top]) text += ", and " + GroupedNumber(failed_) + " break the layout in all";
   return text;
 }
 

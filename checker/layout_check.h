@@ -40,9 +40,8 @@ class LayoutTally {
   long looked_at() const { return looked_at_; }
   long failed() const { return failed_; }
   bool LooksForeign() const { return failed_ >= 20 && failed_ * 10 > looked_at_; }
-  // "4,312 of 5,000 records have a level outside 1-12; 812 have a name
-  // that is not 1 to 20 printable characters": each broken rule with its
-  // count, the most broken first.
+  // "4,312 of 5,000 records have a level outside 1-12": the rule most
+  // broken, and how many records break any rule when that is more.
   std::string Reasons() const;
 
  private:
