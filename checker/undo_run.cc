@@ -230,6 +230,8 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
             GroupedNumber(static_cast<long>(kept.size())) + ", " +
             GroupedNumber(counts[Outcome::kAsBefore]) + " already as before the run.");
   p.WriteLn("  The warning mail and the news that the run sent are not taken back.");
+  if (journal.torn_tail)
+    p.WriteLn("  The journal's last entry was cut short by a crash; its record was never written.");
   p.files.Close(players);
   if (!dry && settings.LogEnabled() != 0)
     LogUndo(p, settings, journal_name, journal, outcomes, counts);
@@ -240,9 +242,11 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
     for (size_t i = 0; i < kept.size() && i < 10; ++i)
       numbers += (i ? ", " : "") + std::to_string(kept[i]);
     if (kept.size() > 10) numbers += ", ...";
+    bool one = kept.size() == 1;
     p.ErrorLine("statwrd: " + Plural(static_cast<long>(kept.size()), "record", "records") + " of " +
-                player_path + (dry ? " would be" : " were") +
-                " kept as they are (changed since the run, or gone): PN# " + numbers + "\n");
+                player_path + (dry ? " would be" : one ? " was" : " were") + " kept as " +
+                (one ? "it is" : "they are") + " (changed since the run, or gone): PN# " +
+                numbers + "\n");
     p.NoteFailure();
   }
   if (!journal.damage.empty()) {
