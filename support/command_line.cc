@@ -1,5 +1,6 @@
 #include "support/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,10 @@
 namespace warden {
 
 const ProgramText kStatwrdText = {
-    "statwrd", "statwrd [--dry-run]",
+    "statwrd",
+    "statwrd [--dry-run]\n"
+    "       statwrd --undo [--dry-run] [RUN]\n"
+    "       statwrd --undo --list",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
@@ -48,15 +52,17 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   bool help = false, version = false, dry_run = false, undo = false, list = false;
   bool run_named = false;
   CommandLine line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  // With --undo one argument that is no option names the run, wherever it
+  // stands.
+  bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
+  for (const std::string& arg : args) {
     bool* option = nullptr;
     if (arg == "-h" || arg == "--help") option = &help;
     else if (arg == "-V" || arg == "--version") option = &version;
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
     else if (program.takes_undo && arg == "--undo") option = &undo;
     else if (program.takes_undo && arg == "--list") option = &list;
-    if (!option && undo && !run_named && !arg.empty() && arg[0] != '-' && args[i - 1] == "--undo") {
+    if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
       line.undo_run = arg;  // the run that --undo names
       run_named = true;
       continue;
