@@ -512,6 +512,15 @@ void Files::MakeDirectory(std::string_view name) {
              err != 0 && err != EEXIST) {
     Fail(DosErrorOf(err), "create", dir->host_path + base, err);
   } else {
+    // The rights of its parent, not the umask's: in an installation shared
+    // by a group (2775) every member can then write and prune in it.
+    FileInfo parent;
+    int made = -1;
+    if (err == 0 && fs_.StatHandle(dir->handle, &parent) == 0 &&
+        fs_.OpenDir(dir->handle, base, &made) == 0) {
+      fs_.SetMode(made, parent.mode & 07777);
+      fs_.Close(made);
+    }
     fs_.Sync(dir->handle);
   }
   Done();

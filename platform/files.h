@@ -150,8 +150,9 @@ class Files {
   bool CreateNew(DosFile& f, std::string_view name);
   void AppendDurably(DosFile& f, std::string_view bytes);
   std::string ReadWhole(std::string_view name);
-  // Makes a directory; one that is there already is no failure. Its
-  // parent is flushed, so the new name survives a crash.
+  // Makes a directory, with the permission bits of its parent; one that is
+  // there already is no failure. Its parent is flushed, so the new name
+  // survives a crash.
   void MakeDirectory(std::string_view name);
   // The names in the directory of pattern that match its last component
   // ("*" and "?", ignoring case), in byte order.

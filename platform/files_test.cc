@@ -579,7 +579,11 @@ TEST_F(FilesTest, ReadWholeGivesEveryByte) {
 
 TEST_F(FilesTest, MakeDirectoryAndTheNamesThatMatch) {
   EXPECT_EQ(files.Matching(dir / "undo/STATWRD-*.UND"), std::vector<std::string>{});
+  ASSERT_EQ(chmod(dir.path().c_str(), 02750), 0);
   files.MakeDirectory(dir / "undo/");
+  struct stat made;
+  ASSERT_EQ(stat((dir / "undo").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 02750u);  // as its parent, not as the umask says
   files.MakeDirectory(dir / "UNDO");  // there already, in another spelling
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"undo"});
   for (const char* name : {"statwrd-2.und", "STATWRD-1.UND", "OTHER.UND", "STATWRD-3.TXT"})
