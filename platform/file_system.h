@@ -114,7 +114,10 @@ class FileSystem {
 
   // Watches (inotify on Linux; optional). Watch asks for the names added to
   // or removed from an open directory; ReadEvents gives what happened since
-  // the last call, without waiting. Every change that another process has
+  // the last call, without waiting. Watch fails with ENOSYS where watches
+  // are off on purpose or not part of the form, with EREMOTE on a file
+  // system whose changes a watch would not all see, and with the host's
+  // error otherwise (ENOSPC: the watch table is full). Every change that another process has
   // finished before ReadEvents is called is in its answer.
   virtual int Watch(int dir_handle, int* watch) = 0;
   virtual int Unwatch(int watch) = 0;

@@ -89,6 +89,9 @@ class Files {
 
   // The pending code, read and cleared.
   int IoResult();
+  // Why the names of a directory are looked up without a watch, for one
+  // line on standard error; "" when there is nothing to tell. Cleared.
+  std::string TakeNotice() { return names_.TakeNotice(); }
   int pending() const { return pending_; }
   // Ends the program with a run-time error when a code is pending and
   // checks are on.
