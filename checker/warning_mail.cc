@@ -94,10 +94,13 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
   LockFile(p, template_name, true);
   DosFile warning;
-  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name); }) != 0) {
+  // Never through a symlink: another user of a shared installation could
+  // point it at a file of ours, and its lines would go into the mail.
+  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name, Links::kRefuse); }) != 0) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");
+    p.ReportFailure();
     p.NoteFailure();
     // The run goes on: the template's lock goes now, or every later warning
     // would wait it out as stale while the game is locked out of its file.
@@ -169,10 +172,11 @@ void ReportWarningTemplate(CheckerRun& run) {
   DosFile warning;
   {
     IoChecksOff unchecked(p.files);
-    p.files.OpenText(warning, name);
+    p.files.OpenText(warning, name, Links::kRefuse);
   }
   if (int code = p.files.IoResult()) {
     p.WriteLn(" cannot be read (error " + std::to_string(code) + "): no warning would be sent.");
+    p.ReportFailure();
     if (due) p.NoteFailure();
     return;
   }

@@ -148,6 +148,11 @@ std::string Platform::program_dir() const {
   return slash == std::string::npos ? std::string() : exe_path_.substr(0, slash + 1);
 }
 
+void Platform::ErrorLine(std::string_view text) {
+  std::string name = program_.empty() ? "statwarden" : program_;
+  console_.ReportError(ShownText(name + ": " + std::string(text)) + "\n");
+}
+
 std::string RuntimeErrorReport(int code) {
   char text[64];
   snprintf(text, sizeof text, "Runtime error %03d at 0000:0000.\n", code);
@@ -158,6 +163,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
   bool runtime_error = false;
   console_halt_ = false;
+  program_ = program;
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;

@@ -82,6 +82,13 @@ class Platform {
   void NoteFailure() { failed_ = true; }
   bool failed() const { return failed_; }
 
+  // One line on standard error, "statwrd: " before the text and a line end
+  // after it: what went wrong, in Linux form, beside a failure message.
+  // Control bytes in it are shown as "?".
+  void ErrorLine(std::string_view text);
+  // The line of the latest file failure (FailureText).
+  void ReportFailure() { ErrorLine(FailureText(files.last_failure())); }
+
   // Runs a program body, turning every way it can end into an exit code:
   // the normal end (0, or 1 after a noted failure), Halt, a run-time error
   // (reported on standard output, and what failed on standard error, with
@@ -103,6 +110,7 @@ class Platform {
   Console& console_;
   std::string exe_path_;
   std::optional<std::string> program_dir_;
+  std::string program_;  // the name Run was given, for lines on standard error
   bool failed_ = false;
   bool console_halt_ = false;  // the run ended for its console's failure
 };
