@@ -149,8 +149,8 @@ void DecideLayout(CheckerRun& run) {
     WriteLogNote(run, " nothing was changed.");
     WriteLogTotal(run);
   }
-  p.ErrorLine("statwrd: " + path + " does not look like the game's player file: " +
-              run.layout.Reasons() + "\n");
+  p.ErrorLine(path + " does not look like the game's player file: " +
+              run.layout.Reasons());
   p.Stop();
 }
 

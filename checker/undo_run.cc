@@ -47,7 +47,7 @@ std::string RunName(const std::string& file_name) {
   p.Write("  ");
   p.WriteGlyphs(console);
   p.WriteLn();
-  p.ErrorLine("statwrd: " + error + "\n");
+  p.ErrorLine(error);
   p.Stop();
 }
 
@@ -243,18 +243,18 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
       numbers += (i ? ", " : "") + std::to_string(kept[i]);
     if (kept.size() > 10) numbers += ", ...";
     bool one = kept.size() == 1;
-    p.ErrorLine("statwrd: " + Plural(static_cast<long>(kept.size()), "record", "records") + " of " +
+    p.ErrorLine(Plural(static_cast<long>(kept.size()), "record", "records") + " of " +
                 player_path + (dry ? " would be" : one ? " was" : " were") + " kept as " +
                 (one ? "it is" : "they are") + " (changed since the run, or gone): PN# " +
-                numbers + "\n");
+                numbers);
     p.NoteFailure();
   }
   if (!journal.damage.empty()) {
     p.WriteGlyphs("  The journal is damaged (" + journal.damage +
                   "): what the run wrote after that is not undone.");
     p.WriteLn();
-    p.ErrorLine("statwrd: " + ShownText(journal_path) + ": " + journal.damage +
-                "; the writes after it are not undone\n");
+    p.ErrorLine(ShownText(journal_path) + ": " + journal.damage +
+                "; the writes after it are not undone");
     p.NoteFailure();
   }
 }

@@ -71,10 +71,6 @@ class Platform {
   // Acts on a pending Ctrl-Break now, for waits that write nothing.
   void PollBreak() { if (BreakRequested()) Break(); }
 
-  // One line on standard error, Linux style ("statwrd: ..."), beside the
-  // console's message; the text comes with its line end.
-  void ErrorLine(std::string_view text) { console_.ReportError(text); }
-
   // A failure message has been written and the program stops: exit 1.
   [[noreturn]] void Stop();
   // A failure message has been written and the run goes on; it will end
