@@ -22,7 +22,7 @@ namespace {
 struct Outcome {
   enum Kind { kPutBack, kAsBefore, kChanged, kGone } kind;
   long record;
-  std::string name;  // the player's, from before the run, shown safely
+  std::string name;  // the player's, from before the run
 };
 
 std::string DateText(const DateTime& t) {
@@ -32,10 +32,10 @@ std::string DateText(const DateTime& t) {
          TwoDigits(static_cast<uint16_t>(t.second));
 }
 
+// As the table shows it: colour codes gone, every byte a glyph on the
+// console (the log makes a control byte "?").
 std::string PlayerName(const std::string& record) {
-  std::string name =
-      StripColorCodes(GetCounted(reinterpret_cast<const uint8_t*>(record.data()) + kNameOffset, 20));
-  return ShownText(name);
+  return StripColorCodes(GetCounted(reinterpret_cast<const uint8_t*>(record.data()) + kNameOffset, 20));
 }
 
 // The journal's name without ".UND", as --list shows it and RUN takes it.
