@@ -4,6 +4,8 @@
 // files in a scratch installation.
 #include "checker/undo_run.h"
 
+#include <stdio.h>
+
 #include <random>
 
 #include <gtest/gtest.h>
@@ -131,6 +133,37 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
                              " was kept as it is (changed since the run, or gone): PN# 2\n");
   EXPECT_NE(ReadFile(in.logs() + "STATWRD.LOG").find("Cid\xB3KEPT: CHANGED SINCE THE RUN\r\n"),
             std::string::npos);
+}
+
+// GameDir was wrong for the run; by the morning the settings point at the
+// right directory. The undo goes to the file the run wrote.
+TEST_F(UndoTest, TheUndoGoesToTheFileTheRunWroteWhateverTheSettingsSayNow) {
+  ASSERT_EQ(in.Run(), 0);
+  std::string right = in.root() + "right/";
+  MakeDir(right);
+  WriteFile(right + "PLAYER.DAT", "the right game's file");
+  in.settings.SetGameDir(right);
+  in.WriteSettings();
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(), 0) << in.Lines() << in.Errors();
+  EXPECT_TRUE(ReadFile(players()) == before);
+  EXPECT_EQ(ReadFile(right + "PLAYER.DAT"), "the right game's file");
+}
+
+// A player file copied back over (a new file, the same bytes): the undo
+// says so and still goes by each record's bytes.
+TEST_F(UndoTest, AReplacedPlayerFileIsNamedAndStillComparedByTheBytes) {
+  ASSERT_EQ(in.Run(), 0);
+  std::string corrected = ReadFile(players());
+  // Made while the old one still exists, so it cannot get its inode.
+  WriteFile(in.game() + "copy", corrected);
+  ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(), 0);
+  EXPECT_NE(in.Lines().find("  It is not the file the run wrote (it was replaced since)"),
+            std::string::npos)
+      << in.Lines();
+  EXPECT_TRUE(ReadFile(players()) == before);
 }
 
 TEST_F(UndoTest, ARecordGoneFromAShortenedFileIsKept) {
