@@ -149,8 +149,7 @@ void DecideLayout(CheckerRun& run) {
     WriteLogNote(run, " nothing was changed.");
     WriteLogTotal(run);
   }
-  p.ErrorLine(path + " does not look like the game's player file: " +
-              run.layout.Reasons());
+  p.ErrorLine(path + " does not look like the game's player file: " + run.layout.Reasons());
   p.Stop();
 }
 

@@ -43,7 +43,8 @@ std::string LayoutTally::Reasons() const {
     if (broken_[rule] > broken_[top]) top = rule;
   std::string text = GroupedNumber(broken_[top]) + " of " + GroupedNumber(looked_at_) +
                      " records have " + kRuleText[top];
-  if (failed_ > broken_[top]) text += ", and " + GroupedNumber(failed_) + " break the layout in all";
+  if (failed_ > broken_[top])
+    text += ", and " + GroupedNumber(failed_) + " break the layout in all";
   return text;
 }
 

@@ -34,10 +34,11 @@ TEST(LayoutCheck, EachRuleOnItsOwn) {
       {"a control byte in a name", [](std::string& b) { b[2] = '\n'; }, 1 << kRuleName},
       {"DEL in a name", [](std::string& b) { b[1] = 127; }, 1 << kRuleName},
       {"an empty second name", [](std::string& b) { b[21] = 0; }, 0},
-      {"a second name of 50", [](std::string& b) { b.replace(21, 51, "\x32" + std::string(50, 's')); }, 0},
+      {"a second name of 50",
+       [](std::string& b) { b.replace(21, 51, "\x32" + std::string(50, 's')); }, 0},
       {"a second name of 51", [](std::string& b) { b[21] = 51; }, 1 << kRuleSecondName},
-      {"a control byte in the second name",
-       [](std::string& b) { b.replace(21, 3, "\x02s\x1A"); }, 1 << kRuleSecondName},
+      {"a control byte in the second name", [](std::string& b) { b.replace(21, 3, "\x02s\x1A"); },
+       1 << kRuleSecondName},
       {"a cheater's 32767", [](std::string& b) { PutLe16(b, 119, 32767); }, 0},
       {"hit points below 0", [](std::string& b) { PutLe16(b, 78, -1); }, 1 << kRuleStatistic},
       {"kids below 0", [](std::string& b) { PutLe16(b, 210, -5); }, 1 << kRuleStatistic},
@@ -99,8 +100,9 @@ TEST(LayoutCheck, GroupedNumbers) {
   struct {
     long n;
     const char* text;
-  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {4312, "4,312"}, {123456, "123,456"},
-               {1234567, "1,234,567"}, {-4312, "-4,312"}};
+  } cases[] = {{0, "0"},         {999, "999"},        {1000, "1,000"},
+               {4312, "4,312"},  {123456, "123,456"}, {1234567, "1,234,567"},
+               {-4312, "-4,312"}};
   for (const auto& c : cases) EXPECT_EQ(GroupedNumber(c.n), c.text) << c.n;
 }
 

@@ -114,8 +114,8 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
   }
   JournalHead& head = journal->head;
   head.started.year = static_cast<int>(in.Get(2));
-  for (int* v : {&head.started.month, &head.started.day, &head.started.hour,
-                 &head.started.minute, &head.started.second})
+  for (int* v : {&head.started.month, &head.started.day, &head.started.hour, &head.started.minute,
+                 &head.started.second})
     *v = static_cast<int>(in.Get(1));
   head.record_size = static_cast<int>(in.Get(2));
   head.device = in.Get(8);

@@ -102,9 +102,9 @@ TEST(UndoJournal, NamesSortByTheRunsStartThenTheirNumber) {
                                  "STATWRD-20260105-090504.UND"};
   for (size_t i = 1; i < std::size(ordered); ++i)
     EXPECT_LT(JournalOrderKey(ordered[i - 1]), JournalOrderKey(ordered[i])) << ordered[i];
-  for (const char* other : {"STATWRD-2026010-090503.UND", "STATWRD-20260105-09050x.UND",
-                            "STATWRD-20260105-090503.UNX", "STATWRD-20260105-090503-.UND",
-                            "STATWRD-20260105-090503_2.UND", "NOTES.UND"})
+  for (const char* other :
+       {"STATWRD-2026010-090503.UND", "STATWRD-20260105-09050x.UND", "STATWRD-20260105-090503.UNX",
+        "STATWRD-20260105-090503-.UND", "STATWRD-20260105-090503_2.UND", "NOTES.UND"})
     EXPECT_EQ(JournalOrderKey(other), "") << other;
 }
 

@@ -35,7 +35,8 @@ std::string DateText(const DateTime& t) {
 // As the table shows it: colour codes gone, every byte a glyph on the
 // console (the log makes a control byte "?").
 std::string PlayerName(const std::string& record) {
-  return StripColorCodes(GetCounted(reinterpret_cast<const uint8_t*>(record.data()) + kNameOffset, 20));
+  return StripColorCodes(
+      GetCounted(reinterpret_cast<const uint8_t*>(record.data()) + kNameOffset, 20));
 }
 
 // The journal's name without ".UND", as --list shows it and RUN takes it.
@@ -59,10 +60,12 @@ void ListJournals(Platform& p, const std::string& program_dir) {
   std::string dir = JournalDir(program_dir);
   std::vector<std::string> names = JournalsNewestFirst(p, program_dir);
   if (names.empty()) {
-    p.WriteLn("No undo journals in " + ShownText(dir) + ": no run has changed the player file yet.");
+    p.WriteLn("No undo journals in " + ShownText(dir) +
+              ": no run has changed the player file yet.");
     return;
   }
-  p.WriteLn("Undo journals in " + ShownText(dir) + ", newest first (statwrd --undo N takes run N back):");
+  p.WriteLn("Undo journals in " + ShownText(dir) +
+            ", newest first (statwrd --undo N takes run N back):");
   for (size_t i = 0; i < names.size(); ++i) {
     Journal journal;
     std::string error;
@@ -187,8 +190,9 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   p.WriteLn();
   FileInfo now = p.files.Identity(players);
   if (now.device != journal.head.device || now.inode != journal.head.inode)
-    p.WriteLn("  It is not the file the run wrote (it was replaced since); each record is still "
-              "compared byte for byte.");
+    p.WriteLn(
+        "  It is not the file the run wrote (it was replaced since); each record is still "
+        "compared byte for byte.");
 
   long records = p.files.RecordCount(players);
   std::vector<Outcome> outcomes;
@@ -217,7 +221,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   std::vector<long> kept;
   for (const Outcome& o : outcomes) {
     if (o.kind == Outcome::kAsBefore) continue;
-    const char* what = o.kind == Outcome::kPutBack ? (dry ? "would be put back" : "put back")
+    const char* what = o.kind == Outcome::kPutBack   ? (dry ? "would be put back" : "put back")
                        : o.kind == Outcome::kChanged ? "kept: changed since the run"
                                                      : "kept: no longer in the file";
     if (o.kind != Outcome::kPutBack) kept.push_back(o.record);
@@ -243,10 +247,12 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
       numbers += (i ? ", " : "") + std::to_string(kept[i]);
     if (kept.size() > 10) numbers += ", ...";
     bool one = kept.size() == 1;
-    p.ErrorLine(Plural(static_cast<long>(kept.size()), "record", "records") + " of " +
-                player_path + (dry ? " would be" : one ? " was" : " were") + " kept as " +
-                (one ? "it is" : "they are") + " (changed since the run, or gone): PN# " +
-                numbers);
+    p.ErrorLine(Plural(static_cast<long>(kept.size()), "record", "records") + " of " + player_path +
+                (dry   ? " would be"
+                 : one ? " was"
+                       : " were") +
+                " kept as " + (one ? "it is" : "they are") +
+                " (changed since the run, or gone): PN# " + numbers);
     p.NoteFailure();
   }
   if (!journal.damage.empty()) {

@@ -76,8 +76,10 @@ TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
                      "STATWRD-20261222-140509.UND\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("  PN#:   0  NAME:                  Bob  put back\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("  PN#:   4  NAME:                  Dee  put back\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  PN#:   0  NAME:                  Bob  put back\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  PN#:   4  NAME:                  Dee  put back\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("  Put back 3 records, kept 0, 0 already as before the run.\n"
                      "  The warning mail and the news that the run sent are not taken back.\n"),
             std::string::npos)
@@ -88,7 +90,8 @@ TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
   std::string log = ReadFile(in.logs() + "STATWRD.LOG");
   EXPECT_NE(log.find("\xB3 UNDO OF THE RUN OF 12/22/2026 14:05:09: STATWRD-20261222-140509.UND"),
             std::string::npos);
-  EXPECT_NE(log.find(" \xB3PN#:   2\xB3NAME:                  Cid\xB3PUT BACK\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" \xB3PN#:   2\xB3NAME:                  Cid\xB3PUT BACK\r\n"),
+            std::string::npos);
   EXPECT_NE(log.find("\xB3 Put back: 3  Kept: 0  As before already: 0"), std::string::npos);
 
   // Undone twice: everything is as before already, nothing to fail.
@@ -115,7 +118,8 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
   EXPECT_EQ(TreeChanges(changed, ReadTree(in.root())), "");
   std::string dry = in.Lines();
   EXPECT_EQ(dry.find("DRY RUN: nothing is changed."), 0u) << dry;
-  EXPECT_NE(dry.find("  PN#:   0  NAME:                  Bob  would be put back\n"), std::string::npos);
+  EXPECT_NE(dry.find("  PN#:   0  NAME:                  Bob  would be put back\n"),
+            std::string::npos);
   EXPECT_NE(dry.find("  PN#:   2  NAME:                  Cid  kept: changed since the run\n"),
             std::string::npos)
       << dry;
@@ -125,8 +129,9 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
   std::string after = ReadFile(players());
   EXPECT_TRUE(Record(after, 2) == cid);  // the game's newer data wins
   for (int n : {0, 1, 3, 4}) EXPECT_TRUE(Record(after, n) == Record(before, n)) << n;
-  EXPECT_NE(in.Lines().find("  PN#:   2  NAME:                  Cid  kept: changed since the run\n"),
-            std::string::npos);
+  EXPECT_NE(
+      in.Lines().find("  PN#:   2  NAME:                  Cid  kept: changed since the run\n"),
+      std::string::npos);
   EXPECT_NE(in.Lines().find("  Put back 2 records, kept 1, 0 already as before the run.\n"),
             std::string::npos);
   EXPECT_EQ(in.Errors(), "statwrd: 1 record of " + players() +
@@ -171,8 +176,9 @@ TEST_F(UndoTest, ARecordGoneFromAShortenedFileIsKept) {
   WriteFile(players(), ReadFile(players()).substr(0, 236 * 3));
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 1);
-  EXPECT_NE(in.Lines().find("  PN#:   4  NAME:                  Dee  kept: no longer in the file\n"),
-            std::string::npos)
+  EXPECT_NE(
+      in.Lines().find("  PN#:   4  NAME:                  Dee  kept: no longer in the file\n"),
+      std::string::npos)
       << in.Lines();
   EXPECT_TRUE(ReadFile(players()) == before.substr(0, 236 * 3));
 }
@@ -186,8 +192,8 @@ TEST_F(UndoTest, ARunThatCorrectsNothingLeavesNoJournal) {
   EXPECT_EQ(in.Errors(), "statwrd: no run to undo: " + undo_dir() + " holds no undo journal\n");
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  EXPECT_EQ(in.Lines(), "No undo journals in " + undo_dir() +
-                            ": no run has changed the player file yet.\n");
+  EXPECT_EQ(in.Lines(),
+            "No undo journals in " + undo_dir() + ": no run has changed the player file yet.\n");
 }
 
 TEST_F(UndoTest, TheFifteenthRunRemovesTheOldestJournal) {
@@ -263,7 +269,8 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedOrUndoneAsFarAsItReads) {
   // knows (a crash comes before the write): nothing fails.
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 0);
-  EXPECT_NE(in.Lines().find("  The journal's last entry was cut short by a crash"), std::string::npos)
+  EXPECT_NE(in.Lines().find("  The journal's last entry was cut short by a crash"),
+            std::string::npos)
       << in.Lines();
   std::string after = ReadFile(players());
   EXPECT_TRUE(Record(after, 0) == Record(before, 0));
@@ -305,7 +312,8 @@ class ForeignFileTest : public UndoTest {
       // Only the log tells of it; nothing else is made or changed.
       // (The directories of the locks the run took show as changed.)
       std::string changes = TreeChanges(start, ReadTree(in.root()));
-      EXPECT_EQ(changes, dry ? "" : "changed game\nchanged logs\nchanged prog\nnew logs/STATWRD.LOG\n")
+      EXPECT_EQ(changes,
+                dry ? "" : "changed game\nchanged logs\nchanged prog\nnew logs/STATWRD.LOG\n")
           << dry;
       unlink((in.logs() + "STATWRD.LOG").c_str());
     }

@@ -233,7 +233,8 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
     FUZZ_CHECK(ReadFile(game + "PLAYER.DAT") == players, "a refused file was written");
     FUZZ_CHECK(ReadFile(dir + "STATWRD.DAT") == stored, "a refused run saved its settings");
     std::vector<std::string> listed = Entries(game);
-    FUZZ_CHECK(listed == std::vector<std::string>{"PLAYER.DAT"}, "a refused run wrote in the game directory");
+    FUZZ_CHECK(listed == std::vector<std::string>{"PLAYER.DAT"},
+               "a refused run wrote in the game directory");
     FUZZ_CHECK(!Exists(dir + "undo"), "a refused run made a journal");
     FUZZ_CHECK(world.console.errors().find("does not look like the game's player file: ") !=
                    std::string::npos,

@@ -8,8 +8,7 @@ const char* FaultyFileSystem::OpName(Op op) {
   static const char* const kNames[] = {"opendir", "open",   "close",       "stat",      "fstat",
                                        "pread",   "write",  "pwrite",      "ftruncate", "fsync",
                                        "fchmod",  "rename", "link",        "unlink",    "mkstemp",
-                                       "listdir", "watch",  "read-events", "mkdir",
-                                       "any"};
+                                       "listdir", "watch",  "read-events", "mkdir",     "any"};
   return kNames[static_cast<int>(op)];
 }
 

@@ -185,7 +185,7 @@ TEST_F(FilesTest, AFreshReadSeesWhatAnotherProgramWroteSinceTheBlock) {
   files.OpenRecords(f, dir / "R.DAT", 5, true);
   uint8_t record[5];
   auto text = [&] { return std::string(reinterpret_cast<char*>(record), 5); };
-  files.ReadRecord(f, record);  // records 1 and 2 come with it
+  files.ReadRecord(f, record);               // records 1 and 2 come with it
   WriteFile(dir / "R.DAT", "AAAAAbbbbbCC");  // rewritten and cut within record 2
   files.ReadRecord(f, record);
   EXPECT_EQ(text(), "BBBBB");  // the block's copy
@@ -636,7 +636,7 @@ TEST_F(FilesTest, MakeDirectoryAndTheNamesThatMatch) {
   struct stat made;
   ASSERT_EQ(stat((dir / "undo").c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07777, 02750u);  // as its parent, not as the umask says
-  files.MakeDirectory(dir / "UNDO");  // there already, in another spelling
+  files.MakeDirectory(dir / "UNDO");        // there already, in another spelling
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"undo"});
   for (const char* name : {"statwrd-2.und", "STATWRD-1.UND", "OTHER.UND", "STATWRD-3.TXT"})
     WriteFile(dir / "undo/" + name, "");

@@ -150,8 +150,8 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
   }
 }
 
-int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
-                 std::string* dir, CommandLine* line) {
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run, std::string* dir,
+                 CommandLine* line) {
   if (!OpenStandardDescriptors()) {
     fprintf(stderr, "%s: cannot open %s for a closed standard descriptor\n", program.name,
             kNullDevice);

@@ -57,8 +57,8 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
 // open (so no data file can become the console), the arguments answered,
 // the installation directory found. Returns the exit code when the program
 // stops there, or -1 when it is to run, with *dry_run and *dir set.
-int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
-                 std::string* dir, CommandLine* line = nullptr);
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run, std::string* dir,
+                 CommandLine* line = nullptr);
 
 }  // namespace warden
 

@@ -75,8 +75,8 @@ TEST_F(StatwrdBinaryTest, PlainTextWhenOutputIsNotATerminal) {
 // the undo itself, and a run that is not there.
 TEST_F(StatwrdBinaryTest, UndoTakesTheRunBackFromTheCommandLine) {
   auto statwrd = [&](const std::string& args, std::string* out) {
-    return RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " " + args + " 2>&1",
-                      out);
+    return RunCommand(
+        "cd " + in.root() + " && " + Emulated("./prog/statwrd") + " " + args + " 2>&1", out);
   };
   std::string players = ReadFile(in.game() + "PLAYER.DAT");
   std::string out;
