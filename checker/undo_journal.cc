@@ -195,6 +195,7 @@ std::vector<std::string> JournalsNewestFirst(Platform& p, const std::string& pro
   }
   std::sort(keyed.rbegin(), keyed.rend());
   std::vector<std::string> names;
+  names.reserve(keyed.size());
   for (auto& [key, name] : keyed) names.push_back(name);
   return names;
 }

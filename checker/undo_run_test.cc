@@ -54,7 +54,7 @@ class UndoTest : public ::testing::Test {
     in.clock().set(t);
     return in.Run();
   }
-  std::string Record(const std::string& file, int n) { return file.substr(236 * n, 236); }
+  std::string Record(const std::string& file, int n) { return file.substr(236 * static_cast<size_t>(n), 236); }
 
   Installation in;
   std::string before;
@@ -108,7 +108,7 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
   std::string now = ReadFile(players());
   std::string cid = Record(now, 2);
   PutLe16(cid, 127, 3);
-  now.replace(2 * 236, 236, cid);
+  now.replace(size_t{2} * 236, 236, cid);
   WriteFile(players(), now);
   TreeState changed = ReadTree(in.root());
 
@@ -173,14 +173,14 @@ TEST_F(UndoTest, AReplacedPlayerFileIsNamedAndStillComparedByTheBytes) {
 
 TEST_F(UndoTest, ARecordGoneFromAShortenedFileIsKept) {
   ASSERT_EQ(in.Run(), 0);
-  WriteFile(players(), ReadFile(players()).substr(0, 236 * 3));
+  WriteFile(players(), ReadFile(players()).substr(0, size_t{236} * 3));
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 1);
   EXPECT_NE(
       in.Lines().find("  PN#:   4  NAME:                  Dee  kept: no longer in the file\n"),
       std::string::npos)
       << in.Lines();
-  EXPECT_TRUE(ReadFile(players()) == before.substr(0, 236 * 3));
+  EXPECT_TRUE(ReadFile(players()) == before.substr(0, size_t{236} * 3));
 }
 
 TEST_F(UndoTest, ARunThatCorrectsNothingLeavesNoJournal) {
@@ -356,7 +356,7 @@ TEST_F(ForeignFileTest, ASmallFileOrAFewOddRecordsAreCheckedAsBefore) {
 
   // 100 records, 10 of them odd: a tenth, not more.
   std::vector<TestPlayer> mixed(100, Installation::Cheater());
-  for (int i = 0; i < 10; ++i) mixed[i * 10].level = 13;
+  for (size_t i = 0; i < 10; ++i) mixed[i * 10].level = 13;
   in.WritePlayers(mixed);
   in.NewPlatform();
   EXPECT_EQ(in.Run(), 0) << in.Errors();
