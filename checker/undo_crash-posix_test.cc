@@ -72,8 +72,8 @@ class UndoCrashTest : public ::testing::TestWithParam<Op> {
     if (child == 0) {
       PosixFileSystem posix;
       FaultyFileSystem fs(posix);
+      int seen = 0;
       if (at.after) {
-        int seen = 0;
         fs.after_call = [&](Op op, const std::string&) {
           if (op == at.op && ++seen == at.nth) _exit(FaultyFileSystem::kStopExitCode);
         };
