@@ -5,6 +5,7 @@
 #include "checker/undo_run.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -15,6 +16,14 @@
 
 namespace warden {
 namespace {
+
+// Paths with "/" only: the program names a file as the host spells it
+// ("\\" between the parts on Windows), the tests build them with "/".
+std::string Slashes(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
 
 std::vector<TestPlayer> Players() {
   std::vector<TestPlayer> p(5);
@@ -134,8 +143,9 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
       std::string::npos);
   EXPECT_NE(in.Lines().find("  Put back 2 records, kept 1, 0 already as before the run.\n"),
             std::string::npos);
-  EXPECT_EQ(in.Errors(), "statwrd: 1 record of " + players() +
-                             " was kept as it is (changed since the run, or gone): PN# 2\n");
+  EXPECT_EQ(Slashes(in.Errors()),
+            "statwrd: 1 record of " + Slashes(players()) +
+                " was kept as it is (changed since the run, or gone): PN# 2\n");
   EXPECT_NE(ReadFile(in.logs() + "STATWRD.LOG").find("Cid\xB3KEPT: CHANGED SINCE THE RUN\r\n"),
             std::string::npos);
 }
@@ -162,6 +172,7 @@ TEST_F(UndoTest, AReplacedPlayerFileIsNamedAndStillComparedByTheBytes) {
   std::string corrected = ReadFile(players());
   // Made while the old one still exists, so it cannot get its inode.
   WriteFile(in.game() + "copy", corrected);
+  ASSERT_EQ(unlink(players().c_str()), 0);
   ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 0);
@@ -218,10 +229,10 @@ TEST_F(UndoTest, TheFifteenthRunRemovesTheOldestJournal) {
   EXPECT_FALSE(Exists(undo_dir() + names[1]));
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  std::string list = in.Lines();
-  EXPECT_EQ(list.find("Undo journals in " + undo_dir() + ", newest first"), 0u) << list;
+  std::string list = Slashes(in.Lines());
+  EXPECT_EQ(list.find("Undo journals in " + Slashes(undo_dir()) + ", newest first"), 0u) << list;
   EXPECT_NE(list.find("\n  1  STATWRD-20261222-140514-2  12/22/2026 14:05:14     3 records  " +
-                      players() + "\n  2  STATWRD-20261222-140514  "),
+                      Slashes(players()) + "\n  2  STATWRD-20261222-140514  "),
             std::string::npos)
       << list;
   EXPECT_NE(list.find("\n 14  STATWRD-20261222-140502  "), std::string::npos) << list;
@@ -300,10 +311,10 @@ class ForeignFileTest : public UndoTest {
       TreeState start = ReadTree(in.root());
       in.NewPlatform();
       EXPECT_EQ(dry ? in.DryRun() : in.Run(), 1) << dry;
-      EXPECT_EQ(in.Errors(), "statwrd: " + players() +
+      EXPECT_EQ(Slashes(in.Errors()), "statwrd: " + Slashes(players()) +
                                  " does not look like the game's player file: " + reason + "\n")
           << dry;
-      EXPECT_NE(in.Lines().find("  The File: " + players() +
+      EXPECT_NE(Slashes(in.Lines()).find("  The File: " + Slashes(players()) +
                                 " does not look like the game's player file.\n"
                                 "  Nothing was changed."),
                 std::string::npos)
