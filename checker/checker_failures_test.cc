@@ -19,8 +19,7 @@ TEST_F(CheckerFailureTest, ATemplateThatCannotBeOpenedMakesNoLaterWarningWait) {
   // first warning's lock of it is gone before the second warning's, so
   // nothing waits for a lock (the clock is never slept on).
   in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
-  PosixFileSystem posix;
-  FaultyFileSystem fs(posix);
+  FaultyFileSystem fs(HostFileSystem());
   FaultyFileSystem::Fault fault;
   fault.op = FaultyFileSystem::Op::kOpen;
   fault.name_part = "WARNMSG.DAT";

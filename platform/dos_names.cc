@@ -68,7 +68,8 @@ std::string WatchFailure(int err) {
     case ENOSPC: return "the inotify watch table is full (sysctl fs.inotify.max_user_watches)";
     case EMFILE: return "too many inotify instances (sysctl fs.inotify.max_user_instances)";
 #ifdef EREMOTE  // POSIX hosts; a Windows form has no watches at all
-    case EREMOTE: return "a network or FUSE file system, whose changes made elsewhere inotify cannot see";
+    case EREMOTE:
+      return "a network or FUSE file system, whose changes made elsewhere inotify cannot see";
 #endif
     default: return std::string("inotify failed: ") + strerror(err);
   }
@@ -380,7 +381,10 @@ bool DosNames::Trusted(HeldDir& dir) {
   // had before the read and that time is older than the read by more than
   // the granularity: a change after the read began would have moved it.
   FileInfo info;
-  if (fs_.StatHandle(dir.handle, &info) != 0) return false;
+  if (fs_.StatHandle(dir.handle, &info) != 0) {
+    dir.mtime_now_ns = 0;  // a listing read now is never trusted later
+    return false;
+  }
   if (info.links == 0) dir.moved = true;  // removed while we held it
   dir.mtime_now_ns = info.modified_ns;
   dir.step_ns = fs_.TimestampGranularityNs(info);

@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -143,7 +144,7 @@ class DosNames {
   // Why a directory that is not kept by a watch is not, once: "" while
   // every directory is, or watches were turned off on purpose
   // (STATWARDEN_NO_INOTIFY). Cleared when read.
-  std::string TakeNotice() { return std::move(notice_); }
+  std::string TakeNotice() { return std::exchange(notice_, std::string()); }
 
   // Reading a name of the listing costs about as much as this many tries
   // of one spelling: what decides between the two.

@@ -231,7 +231,8 @@ class CrowdedDirectory : public ::testing::Test {
     int sleeps = 0;
   };
   void SetUp() override {
-    ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"), 0);
+    ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
+              0);
     fs.record = true;
   }
   std::string Lookup(const std::string& name) { return Resolved(names, dir, name); }

@@ -36,7 +36,8 @@ bool ReadSettingsOnDisk(Platform& p, const SettingsRecord& ours, SettingsRecord*
   SettingsRecord read = ours;
   DosFile file;
   int code = Untested(p.files, [&] {
-    p.files.OpenRecords(file, SettingsPath(ours), kSettingsSize, false);
+    // As a load: never through a symlink (the save then replaces it).
+    p.files.OpenRecords(file, SettingsPath(ours), kSettingsSize, false, Links::kRefuse);
     p.files.Seek(file, 0);
     p.files.ReadRecord(file, read.bytes.data());
   });

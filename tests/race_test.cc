@@ -50,7 +50,8 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
     in.TurnOnLogAndNews();
     in.WriteTemplate("1hit points |OH to |CH\r\n");
     if (GetParam().crowded) {
-      ASSERT_EQ(RunCommand("cd '" + in.game() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"), 0);
+      ASSERT_EQ(RunCommand("cd '" + in.game() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
+                0);
     }
     // error.log, should a run fail, goes to the current directory.
     char here[4096];
@@ -143,20 +144,16 @@ TEST_P(RaceTest, ALockMadeRightAfterOurCreateIsWaitedFor) {
   EXPECT_GE(in.clock().sleeps(), kStaleLockPoll - 1);  // it waited for theirs
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, RaceTest,
-                         ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"},
-                                           RaceCase{true, "lower"}, RaceCase{false, "upper"},
-                                           RaceCase{false, "mixed"}, RaceCase{false, "lower"},
-                                           RaceCase{true, "mixed", true},
-                                           RaceCase{false, "upper", true},
-                                           RaceCase{false, "mixed", true},
-                                           RaceCase{false, "lower", true}),
-                         [](const auto& test_info) {
-                           return std::string(test_info.param.watches ? "inotify_"
-                                                                      : "timestamps_") +
-                                  test_info.param.spelling +
-                                  (test_info.param.crowded ? "_crowded" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, RaceTest,
+    ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"}, RaceCase{true, "lower"},
+                      RaceCase{false, "upper"}, RaceCase{false, "mixed"}, RaceCase{false, "lower"},
+                      RaceCase{true, "mixed", true}, RaceCase{false, "upper", true},
+                      RaceCase{false, "mixed", true}, RaceCase{false, "lower", true}),
+    [](const auto& test_info) {
+      return std::string(test_info.param.watches ? "inotify_" : "timestamps_") +
+             test_info.param.spelling + (test_info.param.crowded ? "_crowded" : "");
+    });
 
 // A watch that cannot be had for a reason other than the variable (here a
 // full watch table) is told once on standard error; the run is the same.

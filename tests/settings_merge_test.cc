@@ -20,9 +20,7 @@ using Op = FaultyFileSystem::Op;
 // An editor of the installation: its own platform and record, loaded and
 // saved as ward-cfg does at its start and at Q.
 struct Editor {
-  explicit Editor(const std::string& prog) : t(prog, "ward-cfg") {
-    settings.SetProgramDir(prog);
-  }
+  explicit Editor(const std::string& prog) : t(prog, "ward-cfg") { settings.SetProgramDir(prog); }
   void Load() {
     ASSERT_EQ(t.platform.Run([&] { LoadOrCreateSettings(t.platform, settings); }), 0);
   }
@@ -37,8 +35,8 @@ SettingsRecord OnDisk(const Installation& in) {
   SettingsRecord s;
   std::string bytes = ReadFile(in.prog() + "STATWRD.DAT");
   EXPECT_EQ(bytes.size(), static_cast<size_t>(kSettingsSize));
-  std::copy(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), kSettingsSize),
-            s.bytes.begin());
+  bytes.resize(kSettingsSize);
+  std::copy(bytes.begin(), bytes.end(), s.bytes.begin());
   return s;
 }
 
@@ -56,10 +54,12 @@ class SettingsMerge : public ::testing::Test {
     in.WriteTemplate("1hit points |OH to |CH\r\n");
     in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
   }
-  std::string News() { return Exists(in.game() + "LOGNOW.TXT") ? ReadFile(in.game() + "LOGNOW.TXT") : ""; }
+  std::string News() {
+    return Exists(in.game() + "LOGNOW.TXT") ? ReadFile(in.game() + "LOGNOW.TXT") : "";
+  }
 
-  PosixFileSystem posix;
-  FaultyFileSystem fs{posix};
+  // The file system outlives the installation's Files, which use it.
+  FaultyFileSystem fs{HostFileSystem()};
   Installation in;
 };
 
