@@ -63,7 +63,9 @@ class UndoTest : public ::testing::Test {
     in.clock().set(t);
     return in.Run();
   }
-  std::string Record(const std::string& file, int n) { return file.substr(236 * static_cast<size_t>(n), 236); }
+  std::string Record(const std::string& file, int n) {
+    return file.substr(236 * static_cast<size_t>(n), 236);
+  }
 
   Installation in;
   std::string before;
@@ -312,11 +314,13 @@ class ForeignFileTest : public UndoTest {
       in.NewPlatform();
       EXPECT_EQ(dry ? in.DryRun() : in.Run(), 1) << dry;
       EXPECT_EQ(Slashes(in.Errors()), "statwrd: " + Slashes(players()) +
-                                 " does not look like the game's player file: " + reason + "\n")
+                                          " does not look like the game's player file: " + reason +
+                                          "\n")
           << dry;
-      EXPECT_NE(Slashes(in.Lines()).find("  The File: " + Slashes(players()) +
-                                " does not look like the game's player file.\n"
-                                "  Nothing was changed."),
+      EXPECT_NE(Slashes(in.Lines())
+                    .find("  The File: " + Slashes(players()) +
+                          " does not look like the game's player file.\n"
+                          "  Nothing was changed."),
                 std::string::npos)
           << in.Lines();
       EXPECT_TRUE(ReadFile(players()) == file) << dry;
