@@ -195,6 +195,8 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.
   files.RemoveHeldLocks();
+  if (std::string notice = files.TakeNotice(); !notice.empty())
+    console_.ReportError(std::string(program) + ": " + ShownText(notice) + "\n");
   if (!error_line.empty()) console_.ReportError(error_line);
   return code;
 }
