@@ -137,8 +137,11 @@ grep -q "^statwrd: cannot open $dir/STATWRD.DAT: a symbolic link, not followed" 
   { cat "$work/planted.err"; fail "standard error does not say the settings are a symbolic link"; }
 rm "$dir/STATWRD.DAT" "$dir/WARNMSG.DAT"
 mv "$dir/kept.dat" "$dir/STATWRD.DAT" && cp -p "$work/template.kept" "$dir/WARNMSG.DAT"
+# The runs that corrected a record left their undo journals, nothing else.
 [ "$(ls "$dir")" = "STATWRD.DAT
-WARNMSG.DAT" ] || fail "the planted runs left: $(ls "$dir")"
+WARNMSG.DAT
+undo" ] || fail "the planted runs left: $(ls "$dir")"
+ls "$dir/undo" | grep -qx 'STATWRD-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\?\.UND' || fail "no undo journal: $(ls "$dir/undo")"
 
 step "root on the group's directory is refused, every file as it was"
 state() { (cd "$dir" && ls -la --time-style=full-iso . && sha256sum STATWRD.DAT WARNMSG.DAT); }
@@ -203,7 +206,8 @@ install_deb
 [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "the upgrade changed WARNMSG.DAT"
 [ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "after the upgrade $dir is $(stat -c '%U:%G %a' "$dir")"
 [ "$(ls "$dir")" = "STATWRD.DAT
-WARNMSG.DAT" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
+WARNMSG.DAT
+undo" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
 
 step "remove, then purge: the sysop's files stay"
 dpkg -r statwarden > /dev/null
