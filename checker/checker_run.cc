@@ -1,11 +1,16 @@
 #include "checker/checker_run.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "checker/daily_news.h"
 #include "checker/run_state.h"
 #include "checker/table_text.h"
 #include "checker/violation_log.h"
 #include "checker/warning_mail.h"
 #include "platform/platform.h"
+#include "platform/shown_text.h"
 #include "settings/settings_file.h"
 #include "support/color_text.h"
 #include "support/locks.h"
@@ -52,6 +57,29 @@ void PrepareExempt(CheckerRun& run) {
   for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
 }
 
+// A statistic over its maximum that this record's checks will lower.
+struct Lowering {
+  Statistic statistic;
+  int16_t value;
+  int16_t maximum;
+};
+
+// Every lowering of the current record, in check order. Each check reads
+// its own field only, so the list is what the checks one after the other
+// find.
+std::vector<Lowering> PlanLowerings(const CheckerRun& run) {
+  std::vector<Lowering> plan;
+  int level = run.LimitLevel();
+  for (int s = 0; s < kStatisticCount; ++s) {
+    Statistic statistic = static_cast<Statistic>(s);
+    if (run.settings.CheckFlag(statistic) != 1) continue;
+    int16_t value = run.player.Get(statistic);
+    int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
+    if (value > maximum) plan.push_back({statistic, value, maximum});
+  }
+  return plan;
+}
+
 // The name "X" (a deleted player), read in place.
 bool Deleted(const PlayerRecord& player) {
   return player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
@@ -72,12 +100,8 @@ int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
 // stands: CheckRecord's decision, without its rows and log lines.
 bool WillLower(const CheckerRun& run) {
   const PlayerRecord& player = run.player;
-  bool over = false;
-  for (int s = 0; s < kStatisticCount && !over; ++s) {
-    Statistic statistic = static_cast<Statistic>(s);
-    over = run.settings.CheckFlag(statistic) == 1 && player.Get(statistic) > run.Maximum(statistic);
-  }
-  return over && !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0;
+  return !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0 &&
+         !PlanLowerings(run).empty();
 }
 
 // The walk reads records ahead in blocks, and the game may rewrite a record
@@ -101,6 +125,64 @@ void WriteBackPlayer(CheckerRun& run) {
   run.p.files.WriteRecord(run.player_file, run.player.bytes.data());
 }
 
+// Before the run's first correction: are the records read so far (those
+// walked, and those read ahead with them) the game's? If not, nothing is
+// written and the run stops.
+void DecideLayout(CheckerRun& run) {
+  Platform& p = run.p;
+  run.layout_decided = true;
+  long end = std::min(run.records, run.player_file.read_ahead_end());
+  PlayerRecord ahead;
+  for (long i = run.player_index + 1; i < end; ++i) {
+    p.files.Seek(run.player_file, i);
+    p.files.ReadRecord(run.player_file, ahead.bytes.data());
+    run.layout.Add(ahead);
+  }
+  if (!run.layout.LooksForeign()) return;
+  std::string path = ShownText(run.player_file.path);
+  p.Write("  The File: ");
+  p.WriteGlyphs(path);
+  p.WriteLn(" does not look like the game's player file.");
+  p.WriteLn("  Nothing was changed. Please correct the game directory then try again!!");
+  if (run.Logging()) {
+    WriteLogNote(run, " " + path + " does not look like the game's player file;");
+    WriteLogNote(run, " nothing was changed.");
+    WriteLogTotal(run);
+  }
+  p.ErrorLine(path + " does not look like the game's player file: " + run.layout.Reasons());
+  p.Stop();
+}
+
+// The hook before a record's first write-back: the journal entry of all
+// its writes (the copy read afresh, then each image the checks write), on
+// the disk before the record is touched.
+void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const std::vector<Lowering>& plan) {
+  if (!run.journal) {
+    run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
+    JournalHead& head = run.journal->head;
+    FileInfo identity = run.p.files.Identity(run.player_file);
+    head.started = run.started;
+    head.record_size = kPlayerRecordSize;
+    head.device = identity.device;
+    head.inode = identity.inode;
+    head.size = identity.size;
+    head.game_dir = run.settings.GameDir();
+    head.player_path = run.player_file.path;
+  }
+  JournalEntry entry;
+  entry.offset = static_cast<uint64_t>(run.player_index) * kPlayerRecordSize;
+  auto text = [](const PlayerRecord& r) {
+    return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  };
+  entry.before = text(fresh);
+  PlayerRecord written = fresh;
+  for (const Lowering& lowering : plan) {
+    written.Set(lowering.statistic, lowering.maximum);
+    entry.images.push_back(text(written));
+  }
+  run.journal->Cover(entry);
+}
+
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
@@ -111,28 +193,28 @@ void CheckRecord(CheckerRun& run) {
     eligible = false;
   }
   if (!eligible) return;
-  int level = run.LimitLevel();
-  for (int s = 0; s < kStatisticCount; ++s) {
-    Statistic statistic = static_cast<Statistic>(s);
-    if (run.settings.CheckFlag(statistic) != 1) continue;
-    int16_t value = run.player.Get(statistic);
-    int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
-    if (value <= maximum) continue;
+  std::vector<Lowering> plan = PlanLowerings(run);
+  if (plan.empty()) return;
+  if (!run.layout_decided) DecideLayout(run);
+  const PlayerRecord fresh = run.player;
+  for (const Lowering& lowering : plan) {
+    Statistic statistic = lowering.statistic;
     WriteRowPrefix(run);
     p.Write(kVertical);
     p.Write(StatisticLabel(statistic));
-    p.Write(PadNumber(value, 5));
+    p.Write(PadNumber(lowering.value, 5));
     p.Write(kVertical);
-    p.Write("ALLOWED: " + PadNumber(maximum, 5));
+    p.Write("ALLOWED: " + PadNumber(lowering.maximum, 5));
     p.Write(kVertical);
     p.WriteLn();
-    run.previous_value[statistic] = value;
-    run.player.Set(statistic, maximum);
+    run.previous_value[statistic] = lowering.value;
+    run.player.Set(statistic, lowering.maximum);
     ++run.lowered[statistic];
     ++run.violation_count;
     if (run.dry_run) continue;
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
+    if (&lowering == &plan.front()) CoverInJournal(run, fresh, plan);
     WriteBackPlayer(run);
   }
 }
@@ -187,6 +269,7 @@ void Run(CheckerRun& run) {
   p.Write(std::string(kVersion) + " [01/13/96]  ");
   p.TextColor(7);
   run.violation_count = 0;
+  run.started = p.clock.Now();
   InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings, !run.dry_run);
   PrepareExempt(run);
@@ -195,10 +278,11 @@ void Run(CheckerRun& run) {
   OpenPlayerFile(run);
   DrawHeading(p);
 
-  long records = p.files.RecordCount(run.player_file);
-  for (run.player_index = 0; run.player_index < records; ++run.player_index) {
+  run.records = p.files.RecordCount(run.player_file);
+  for (run.player_index = 0; run.player_index < run.records; ++run.player_index) {
     p.files.Seek(run.player_file, run.player_index);
     p.files.ReadRecord(run.player_file, run.player.bytes.data());
+    if (!run.layout_decided) run.layout.Add(run.player);
     if (!run.dry_run && WillLower(run)) ReadPlayerAfresh(run);
     CheckRecord(run);
   }
@@ -208,6 +292,7 @@ void Run(CheckerRun& run) {
   if (!run.dry_run) PostDailyNews(run);
   p.WriteLn();
   p.files.Close(run.player_file);
+  if (run.journal) run.journal->Close();
   if (run.dry_run) {
     ReportWarningTemplate(run);
     return;

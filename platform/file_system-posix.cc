@@ -149,6 +149,10 @@ int PosixFileSystem::Unlink(int dir, const std::string& name) {
   return Err(::unlinkat(Dir(dir), name.c_str(), 0));
 }
 
+int PosixFileSystem::MakeDir(int dir, const std::string& name) {
+  return Err(::mkdirat(Dir(dir), name.c_str(), 0777));
+}
+
 int PosixFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name,
                                 int* handle) {
   // mkostemp wants a path; the suffix is ours so the file is made by openat

@@ -101,6 +101,8 @@ class FileSystem {
   virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
   virtual int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
   virtual int Unlink(int dir, const std::string& name) = 0;
+  // Makes a directory (EEXIST when any file has the name).
+  virtual int MakeDir(int dir, const std::string& name) = 0;
   // A new file "prefix" + a unique suffix, opened for writing; *name is
   // the name it got.
   virtual int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) = 0;
@@ -169,6 +171,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
+  int MakeDir(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
   int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;
@@ -220,6 +223,7 @@ class FaultyFileSystem : public FileSystem {
     kListDir,
     kWatch,
     kReadEvents,
+    kMakeDir,
     kAny
   };
   static const char* OpName(Op op);
@@ -263,6 +267,7 @@ class FaultyFileSystem : public FileSystem {
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
+  int MakeDir(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
   int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
@@ -84,6 +85,8 @@ struct DosFile {
   std::string path;     // the name it was opened by, for the report of a failure
   bool kept = false;    // a text read from the copy Files keeps (OpenTextKept): no descriptor
   bool is_open() const { return fd >= 0 || kept; }
+  // The record after the last one read so far (the read-ahead's end).
+  long read_ahead_end() const { return block_first + block_records; }
 
  private:
   // Closes an open descriptor, unchecked: Files::Close is the checked way.
@@ -164,6 +167,27 @@ class Files {
   void WriteRecord(DosFile& f, const uint8_t* record);
 
   void Close(DosFile& f);
+  // What the system knows of an open file: its identity (device, inode),
+  // size and times.
+  FileInfo Identity(DosFile& f);
+
+  // Files of bytes that are only ever appended to and read whole (the undo
+  // journals). CreateNew makes the file, never over one that is there
+  // (any spelling, a symlink included): false, with nothing pending, when
+  // the name is taken. AppendDurably writes the bytes at the end in one
+  // write and returns once they are on the disk (the data flushed), so a
+  // crash right after it still finds them. ReadWhole gives every byte of a
+  // regular file, no text rules.
+  bool CreateNew(DosFile& f, std::string_view name);
+  void AppendDurably(DosFile& f, std::string_view bytes);
+  std::string ReadWhole(std::string_view name);
+  // Makes a directory, with the permission bits of its parent; one that is
+  // there already is no failure. Its parent is flushed, so the new name
+  // survives a crash.
+  void MakeDirectory(std::string_view name);
+  // The names in the directory of pattern that match its last component
+  // ("*" and "?", ignoring case), in byte order.
+  std::vector<std::string> Matching(std::string_view pattern);
 
   // True when a file (not a directory) of exactly this name is there.
   bool FilePresent(std::string_view name);

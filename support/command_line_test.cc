@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
+
 namespace warden {
 namespace {
 
@@ -64,6 +66,33 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        {"--help", "-h"},
        CommandLine::kRefused,
        "statwrd: argument '-h' repeats an earlier option; try --help\n"},
+      // --undo: the last run, a run named anywhere, its dry run, the list.
+      {&kStatwrdText, {"--undo"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "3"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--dry-run", "STATWRD-20261222-140509", "--undo"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "--list"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "-h"}, CommandLine::kHelp, ""},
+      {&kStatwrdText,
+       {"--list"},
+       CommandLine::kRefused,
+       "statwrd: --list goes with --undo; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--list", "2"},
+       CommandLine::kRefused,
+       "statwrd: --undo --list takes neither a run nor --dry-run; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "1", "2"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '2'; try --help\n"},
+      {&kStatwrdText, {"3"}, CommandLine::kRefused, "statwrd: unknown argument '3'; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--undo"},
+       CommandLine::kRefused,
+       "statwrd: argument '--undo' repeats an earlier option; try --help\n"},
+      {&kWardCfgText,
+       {"--undo"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '--undo'; try --help\n"},
       {&kWardCfgText, {}, CommandLine::kRun, ""},
       {&kWardCfgText, {"-h"}, CommandLine::kHelp, ""},
       {&kWardCfgText, {"--version"}, CommandLine::kVersion, ""},
@@ -85,6 +114,28 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
   }
 }
 
+TEST(CommandLineTest, WhatTheUndoAsks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string run;
+    bool list, dry_run;
+  } cases[] = {
+      {{"--undo"}, "", false, false},
+      {{"--undo", "2"}, "2", false, false},
+      {{"STATWRD-20261222-140509.UND", "--undo", "-n"}, "STATWRD-20261222-140509.UND", false, true},
+      {{"--undo", "--list"}, "", true, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine(kStatwrdText, c.args);
+    EXPECT_EQ(line.request, CommandLine::kUndo) << c.args[0];
+    EXPECT_EQ(line.undo_run, c.run) << c.args[0];
+    EXPECT_EQ(line.undo_list, c.list) << c.args[0];
+    EXPECT_EQ(line.undo_dry_run, c.dry_run) << c.args[0];
+  }
+  // A dry run without --undo is the checker's.
+  EXPECT_FALSE(ParseCommandLine(kStatwrdText, {"-n"}).undo_dry_run);
+}
+
 TEST(CommandLineTest, VersionIsTheBannersVersion) {
   EXPECT_EQ(VersionText(kStatwrdText), "statwrd 1.5\n");
   EXPECT_EQ(VersionText(kWardCfgText), "ward-cfg 1.5\n");
@@ -96,20 +147,53 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run]\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
-  for (const char* option : {"-n, --dry-run", "-h, --help", "-V, --version", "README.md"})
+  for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "-h, --help",
+                             "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  // The manual page, the README of this build and the exit codes.
+  EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),
+            std::string::npos)
+      << usage;
+  for (const char* code : {"Exit codes: 0 done; 1 after a failure message", "2 an argument refused",
+                           "2-162 a run-time error", "129 SIGHUP, 143 SIGTERM; 255 Ctrl-C"})
+    EXPECT_NE(usage.find(code), std::string::npos) << code;
 
   usage = UsageText(kWardCfgText, FindInstallDir("/opt/w/ward-cfg"));
   EXPECT_EQ(usage.rfind("Usage: ward-cfg\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /opt/w/ (the program's own directory)\n"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--dry-run"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("--undo"), std::string::npos) << usage;
 
   // Every line fits an 80-column terminal.
   for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {
     std::string text = UsageText(*program, dir);
     size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = text.substr(start, end - start);
+      // The paths of this build are as long as they are.
+      if (line == "  " + ManualCommand(*program) || line == "  " + ReadmePath()) continue;
+      EXPECT_LE(line.size(), 79u) << line;
+    }
+  }
+}
+
+// A build without an installation directory of its own runs from where it
+// was built: its --help names the manual page and README of its sources,
+// which are there. An installed build names the system's.
+TEST(CommandLineTest, TheManualPageAndReadmeOfThisBuild) {
+  for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {
+    std::string man = ManualCommand(*program);
+    if (man.rfind("man -l ", 0) == 0) {
+      std::string page = std::string(WARDEN_SOURCE_DIR) + "/docs/man/" + program->name + ".1";
+      EXPECT_EQ(man, "man -l " + page);
+      EXPECT_EQ(ReadmePath(), std::string(WARDEN_SOURCE_DIR) + "/README.md");
+      EXPECT_TRUE(Exists(page)) << page;
+      EXPECT_TRUE(Exists(ReadmePath())) << ReadmePath();
+    } else {
+      EXPECT_EQ(man, std::string("man ") + program->name);
+      std::string suffix = "/share/doc/statwarden/README.md";
+      EXPECT_EQ(ReadmePath().substr(ReadmePath().size() - suffix.size()), suffix) << ReadmePath();
+    }
   }
 }
 
