@@ -79,20 +79,40 @@ TEST_F(FaultRegression, TheEndOfAMailFileOpenedForAppendingCannotBeRead) {
 }
 
 TEST_F(FaultRegression, TheIdentityOfANewLockCannotBeRead) {
-  // Every lock of the mail file: its identity read fails each time. In a
-  // watched directory the lock is held open and its identity read just
-  // before its removal, after the mail's append.
-  bool locked = false;
-  fs.after_call = [this, &locked](Op op, const std::string& name) {
-    if (op == Op::kOpen && name == "MAIL0.DAX") locked = true;
-    if (op == Op::kWrite && locked) {
-      locked = false;
-      fs.Inject({Op::kStatHandle, "", 1, false, EIO});
+  // Every lock of a mail file: each read of its identity fails, whether
+  // it is read when the lock is made (a directory without a watch) or,
+  // held open, before it is removed (a watched one). Four warnings come
+  // both ways: the watch comes with the game directory's third lookup.
+  struct BlindToTheLock : FaultyFileSystem {
+    explicit BlindToTheLock(FileSystem& real) : FaultyFileSystem(real) {}
+    int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) override {
+      int err = FaultyFileSystem::Open(dir, name, mode, handle);
+      if (err == 0 && name.rfind("MAIL", 0) == 0 && name.size() > 4 &&
+          name.substr(name.size() - 4) == ".DAX")
+        lock = *handle;
+      return err;
     }
+    int Close(int handle) override {
+      if (handle == lock) lock = -1;
+      return FaultyFileSystem::Close(handle);
+    }
+    int StatHandle(int handle, FileInfo* info) override {
+      if (handle == lock && handle >= 0) {
+        ++blind;
+        return EIO;
+      }
+      return FaultyFileSystem::StatHandle(handle, info);
+    }
+    int lock = -1;
+    int blind = 0;
   };
+  in.WritePlayers(std::vector<TestPlayer>(4, Installation::Cheater()));
+  BlindToTheLock blind(posix);
+  in.UseFileSystem(blind);
   EXPECT_EQ(in.Run(), 0) << in.Lines();
-  EXPECT_GT(fs.injected(), 0);
+  EXPECT_EQ(blind.blind, 4);  // one for each warning
   EXPECT_EQ(Locks(), std::vector<std::string>{});
+  in.UseFileSystem(fs);  // the installation's Files go while blind is there
 }
 
 TEST_F(FaultRegression, ALockWhosePresenceCannotBeReadIsWaitedForNotSpunOn) {
