@@ -326,11 +326,6 @@ void DosNames::ApplyEvents() {
 
 void DosNames::TryWatch(HeldDir& dir) {
   if (dir.watch_tried) return;
-  // A watch costs its teardown at exit (about the time of a short run's
-  // walk) and pays off only over many lookups: a directory whose names
-  // the listing had to answer for a few times only (the settings' and the
-  // log's directories, a walk that lowers nothing) goes without.
-  if (++dir.listing_lookups < kWatchAfterLookups) return;
   dir.watch_tried = true;
   int watch = -1;
   int err = fs_.Watch(dir.handle, &watch);

@@ -90,7 +90,6 @@ struct HeldDir {
   bool moved = false;      // a watch saw it move or go
   int watch = -1;
   bool watch_tried = false;
-  int listing_lookups = 0;  // lookups the listing answered for, till a watch is tried
   // The parent's watch tells of this directory's own name going or coming.
   int parent_watch = -1;
   std::string folded_name;  // its name in the parent, folded
@@ -137,10 +136,6 @@ class DosNames {
   // none was found).
   int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                    const std::function<int(const std::string&)>& attempt);
-
-  // A directory is watched from the lookup that is the listing's this
-  // many times.
-  static constexpr int kWatchAfterLookups = 3;
 
   // Whether the directory's names are kept by a watch.
   bool Watched(HeldDir& dir);

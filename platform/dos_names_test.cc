@@ -289,14 +289,8 @@ TEST(WatchFallback, IsToldOnceUnlessTurnedOffOnPurpose) {
   for (int error : {ENOSPC, ENOSYS}) {
     FullTable fs(posix, error);
     DosNames names(fs);
-    // A watch is tried only from the third lookup the listing answers for
-    // in one directory: a few go without one, and without a word.
-    for (int i = 1; i < DosNames::kWatchAfterLookups; ++i)
-      EXPECT_EQ(Resolved(names, a, "x.dat"), "x.dat");
-    EXPECT_EQ(names.TakeNotice(), "");
     EXPECT_EQ(Resolved(names, a, "x.dat"), "x.dat");
-    for (int i = 0; i < DosNames::kWatchAfterLookups; ++i)
-      EXPECT_EQ(Resolved(names, b, "y.dat"), "y.dat");
+    EXPECT_EQ(Resolved(names, b, "y.dat"), "y.dat");
     std::string notice = names.TakeNotice();
     if (error == ENOSYS) {
       EXPECT_EQ(notice, "");

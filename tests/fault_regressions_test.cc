@@ -80,9 +80,9 @@ TEST_F(FaultRegression, TheEndOfAMailFileOpenedForAppendingCannotBeRead) {
 
 TEST_F(FaultRegression, TheIdentityOfANewLockCannotBeRead) {
   // Every lock of a mail file: each read of its identity fails, whether
-  // it is read when the lock is made (a directory without a watch) or,
-  // held open, before it is removed (a watched one). Four warnings come
-  // both ways: the watch comes with the game directory's third lookup.
+  // it is read when the lock is made (a directory without a watch, as
+  // under STATWARDEN_NO_INOTIFY) or, the lock held open, before it is
+  // removed (a watched one).
   struct BlindToTheLock : FaultyFileSystem {
     explicit BlindToTheLock(FileSystem& real) : FaultyFileSystem(real) {}
     int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) override {

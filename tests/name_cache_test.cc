@@ -31,9 +31,7 @@ TEST(NameCache, OurOwnCreatesAndDeletesDoNotReadTheDirectoryAgain) {
     posix.Close(d);
     if (!watched) GTEST_SKIP() << "no inotify here";
   }
-  // The watch comes with the third lookup that the listing answers for.
-  for (int i = 0; i < DosNames::kWatchAfterLookups; ++i)
-    files.FileExists(dir / ("nothing" + std::to_string(i) + ".here"));
+  files.FileExists(dir / "nothing.here");
   long reads = fs.count(Op::kListDir);
   for (int i = 0; i < 100; ++i) {
     std::string mail = dir / ("mail" + std::to_string(i) + ".dat");

@@ -42,8 +42,9 @@ struct RaceCase {
   // The game directory holds thousands of other files: without a watch
   // the lookup then tries a name's spellings instead of reading them all.
   bool crowded = false;
-  // Warnings before the one raced: the game directory is watched by then,
-  // and its listing answers for every spelling but the exact one.
+  // Warnings before the one raced: the game directory's listing has been
+  // kept through our own creates and deletes, and with a watch it answers
+  // for every spelling but the exact one.
   bool warned_before = false;
 };
 
