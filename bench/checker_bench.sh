@@ -200,6 +200,9 @@ if [ -s "$scratch/kinds" ]; then
     openat      +1  the mail's exact spelling, tried before it is created
                 -1  the template's open, saved by the kept copy
     pread, close -1 each: the template's read and close, saved likewise
+    write, fsync +1 each: the undo journal's entry of a corrected record,
+                    appended and flushed before its write-back (not among
+                    the required operations the minimal program makes)
   A fraction above a whole number is the held directories' path checks
   (one every 0.1 s, so more in a slower traced run), not per violation.
 LEGEND
