@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/halt.h"
 #include "platform/platform.h"
@@ -134,8 +135,8 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     entry.offset = in.Get(8);
     int images = static_cast<int>(in.Get(1));
     std::string_view part;
-    bool read = in.ok() && images >= 1 && images <= kMaxImages && in.Take(record, &part);
-    if (read) entry.before = std::string(part);
+    bool read = in.ok() && images <= kMaxImages && (images == 0 || in.Take(record, &part));
+    if (read && images > 0) entry.before = std::string(part);
     for (int i = 0; read && i < images; ++i) {
       read = in.Take(record, &part);
       if (read) entry.images.emplace_back(part);
@@ -151,6 +152,18 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     break;
   }
   return true;
+}
+
+std::vector<JournalEntry> WrittenEntries(const Journal& journal) {
+  std::vector<JournalEntry> written;
+  std::map<uint64_t, size_t> slot;  // offset -> its place in written
+  for (const JournalEntry& entry : journal.entries) {
+    auto [at, is_new] = slot.try_emplace(entry.offset, written.size());
+    if (is_new) written.push_back(entry);
+    else written[at->second] = entry;
+  }
+  std::erase_if(written, [](const JournalEntry& e) { return e.withdrawn(); });
+  return written;
 }
 
 std::string JournalFileName(const DateTime& t, int n) {
@@ -220,13 +233,28 @@ void JournalWriter::RemoveOldJournals() {
   }
 }
 
-void JournalWriter::Cover(const JournalEntry& entry) {
+void JournalWriter::Cover(const std::vector<JournalEntry>& entries) {
   if (!file_.is_open()) Begin();
-  p_.files.AppendDurably(file_, EncodeEntry(entry));
+  std::string bytes;
+  for (const JournalEntry& entry : entries) bytes += EncodeEntry(entry);
+  p_.files.AppendDurably(file_, bytes);
+}
+
+void JournalWriter::Withdraw(uint64_t offset) {
+  JournalEntry withdrawal;
+  withdrawal.offset = offset;
+  p_.files.AppendDurably(file_, EncodeEntry(withdrawal));
 }
 
 void JournalWriter::Close() {
   if (file_.is_open()) p_.files.Close(file_);
+}
+
+void JournalWriter::Discard() {
+  Untested(p_.files, [&] {
+    Close();
+    if (!path_.empty()) p_.files.DeleteIfPresent(path_);
+  });
 }
 
 }  // namespace warden

@@ -74,7 +74,9 @@ void ListJournals(Platform& p, const std::string& program_dir) {
       line += "not readable: " + error;
     } else {
       line += DateText(journal.head.started) + "  " +
-              PadText(Plural(static_cast<long>(journal.entries.size()), "record", "records"), 12) +
+              PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record",
+                             "records"),
+                      12) +
               "  " + ShownText(journal.head.player_path);
       if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
     }
@@ -184,8 +186,9 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
          "cannot open " + ShownText(p.files.last_failure().path) + " to undo the run");
   }
   std::string player_path = ShownText(players.path);
+  std::vector<JournalEntry> written = WrittenEntries(journal);
   p.WriteGlyphs("  Player file: " + player_path + " (" +
-                Plural(static_cast<long>(journal.entries.size()), "record", "records") +
+                Plural(static_cast<long>(written.size()), "record", "records") +
                 " written by the run)");
   p.WriteLn();
   FileInfo now = p.files.Identity(players);
@@ -198,7 +201,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   std::vector<Outcome> outcomes;
   long counts[4] = {};
   PlayerRecord current;
-  for (const JournalEntry& entry : journal.entries) {
+  for (const JournalEntry& entry : written) {
     long record = static_cast<long>(entry.offset / kPlayerRecordSize);
     Outcome outcome{Outcome::kGone, record, PlayerName(entry.before)};
     if (entry.offset % kPlayerRecordSize == 0 && record < records) {
