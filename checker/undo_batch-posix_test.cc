@@ -6,6 +6,7 @@
 // copy, or withdrawn when it needs no lowering any more, so the undo is
 // exact either way.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -199,6 +200,90 @@ TEST_F(JournalBatchTest, AGameWriteBetweenTheBlockAndTheFreshReadIsJournaledOrWi
       << in.Lines();
   std::string expected = PlayerBytes(bob) + PlayerBytes(p[1]) + PlayerBytes(cid) + PlayerBytes(p[3]);
   EXPECT_TRUE(ReadFile(players()) == expected);
+}
+
+// The run of the test above, killed before and after each of its record
+// writes and flushes in turn (the fault wrapper's exit mode): the undo
+// gives back exactly the file as it was before the run wrote, with the
+// game's writes in it when they came before the kill. Only a kill between
+// the game's write of a record and that record's new entry or withdrawal
+// leaves an entry that the undo cannot tell from a write the game changed
+// since; it keeps the game's bytes and names the record.
+TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndoneExactly) {
+  std::vector<TestPlayer> p = {Over("Bob", 300), Over("Ann", 20), Over("Cid", 400),
+                               Over("Dee", 500)};
+  TestPlayer bob = Over("Bob", 350);
+  bob.kids = 2;
+  TestPlayer cid = Over("Cid", 20);
+  cid.charm = 7;
+  auto game_writes = [&](int nth) {
+    if (nth != 2) return;
+    GameWrites(0, bob);
+    GameWrites(2, cid);
+  };
+  in.WritePlayers(p);
+  fs.after_journal_flush = game_writes;
+  ASSERT_EQ(WatchedRun(), 0) << in.Lines();
+  std::map<Op, long> calls;
+  for (const WatchedFileSystem::Call& c : fs.seen) ++calls[c.op];
+  std::string untouched = PlayerBytes(p[0]) + PlayerBytes(p[1]) + PlayerBytes(p[2]) + PlayerBytes(p[3]);
+  std::string gamed = PlayerBytes(bob) + PlayerBytes(p[1]) + PlayerBytes(cid) + PlayerBytes(p[3]);
+
+  int named = 0;
+  for (Op op : {Op::kWriteAt, Op::kSync}) {
+    for (bool after : {false, true}) {
+      for (int nth = 1; nth <= calls[op]; ++nth) {
+        std::string what = std::string(FaultyFileSystem::OpName(op)) + (after ? " after " : " before ") +
+                           std::to_string(nth);
+        for (const std::string& name : Entries(in.prog() + "undo/"))
+          unlink((in.prog() + "undo/" + name).c_str());
+        in.WritePlayers(p);
+        pid_t child = fork();
+        if (child == 0) {
+          PosixFileSystem posix_here;
+          WatchedFileSystem killing(posix_here);
+          killing.after_journal_flush = game_writes;
+          int seen = 0;
+          if (after) {
+            killing.after_call = [&](Op done, const std::string&) {
+              if (done == op && ++seen == nth) _exit(FaultyFileSystem::kStopExitCode);
+            };
+          } else {
+            killing.Inject({op, "", nth, false, 0, true});
+          }
+          in.NewPlatform();
+          in.UseFileSystem(killing);
+          _exit(in.Run());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << what;
+        // The first run made undo/; the later ones flush less.
+        if (WEXITSTATUS(status) == 0) continue;
+        ASSERT_EQ(WEXITSTATUS(status), FaultyFileSystem::kStopExitCode) << what;
+        bool game_wrote = ReadFile(players()).substr(2 * 236, 236) == PlayerBytes(cid);
+        for (const std::string& dir : {in.prog(), in.game(), in.logs()})
+          for (const std::string& name : Entries(dir))
+            if (name.back() == 'X') unlink((dir + name).c_str());
+        if (Entries(in.prog() + "undo/").empty()) {
+          EXPECT_TRUE(ReadFile(players()) == (game_wrote ? gamed : untouched)) << what;
+          continue;
+        }
+        in.NewPlatform();
+        int code = in.Undo();
+        EXPECT_TRUE(ReadFile(players()) == (game_wrote ? gamed : untouched))
+            << what << " game wrote " << game_wrote << "\n" << in.Lines();
+        if (code != 0) {
+          ++named;
+          EXPECT_TRUE(game_wrote) << what << in.Lines();
+          EXPECT_EQ(in.Lines().find("Dee  kept"), std::string::npos) << what << in.Lines();
+        }
+      }
+    }
+  }
+  // The window of the ambiguity is a few calls wide, not the run.
+  EXPECT_LE(named, 4);
+  EXPECT_GT(named, 0) << "no kill fell between the game's write and its entry";
 }
 
 TEST_F(JournalBatchTest, ARunWhoseEveryCorrectionTheGameUndidLeavesNoJournal) {

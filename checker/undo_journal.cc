@@ -109,7 +109,12 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
   *journal = Journal{};
   Reader in(bytes);
   std::string_view magic;
-  if (!in.Take(kMagicSize, &magic) || magic != std::string_view(kMagic, kMagicSize)) {
+  std::string_view want(kMagic, kMagicSize);
+  if (bytes.size() < kMagicSize && want.substr(0, bytes.size()) == bytes) {
+    journal->head_torn = true;
+    return true;
+  }
+  if (!in.Take(kMagicSize, &magic) || magic != want) {
     *error = "not an undo journal";
     return false;
   }
@@ -124,7 +129,14 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
   head.size = in.Get(8);
   head.game_dir = in.Counted();
   head.player_path = in.Counted();
-  if (!in.CrcFrom(0) || head.record_size <= 0) {
+  bool crc = in.CrcFrom(0);
+  if (!in.ok()) {
+    // Cut inside the head: a run killed as it began the journal.
+    *journal = Journal{};
+    journal->head_torn = true;
+    return true;
+  }
+  if (!crc || head.record_size <= 0) {
     *error = "its head is damaged";
     return false;
   }

@@ -57,7 +57,9 @@
 //
 // A crash during an append leaves a last part that is short or fails its
 // CRC; no record it covers was written (the writes wait for the flush), so
-// a reader drops it. A bad part with more bytes after it is damage.
+// a reader drops it. A bad part with more bytes after it is damage. A
+// file that is empty or ends inside the head is that of a run killed as
+// it began the journal: it wrote nothing.
 #ifndef STATWARDEN_CHECKER_UNDO_JOURNAL_H_
 #define STATWARDEN_CHECKER_UNDO_JOURNAL_H_
 
@@ -95,6 +97,9 @@ struct Journal {
   JournalHead head;
   std::vector<JournalEntry> entries;
   bool torn_tail = false;  // a last entry cut by a crash, dropped
+  // Empty or cut inside the head: the run was killed as it began the
+  // journal, before its first record write. Nothing else is read then.
+  bool head_torn = false;
   std::string damage;      // why the entries stop early, "" when they do not
 };
 

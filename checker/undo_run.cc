@@ -72,6 +72,8 @@ void ListJournals(Platform& p, const std::string& program_dir) {
     std::string line = PadNumber(static_cast<long>(i + 1), 3) + "  " + RunName(names[i]) + "  ";
     if (!DecodeJournal(p.files.ReadWhole(dir + names[i]), &journal, &error)) {
       line += "not readable: " + error;
+    } else if (journal.head_torn) {
+      line += "begun only: the run was stopped before it wrote anything";
     } else {
       line += DateText(journal.head.started) + "  " +
               PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record",
@@ -156,10 +158,17 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   Journal journal;
   std::string error;
   if (!DecodeJournal(p.files.ReadWhole(journal_path), &journal, &error) ||
-      journal.head.record_size != kPlayerRecordSize) {
+      (!journal.head_torn && journal.head.record_size != kPlayerRecordSize)) {
     if (error.empty()) error = "its records are not of 236 bytes";
     Fail(p, "The journal " + ShownText(journal_path) + " cannot be read: " + error + ".",
          ShownText(journal_path) + " is not an undo journal of statwrd: " + error);
+  }
+  if (journal.head_torn) {
+    p.WriteGlyphs("The run of " + ShownText(journal_path) +
+                  " was stopped as it began its journal, before it wrote anything: there is "
+                  "nothing to undo.");
+    p.WriteLn();
+    return;
   }
   bool dry = request.dry_run;
   if (dry) {

@@ -6,6 +6,7 @@
 // withdrawn one.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!DecodeJournal(bytes, &journal, &error)) {
     FUZZ_CHECK(!error.empty(), "a refusal without a reason");
+    return 0;
+  }
+  if (journal.head_torn) {
+    // Only a prefix of a head: nothing read from it.
+    FUZZ_CHECK(journal.entries.empty() && journal.damage.empty() && !journal.torn_tail);
+    FUZZ_CHECK(bytes.compare(0, std::min<size_t>(bytes.size(), 8), "STWUNDO1", 0,
+                             std::min<size_t>(bytes.size(), 8)) == 0,
+               "a cut head that does not start as one");
     return 0;
   }
   std::string again = EncodeHead(journal.head);
