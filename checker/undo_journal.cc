@@ -234,7 +234,6 @@ void JournalWriter::Begin() {
     if (!p_.files.CreateNew(file_, path_) && n >= 1000) RunError(kDosAccessDenied);
   }
   p_.files.AppendDurably(file_, EncodeHead(head));
-  RemoveOldJournals();
 }
 
 void JournalWriter::RemoveOldJournals() {
@@ -258,13 +257,17 @@ void JournalWriter::Withdraw(uint64_t offset) {
   p_.files.AppendDurably(file_, EncodeEntry(withdrawal));
 }
 
+// The older journals go when the run ends having written: a run that
+// stops, or finds nothing to write after all, takes none away.
 void JournalWriter::Close() {
-  if (file_.is_open()) p_.files.Close(file_);
+  if (!file_.is_open()) return;
+  p_.files.Close(file_);
+  RemoveOldJournals();
 }
 
 void JournalWriter::Discard() {
   Untested(p_.files, [&] {
-    Close();
+    if (file_.is_open()) p_.files.Close(file_);
     if (!path_.empty()) p_.files.DeleteIfPresent(path_);
   });
 }

@@ -2,9 +2,12 @@
 // the run can be taken back (statwrd --undo). One file per run that writes,
 // undo/STATWRD-YYYYMMDD-HHMMSS.UND in the installation directory, named by
 // the run's start ("-2", "-3" ... added when two runs start in one
-// second). A run that corrects nothing makes none, so the journals kept
-// are those of the last 14 runs that changed something; the run that makes
-// a new one removes the older ones.
+// second). It is begun at the first read-ahead block that holds a record
+// to correct; a run that then writes nothing (it stops first, or the game
+// changed those records meanwhile) removes it again, so the journals kept
+// are those of the last 14 runs that changed something (and of runs
+// killed, which cannot remove theirs). A run that ends having written
+// removes the older ones.
 //
 // Format. Little-endian integers; every part ends with a CRC-32 (the
 // polynomial of zip and PNG) of its bytes before it.
