@@ -57,7 +57,7 @@ struct CheckerRun {
   };
   std::vector<Prepared> prepared;
   size_t next_prepared = 0;  // the first that the walk has not passed
-  bool wrote = false;         // a record was (or was being) written
+  bool wrote = false;        // a record was (or was being) written
   // The records read so far held against the layout, until the first
   // correction decides whether the file is the game's.
   LayoutTally layout;

@@ -198,7 +198,8 @@ TEST_F(JournalBatchTest, AGameWriteBetweenTheBlockAndTheFreshReadIsJournaledOrWi
   EXPECT_NE(in.Lines().find("  Put back 2 records, kept 0, 0 already as before the run.\n"),
             std::string::npos)
       << in.Lines();
-  std::string expected = PlayerBytes(bob) + PlayerBytes(p[1]) + PlayerBytes(cid) + PlayerBytes(p[3]);
+  std::string expected =
+      PlayerBytes(bob) + PlayerBytes(p[1]) + PlayerBytes(cid) + PlayerBytes(p[3]);
   EXPECT_TRUE(ReadFile(players()) == expected);
 }
 
@@ -226,15 +227,16 @@ TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndon
   ASSERT_EQ(WatchedRun(), 0) << in.Lines();
   std::map<Op, long> calls;
   for (const WatchedFileSystem::Call& c : fs.seen) ++calls[c.op];
-  std::string untouched = PlayerBytes(p[0]) + PlayerBytes(p[1]) + PlayerBytes(p[2]) + PlayerBytes(p[3]);
+  std::string untouched =
+      PlayerBytes(p[0]) + PlayerBytes(p[1]) + PlayerBytes(p[2]) + PlayerBytes(p[3]);
   std::string gamed = PlayerBytes(bob) + PlayerBytes(p[1]) + PlayerBytes(cid) + PlayerBytes(p[3]);
 
   int named = 0;
   for (Op op : {Op::kWriteAt, Op::kSync}) {
     for (bool after : {false, true}) {
       for (int nth = 1; nth <= calls[op]; ++nth) {
-        std::string what = std::string(FaultyFileSystem::OpName(op)) + (after ? " after " : " before ") +
-                           std::to_string(nth);
+        std::string what = std::string(FaultyFileSystem::OpName(op)) +
+                           (after ? " after " : " before ") + std::to_string(nth);
         for (const std::string& name : Entries(in.prog() + "undo/"))
           unlink((in.prog() + "undo/" + name).c_str());
         in.WritePlayers(p);
@@ -272,7 +274,8 @@ TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndon
         in.NewPlatform();
         int code = in.Undo();
         EXPECT_TRUE(ReadFile(players()) == (game_wrote ? gamed : untouched))
-            << what << " game wrote " << game_wrote << "\n" << in.Lines();
+            << what << " game wrote " << game_wrote << "\n"
+            << in.Lines();
         if (code != 0) {
           ++named;
           EXPECT_TRUE(game_wrote) << what << in.Lines();

@@ -103,7 +103,7 @@ struct Journal {
   // Empty or cut inside the head: the run was killed as it began the
   // journal, before its first record write. Nothing else is read then.
   bool head_torn = false;
-  std::string damage;      // why the entries stop early, "" when they do not
+  std::string damage;  // why the entries stop early, "" when they do not
 };
 
 // What the run wrote, by the rule above: for each offset its last entry,

@@ -75,11 +75,11 @@ void ListJournals(Platform& p, const std::string& program_dir) {
     } else if (journal.head_torn) {
       line += "begun only: the run was stopped before it wrote anything";
     } else {
-      line += DateText(journal.head.started) + "  " +
-              PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record",
-                             "records"),
-                      12) +
-              "  " + ShownText(journal.head.player_path);
+      line +=
+          DateText(journal.head.started) + "  " +
+          PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record", "records"),
+                  12) +
+          "  " + ShownText(journal.head.player_path);
       if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
     }
     p.WriteGlyphs(line);

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JournalEntry* last = nullptr;
     for (const JournalEntry& entry : journal.entries)
       if (entry.offset == written[i].offset) last = &entry;
-    FUZZ_CHECK(last && EncodeEntry(*last) == EncodeEntry(written[i]), "not the offset's last entry");
+    FUZZ_CHECK(last && EncodeEntry(*last) == EncodeEntry(written[i]),
+               "not the offset's last entry");
     for (size_t j = 0; j < i; ++j) FUZZ_CHECK(written[j].offset != written[i].offset);
   }
   return 0;
