@@ -25,12 +25,12 @@
 // for it, or from trying every spelling, never from a stale listing.
 //
 // With a watch the listing is as fresh as a test: every change finished
-// before the events are read is among them. A lookup there tests the
-// exact spelling by the open itself and takes every other one from the
-// listing, brought up to date right then (WatchedSpelling): one read of the
-// events in place of the upper-case test, and the create that follows a
-// negative answer is made exclusive, so a file made meanwhile is opened,
-// never doubled. Without a watch both exact tests are made as above.
+// before the events are read is among them. A lookup there still makes
+// the two exact tests (by the open or the exclusive create itself, so a
+// create never rests on the listing alone) and takes every other spelling
+// from the listing, brought up to date right then (WatchedSpelling); the
+// create that follows a negative answer is made exclusive, so a file made
+// meanwhile is opened, never doubled.
 //
 // The listing keeps names with both cases whole; all-lower-case and
 // all-upper-case names as a 64-bit hash of the name each.

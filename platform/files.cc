@@ -161,8 +161,17 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, i
     *spelling = base;
     err = attempt(base);
     if (err != ENOENT) return err;
+    // The upper-case spelling, which DOS peers write, is still tested by
+    // the open itself: a create never rests on the listing alone.
+    std::string upper = UpperName(base);
+    if (upper != base) {
+      *spelling = upper;
+      err = attempt(upper);
+      if (err != ENOENT) return err;
+      *spelling = base;
+    }
     if (names_.WatchedSpelling(dir, base, &listed)) {
-      if (!listed.empty()) {
+      if (!listed.empty() && listed != upper) {
         *spelling = listed;
         err = attempt(listed);
         if (err != ENOENT) return err;
@@ -703,20 +712,22 @@ bool Files::CreateLock(std::string_view name) {
     return false;
   }
   // Any spelling of it there is the lock taken. The upper-case one is left
-  // to the exclusive create below, which tests and makes it in one call;
-  // in a watched directory the listing, brought up to date now, answers
-  // for every other.
+  // to the exclusive create below, which tests and makes it in one call.
   std::string upper = UpperName(base);
   FileInfo info;
   std::string other;
   bool watched = names_.Watched(*dir);
-  int err = ENOENT;
-  if (watched && names_.WatchedSpelling(*dir, base, &other)) {
-    if (!other.empty() && other != upper) err = fs_.Stat(dir->handle, other, false, &info);
-  } else {
-    err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
-    if (err == ENOENT && names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty())
+  // The spelling asked for is tested by itself, never by the listing
+  // alone; a watched listing, brought up to date now, answers for every
+  // other spelling.
+  int err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
+  if (err == ENOENT) {
+    if (watched && names_.WatchedSpelling(*dir, base, &other)) {
+      if (!other.empty() && other != upper && other != base)
+        err = fs_.Stat(dir->handle, other, false, &info);
+    } else if (names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty()) {
       err = fs_.Stat(dir->handle, other, false, &info);
+    }
   }
   if (err == 0) {
     if (info.type != FileInfo::Type::kDirectory) return false;  // there

@@ -14,8 +14,9 @@
 // Cost. Every host call goes through a FileSystem (file_system.h), by a
 // handle of the file's directory, resolved once (dos_names.h). An operation
 // makes only the calls it needs: an open is tried by the exact spelling
-// first, and in a watched directory every other spelling comes from the
-// listing the watch keeps, brought up to date right then; a file that no
+// and then the upper-case one, and in a watched directory every other
+// spelling comes from the listing the watch keeps, brought up to date
+// right then; a file that no
 // spelling names is created exclusive, so that a new one needs no look at
 // what it is; a lock is tested and made by one exclusive create, and in a
 // watched directory held open till it is removed, so that its identity is
