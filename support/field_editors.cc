@@ -43,8 +43,10 @@ int DigitValue(char c, int base) {
   return digit < base ? digit : -1;
 }
 
-// The text as a 32-bit number; false when it is none.
-bool ToInt32(std::string_view text, uint32_t* bits) {
+// The text as a 32-bit number; false when it is none. *sixteen says
+// whether the number fits the field's 16 bits: a decimal one within
+// -32768..32767, a hexadecimal one of at most 16 significant bits.
+bool ToInt32(std::string_view text, uint32_t* bits, bool* sixteen) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -67,6 +69,7 @@ bool ToInt32(std::string_view text, uint32_t* bits) {
   }
   uint32_t value = static_cast<uint32_t>(magnitude);
   *bits = negative ? 0u - value : value;
+  *sixteen = base == 16 ? magnitude <= 0xFFFF : magnitude <= (negative ? 32768u : 32767u);
   return true;
 }
 
@@ -128,7 +131,10 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
 bool ReadInteger(Platform& p, int16_t& value) {
   std::string line = p.ReadLine();
   uint32_t bits = 0;
-  if (!ToInt32(line, &bits)) return false;
+  bool sixteen = false;
+  // One digit too many (99999) is a typo like any other: its low 16 bits
+  // (-31073) would be saved as 1 and cut every player of the level.
+  if (!ToInt32(line, &bits, &sixteen) || !sixteen) return false;
   value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
   return true;
 }

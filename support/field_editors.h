@@ -36,8 +36,10 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width);
 
 // One line of the console's line input as a number: blanks before it, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after
-// them, within 32 bits; stored as its low 16 bits. Anything else leaves
-// value as it was and gives false.
+// them. A decimal number must lie within -32768..32767, a hexadecimal one
+// have at most 16 significant bits, which are stored as they are ($FFFF is
+// -1). Anything else, a number too big for the field included, leaves value
+// as it was and gives false.
 bool ReadInteger(Platform& p, int16_t& value);
 
 }  // namespace warden

@@ -172,8 +172,8 @@ TEST(EditInteger, BarEchoAndValue) {
   EXPECT_EQ(f.rig.console.Background(), 0);
 }
 
-// Text that is no number keeps the field's value and shows it again; a
-// number, 0 included, is stored.
+// Text that is no number, or a number too big for 16 bits, keeps the
+// field's value and shows it again; a number, 0 included, is stored.
 TEST(EditInteger, WhatIsStored) {
   struct Case {
     std::string entry;
@@ -183,8 +183,9 @@ TEST(EditInteger, WhatIsStored) {
       {"abc", 99, "AB{F}99    {7}IJ"},  {"", 99, "AB{F}99    {7}IJ"},
       {"12 ", 99, "AB{F}99    {7}IJ"},  {"1OO", 99, "AB{F}99    {7}IJ"},
       {"-", 99, "AB{F}99    {7}IJ"},    {"0", 0, "AB{F}0     {7}IJ"},
-      {"-0", 0, "AB{F}0     {7}IJ"},    {"$10000", 0, "AB{F}0     {7}IJ"},
-      {"100", 100, "AB{F}100   {7}IJ"}, {"70000", 4464, "AB{F}4464  {7}IJ"},
+      {"-0", 0, "AB{F}0     {7}IJ"},    {"$10000", 99, "AB{F}99    {7}IJ"},
+      {"100", 100, "AB{F}100   {7}IJ"}, {"70000", 99, "AB{F}99    {7}IJ"},
+      {"99999", 99, "AB{F}99    {7}IJ"}, {"-32768", -32768, "AB{F}-32768{7}IJ"},
   };
   for (const Case& c : cases) {
     Field f;
@@ -197,56 +198,66 @@ TEST(EditInteger, WhatIsStored) {
   }
 }
 
-// The conversion as the Pascal run time's Val makes it. Text that is no
-// number leaves the variable as it was: the caller keeps its value.
+// The conversion as the Pascal run time's Val makes it, in 32 bits. Text
+// that is no number leaves the variable as it was, and so does a number
+// the field's 16 bits cannot hold (Val would keep its low 16 bits: 99999
+// became -31073): the caller keeps its value.
 TEST(ReadInteger, Conversion) {
-  const std::optional<int16_t> kNoNumber;
+  const std::optional<int16_t> kKept;
   struct Case {
     std::string entry;
     std::optional<int16_t> value;
   } cases[] = {
       {"12", 12},
       {"  12", 12},
-      {"12 ", kNoNumber},
-      {"1 2", kNoNumber},
+      {"12 ", kKept},
+      {"1 2", kKept},
       {"0012", 12},
       {"-1", -1},
       {" -1", -1},
       {"+7", 7},
       {"-0", 0},
-      {"- 5", kNoNumber},
-      {"--1", kNoNumber},
-      {"+-1", kNoNumber},
-      {"12a", kNoNumber},
+      {"- 5", kKept},
+      {"--1", kKept},
+      {"+-1", kKept},
+      {"12a", kKept},
       {"$1F", 31},
       {"$1f", 31},
       {"-$10", -16},
       {"+$a", 10},
-      {"$12345", 0x2345},
-      {"$10000", 0},
-      {"$FFFFFFFF", -1},
-      {"$0000000010", 16},
-      {"$100000000", kNoNumber},
-      {"$G", kNoNumber},
-      {"$", kNoNumber},
-      {"-$", kNoNumber},
-      {"65535", -1},
-      {"70000", 4464},
-      {"40000", -25536},
-      {"32768", -32768},
+      {"$FFFF", -1},   // a hexadecimal number takes all 16 bits
+      {"$8000", -32768},
+      {"-$8000", -32768},
+      {"-$FFFF", 1},
+      {"$0000000010", 16},  // leading zeros are no bits
+      {"$000FFFF", -1},
+      {"$10000", kKept},   // 17 bits
+      {"$12345", kKept},
+      {"$FFFFFFFF", kKept},
+      {"$100000000", kKept},
+      {"$G", kKept},
+      {"$", kKept},
+      {"-$", kKept},
+      {"32767", 32767},
       {"-32768", -32768},
-      {"2147483647", -1},
-      {"2147483648", kNoNumber},
-      {"-2147483648", 0},  // valid: its low 16 bits are 0,
-      {"-2147483647", 1},
-      {"-2147483649", kNoNumber},
-      {"3000000000", kNoNumber},
-      {"99999999999999999999", kNoNumber},
+      {"32768", kKept},    // one past the field
+      {"-32769", kKept},
+      {"65535", kKept},
+      {"70000", kKept},
+      {"40000", kKept},
+      {"99999", kKept},    // one digit too many
+      {"2147483647", kKept},
+      {"2147483648", kKept},
+      {"-2147483648", kKept},
+      {"-2147483649", kKept},
+      {"3000000000", kKept},
+      {"99999999999999999999", kKept},
       {"000000000000000000000007", 7},
-      {"", kNoNumber},
-      {"-", kNoNumber},
-      {"+", kNoNumber},
-      {"abc", kNoNumber},
+      {"-0000000000000000032768", -32768},
+      {"", kKept},
+      {"-", kKept},
+      {"+", kKept},
+      {"abc", kKept},
   };
   for (const Case& c : cases) {
     Field f;
