@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,7 @@ int Platform::ReadKey() {
   // cannot see (a save among them).
   if (console_.WriteError() != 0) ConsoleFailed();
   int key = console_.ReadKey();
+  if (key == kEndOfKeys) keys_ended_ = true;
   if (key == kCtrlC || key == kEndOfKeys || BreakRequested()) Break();
   return key;
 }
@@ -157,6 +159,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
   bool runtime_error = false;
   console_halt_ = false;
+  keys_ended_ = false;
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;
@@ -170,13 +173,20 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   console_.Finish();
   std::string error_line;
   bool file_error = runtime_error && !console_halt_;
-  if (int err = console_.WriteError();
-      err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
+  if (int err = console_.WriteError(); err == EPIPE && !file_error &&
+                                        (code <= kExitFailure || console_halt_)) {
+    // statwrd | head: the file work went on to its end, and the run ends
+    // as a filter whose reader went away does, quietly.
+    code = kExitBrokenPipe;
+  } else if (err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
     // The checker's file work went on to its end; what it could not show
     // makes the run fail all the same.
     code = kDosWriteError;
     error_line = std::string(program) + ": cannot write " + console_.DeviceName() + ": " +
                  strerror(err) + " (error " + std::to_string(code) + ")\n";
+  } else if (keys_ended_ && code == kExitBreak) {
+    // A script that forgot its Q must not pass for a save.
+    error_line = std::string(program) + ": the keys ended before Q; nothing saved\n";
   } else if (file_error) {
     // Nothing more goes to a console that failed.
     if (console_.WriteError() == 0) console_.Report(RuntimeErrorReport(code));

@@ -84,6 +84,8 @@ class Platform {
   // the program's name), Ctrl-Break and the ending signals. However it
   // ends, the lock files the program made and still holds are removed.
   // A console whose device failed makes the run a run-time error 101.
+  // Keys of a script that end before Q end it as Ctrl-C does (255,
+  // nothing saved), and standard error says so.
   int Run(std::string_view program, const std::function<void()>& body);
   // The same, named after the program's file.
   int Run(const std::function<void()>& body);
@@ -101,6 +103,7 @@ class Platform {
   std::optional<std::string> program_dir_;
   bool failed_ = false;
   bool console_halt_ = false;  // the run ended for its console's failure
+  bool keys_ended_ = false;    // the script's keys ran out: a Ctrl-Break
 };
 
 // The run-time error report: "Runtime error 002 at 0000:0000." and a line end.

@@ -198,7 +198,7 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
   // A failure message that nobody could read still fails the run with 101;
   // a file's run-time error keeps its own number and names the file.
   TestPlatform stopped(dir.path());
-  stopped.console.FailWrites(EPIPE);
+  stopped.console.FailWrites(EIO);
   EXPECT_EQ(stopped.platform.Run([&] { stopped.platform.Stop(); }), 101);
   TestPlatform broken(dir.path());
   broken.console.FailWrites(EPIPE);
@@ -210,6 +210,52 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
   EXPECT_EQ(broken.console.reported(), "");
   EXPECT_EQ(broken.console.errors(), "statwrd: cannot open " + dir.path() +
                                          "missing: No such file or directory (error 2)\n");
+}
+
+// statwrd | head: a pipe whose reader went away ends the run as a filter
+// killed by SIGPIPE (141), after its file work, with nothing on standard
+// error; a failure message nobody read, too. A file's run-time error
+// keeps its number and its line.
+TEST(PlatformRun, APipeWhoseReaderWentAwayIs141AndQuiet) {
+  ScratchDir dir;
+  TestPlatform t(dir.path());
+  t.console.FailWrites(EPIPE);
+  int code = t.platform.Run([&] {
+    t.platform.WriteLn("not shown");
+    DosFile f;
+    t.files.CreateText(f, dir / "WORK.TXT");
+    t.files.WriteLine(f, "done");
+    t.files.Close(f);
+  });
+  EXPECT_EQ(code, 141);
+  EXPECT_EQ(ReadFile(dir / "WORK.TXT"), "done\r\n");
+  EXPECT_EQ(t.console.reported(), "");
+  EXPECT_EQ(t.console.errors(), "");
+
+  TestPlatform stopped(dir.path());
+  stopped.console.FailWrites(EPIPE);
+  EXPECT_EQ(stopped.platform.Run([&] { stopped.platform.Stop(); }), 141);
+  EXPECT_EQ(stopped.console.errors(), "");
+}
+
+// Keys of a script that end before Q: exit 255 as Ctrl-C, and one line on
+// standard error that says nothing was saved; Ctrl-C itself adds none.
+TEST(PlatformRun, KeysThatEndBeforeQAreSaidOnStandardError) {
+  ScratchDir dir;
+  TestPlatform ended(dir.path(), "ward-cfg");
+  ended.console.PushText("1");
+  EXPECT_EQ(ended.platform.Run("ward-cfg", [&] {
+    while (true) ended.platform.ReadKey();
+  }),
+            255);
+  EXPECT_EQ(ended.console.errors(), "ward-cfg: the keys ended before Q; nothing saved\n");
+  TestPlatform broken(dir.path(), "ward-cfg");
+  broken.console.PushKeys({'1', kCtrlC, '2'});
+  EXPECT_EQ(broken.platform.Run("ward-cfg", [&] {
+    while (true) broken.platform.ReadKey();
+  }),
+            255);
+  EXPECT_EQ(broken.console.errors(), "");
 }
 
 TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "support/color_text.h"
 
 namespace warden {
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
+constexpr int kEscape = 27;
+constexpr int kCtrlU = 21;
 
 // The blue bar the field is typed on; the cursor is left at its start.
 void DrawBar(Platform& p, int x, int y, int width) {
@@ -89,14 +92,29 @@ void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width) {
   CloseField(p, x, width);
 }
 
+// The columns echoed since (x, y), the rows the entry wrapped onto counted.
+int ColumnsShown(Platform& p, int x, int y) {
+  return (p.WhereY() - y) * kScreenWidth + p.WhereX() - x;
+}
+
 void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty) {
   std::string entry = value;
   DrawBar(p, x, y, width);
   p.WriteGlyphs(value);
+  bool left = false;  // Esc: the value stays as it was
   while (true) {
     int key = p.ReadKey();
-    if (key == 0) key = p.ReadKey();
+    if (key == 0) {
+      // A function, cursor or Alt key: a path must not get the letter of
+      // its scan code (Home typed "G").
+      p.ReadKey();
+      continue;
+    }
     if (key == kEnter) break;
+    if (key == kEscape) {
+      left = true;
+      break;
+    }
     if (key == kBackspace) {
       StepLeft(p, x);
       p.Write(" ");
@@ -104,6 +122,16 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       if (!entry.empty()) entry.pop_back();
       continue;
     }
+    if (key == kCtrlU) {
+      // A long old value goes at once, not one Backspace a character.
+      int shown = ColumnsShown(p, x, y);
+      p.GotoXY(x, y);
+      p.Write(std::string(shown > width ? shown : width, ' '));
+      p.GotoXY(x, y);
+      entry.clear();
+      continue;
+    }
+    if (key < ' ') continue;  // no other control byte reaches a value
     // Shown as its glyph, so that the cursor moves one column for each
     // character, as the entry grows by one.
     std::string typed(1, static_cast<char>(key));
@@ -111,7 +139,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
     if (static_cast<int>(entry.size()) < kMaxEntryLength) entry += typed;
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
-  if (!entry.empty() || !keep_if_empty) value = TrimTrailing(entry);
+  if (!left && (!entry.empty() || !keep_if_empty)) value = TrimTrailing(entry);
   p.TextBackground(0);
   p.GotoXY(x, y);
   p.WriteGlyphs(value);

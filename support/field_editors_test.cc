@@ -94,9 +94,18 @@ TEST(EditText, WhatIsStored) {
       {"leading blanks stay", " lead", {13}, false, " lead"},
       {"old trailing blanks go too", "ab  ", {13}, true, "ab"},
       {"Backspace past the start", "ab", {8, 8, 8, 'x', 13}, false, "x"},
-      {"Left and Delete type K and S", "a", {0, 75, 0, 83, 13}, false, "aKS"},
-      {"control codes are typed", "a", {27, 9, 13}, false, "a\x1b\t"},
-      {"a code 0 before Enter", "a", {0, 13}, false, "a"},
+      // Keys of two codes type nothing: Left, Del, Home, F1, Alt-X.
+      {"keys of two codes", "a", {0, 75, 0, 83, 0, 71, 0, 59, 0, 45, 'b', 13}, false, "ab"},
+      {"a code 0 takes the next code along", "a", {0, 13, 13}, false, "a"},
+      // Tab, Ctrl-A, Ctrl-S, Ctrl-Z and the other control bytes neither.
+      {"control bytes", "a", {9, 1, 19, 26, 31, 2, 'b', 13}, false, "ab"},
+      {"Ctrl-U empties, typing starts anew", "C:\\LORD\\", {21, '/', 's', 13}, true, "/s"},
+      {"Ctrl-U then Enter, kept", "C:\\LORD\\", {21, 13}, true, "C:\\LORD\\"},
+      {"Ctrl-U then Enter, emptied", "old", {21, 13}, false, ""},
+      {"Ctrl-U, then Backspace stays empty", "ab", {21, 8, 'c', 13}, false, "c"},
+      {"Esc keeps the value", "abc", {'x', 8, 8, 27}, false, "abc"},
+      {"Esc after Ctrl-U keeps it too", "abc", {21, 27}, false, "abc"},
+      {"Esc at once", "ab  ", {27}, false, "ab  "},
   };
   for (const Case& c : cases) {
     Field f;
@@ -126,6 +135,25 @@ TEST(EditText, BarBackspaceAndClosingBlanks) {
   EXPECT_EQ(f.RowNow(), "AB{2}`2axy");
   EXPECT_EQ(f.X(), 12);
   EXPECT_EQ(f.rig.console.TextColor(), 2);
+  EXPECT_EQ(f.rig.console.Background(), 0);
+}
+
+// Ctrl-U blanks all that the field showed, a value longer than the bar
+// too, and typing starts at the bar's first column; Esc then shows the
+// value as it was, on black.
+TEST(EditText, CtrlUBlanksTheEntryAndEscShowsTheValueAgain) {
+  Field f;
+  f.rig.console.PushKeys({'x', 21, 'y', 27});
+  std::string value = "abcdefghij";
+  EditText(f.rig.platform, value, 3, 2, 4, false);
+  const auto& keys = f.rig.console.at_keys();
+  EXPECT_EQ(Row(keys[1].screen, 2), "AB{2/1}abcdefghijx");
+  EXPECT_EQ(Row(keys[2].screen, 2), "AB{7/1}           ");
+  EXPECT_EQ(keys[2].x, 3);
+  EXPECT_EQ(Row(keys[3].screen, 2), "AB{2/1}y          ");
+  EXPECT_EQ(keys[3].x, 4);
+  EXPECT_EQ(value, "abcdefghij");
+  EXPECT_EQ(f.RowNow(), "AB{2}abcdefghij{2/1} ");
   EXPECT_EQ(f.rig.console.Background(), 0);
 }
 

@@ -38,19 +38,35 @@ expect_line 10 "    [1,2,3] Edit, [Q] to quit:"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
 [ ! -s "$dir/err" ] || fail "wrote to standard error: $(cat "$dir/err")"
 
+# Keys that end before Q: exit 255, nothing saved, and standard error says
+# so in one line, after the screen.
+readonly KEYS_ENDED="ward-cfg: the keys ended before Q; nothing saved"
 run end_of_keys '2\033[[D15'
 expect_rc 255
 expect_line 5 "              EDITING LEVEL: 2"
 expect_line 7 "    [1]  MAX Hit Points: 5^C"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 75 ] || fail "an edit was saved after the end of the keys"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
 
+# A key of two codes (Left) types nothing in a text field.
 run glyphs '30\342\225\220\342\225\254x\033[D\r'
 expect_rc 255
-expect_line 5 "    [0]  Exempt Player  #1: ═╬xK"
+expect_line 5 "    [0]  Exempt Player  #1: ═╬x"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
 
 run nothing ''
 expect_rc 255
 expect_line 10 "    [1,2,3] Edit, [Q] to quit: ^C"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
+# The same for a file of keys, and the standard error line comes after the
+# screen when both go to one place.
+run from_file ''
+printf '1' > "$dir/keys"
+rc=0
+${WARDEN_EMULATOR:-} "$dir/ward-cfg" < "$dir/keys" > "$dir/both" 2>&1 || rc=$?
+expect_rc 255
+[ "$(tail -1 "$dir/both")" = "$KEYS_ENDED" ] || fail "the last line is: $(tail -1 "$dir/both")"
+[ "$(wc -l < "$dir/both")" = 26 ] || fail "$(wc -l < "$dir/both") lines"
 # A screen that cannot be printed is never success, and no data file can
 # take the place of a closed standard descriptor.
 run full_output 'q'

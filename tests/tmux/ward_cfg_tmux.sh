@@ -255,8 +255,8 @@ case_edit_and_quit() {
   keys q
   wait_row 10 "$MENU_PROMPT"
 
-  # A text field: arrows type the letters of their scan codes, and box
-  # characters typed in UTF-8 are stored as their CP437 bytes.
+  # A text field: arrows type nothing, and box characters typed in UTF-8
+  # are stored as their CP437 bytes.
   keys 3
   wait_row 17 "    [0-9] Edit, [Q] to Quit:"
   keys 0
@@ -264,12 +264,11 @@ case_edit_and_quit() {
   typed "Bo"
   wait_row 5 "$EXEMPT_1 Bo"
   keys Left Right
-  wait_row 5 "$EXEMPT_1 BoKM"
   typed "═╬€"  # no euro sign in CP437: ignored
-  wait_row 5 "$EXEMPT_1 BoKM═╬"
+  wait_row 5 "$EXEMPT_1 Bo═╬"
   keys Enter
   wait_row 17 "    [0-9] Edit, [Q] to Quit:"
-  wait_row 5 "$EXEMPT_1 BoKM═╬"
+  wait_row 5 "$EXEMPT_1 Bo═╬"
   keys q
   wait_row 10 "$MENU_PROMPT"
   keys Q
@@ -279,8 +278,8 @@ case_edit_and_quit() {
   [ "$(stat -c %s "$file")" = 4796 ] || fail "STATWRD.DAT is $(stat -c %s "$file") bytes"
   [ "$(u16 "$file" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$file" 4636)"
   [ "$(u16 "$file" 4622)" = 50 ] || fail "level 1 hit points saved as $(u16 "$file" 4622)"
-  [ "$(bytes "$file" 2062 7)" = "06 42 6f 4b 4d cd ce" ] ||
-    fail "exempt name saved as $(bytes "$file" 2062 7)"
+  [ "$(bytes "$file" 2062 5)" = "04 42 6f cd ce" ] ||
+    fail "exempt name saved as $(bytes "$file" 2062 5)"
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
   expect_shell_screen "AFTER EXIT"  # nothing of the editor's screens left
@@ -490,6 +489,51 @@ case_24_rows() {
   finish
 }
 
+# The text field on a real terminal, where Esc alone is told from an Alt
+# key by its pause (a pipe cannot): Esc leaves the field as it was, Ctrl-U
+# clears it, cursor keys type nothing.
+case_text_field_keys() {
+  start text_keys
+  wait_row 10 "$MENU_PROMPT"
+  keys 1
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  local game_dir="     [1] What is your LORD Directory:"
+  keys 1
+  until_true "the blue bar" coloured_row_has 5 $'\e[44m'
+  typed '/tmp/elsewhere'
+  wait_row 5 "$game_dir C:\\LORD\\/tmp/elsewhere"
+  keys Escape
+  wait_row 5 "$game_dir C:\\LORD\\"
+  until_true "the cursor after the prompt" pane_is '#{cursor_x},#{cursor_y}' "36,22"
+  keys 1
+  until_true "the blue bar" coloured_row_has 5 $'\e[44m'
+  keys C-u
+  wait_row 5 "$game_dir"
+  typed '/srv/bbs/lord'
+  keys Home End Left F1
+  wait_row 5 "$game_dir /srv/bbs/lord"
+  keys Enter
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  wait_row 5 "$game_dir /srv/bbs/lord"
+  keys l
+  until_true "the blue bar" coloured_row_has 6 $'\e[44m'
+  typed '/var/log'
+  wait_row 6 "     [L] Path to LOG file (Blank for None): /var/log"
+  keys Escape
+  wait_row 6 "     [L] Path to LOG file (Blank for None):"
+  keys q
+  wait_row 10 "$MENU_PROMPT"
+  keys Q
+  expect_rc 0
+  local file="$dir/STATWRD.DAT"
+  [ "$(bytes "$file" 0 15)" = "0e 2f 73 72 76 2f 62 62 73 2f 6c 6f 72 64 5c" ] ||
+    fail "game directory saved as $(bytes "$file" 0 15)"
+  [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
+  expect_sane_terminal
+  expect_shell_screen "AFTER EXIT"
+  finish
+}
+
 # A save that fails (the disk is full): the editor's screen goes, the
 # shell's comes back, and the failure message follows on it; exit 1, the
 # old file whole.
@@ -553,6 +597,7 @@ case_resize
 case_runtime_error
 case_too_small
 case_24_rows
+case_text_field_keys
 case_failed_save
 case_option ward-cfg --version
 case_option ward-cfg --help
