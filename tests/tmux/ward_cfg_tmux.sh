@@ -401,6 +401,30 @@ case_too_small() {
   finish
 }
 
+# TERM=dumb, empty or unset on a terminal: the screens cannot be drawn
+# there. One line naming TERM, exit 1, nothing drawn and no file made.
+case_dumb_terminal() {  # NAME ENV_ARGUMENTS MESSAGE
+  session="dumb_$1"
+  dir="$scratch/$session"
+  mkdir -p "$dir"
+  cp "$ward_cfg" "$dir/ward-cfg"
+  local listing
+  listing=$(ls -lA --time-style=full-iso "$dir")
+  T new-session -d -s "$session" -x 80 -y 25 \
+    "sh $scratch/run_command.sh '$dir' '$locale' '$term' env $2 ${WARDEN_EMULATOR:-} ./ward-cfg"
+  until_true "the exit code" screen_has "EXIT "
+  screen_has "EXIT 1" || fail "exit: $(screen | grep -F 'EXIT ')"
+  local want="ward-cfg: $3; set TERM to the terminal's type (such as xterm-256color), or give the keys on standard input"
+  [ "$(joined_screen | sed 's/ *$//' | sed -n 2p)" = "$want" ] ||
+    fail "the message: $(joined_screen | sed -n 2p)"
+  [ "$(joined_screen | sed 's/ *$//' | sed -n 3p)" = "EXIT 1" ] || fail "more than one line: $(joined_screen)"
+  [ "$(ls -lA --time-style=full-iso "$dir")" = "$listing" ] || fail "files touched: $(ls -A "$dir" | tr '\n' ' ')"
+  until_true "autowrap on, no alternate screen" pane_is '#{wrap_flag} #{alternate_on}' "1 0"
+  touch "$dir/release"
+  T kill-session -t "$session" 2> /dev/null || true
+  session=""
+}
+
 # The same keys as a script (keys from a pipe) in an installation whose
 # path is as long: its STATWRD.DAT is what the terminal run must save.
 scripted_twin() {  # TWIN_NAME KEYS
@@ -596,6 +620,9 @@ case_stop_and_continue
 case_resize
 case_runtime_error
 case_too_small
+case_dumb_terminal dumb TERM=dumb "TERM=dumb cannot show the screens"
+case_dumb_terminal empty TERM= "TERM= cannot show the screens"
+case_dumb_terminal unset "-u TERM" "TERM is not set"
 case_24_rows
 case_text_field_keys
 case_failed_save
