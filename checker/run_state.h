@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/player_record.h"
+#include "checker/write_forecast.h"
 #include "platform/files.h"
 #include "settings/settings_record.h"
 
@@ -36,6 +37,8 @@ struct CheckerRun {
   // The exempt entries, upper case and trimmed, one per slot.
   std::vector<std::string> exempt;
   bool any_exempt = false;
+  // A dry run's tests of the writes the real run would make.
+  WriteForecasts forecasts;
   DosFile player_file;
   DosFile log;
   std::string log_name;

@@ -148,7 +148,7 @@ std::string Plural(long n, const char* word) {
 
 }  // namespace
 
-void ReportWarningTemplate(CheckerRun& run) {
+TemplateForecast ReportWarningTemplate(CheckerRun& run) {
   Platform& p = run.p;
   std::string name = run.settings.ProgramDir() + "WARNMSG.DAT";
   bool due = run.violation_count > 0;
@@ -157,11 +157,10 @@ void ReportWarningTemplate(CheckerRun& run) {
   if (!FileExists(p, name)) {
     if (!due) {
       p.WriteLn(" does not exist (not needed: this run lowers nothing).");
-      return;
+      return TemplateForecast::kSends;
     }
     p.WriteLn(" does not exist: a run stops at the first statistic it lowers.");
-    p.NoteFailure();
-    return;
+    return TemplateForecast::kMissing;
   }
   DosFile warning;
   {
@@ -170,8 +169,7 @@ void ReportWarningTemplate(CheckerRun& run) {
   }
   if (int code = p.files.IoResult()) {
     p.WriteLn(" cannot be read (error " + std::to_string(code) + "): no warning would be sent.");
-    if (due) p.NoteFailure();
-    return;
+    return due ? TemplateForecast::kUnreadable : TemplateForecast::kSends;
   }
   long lines[kStatisticCount] = {};
   char owner = 0;
@@ -199,6 +197,7 @@ void ReportWarningTemplate(CheckerRun& run) {
       p.WriteLn("no line");
     }
   }
+  return TemplateForecast::kSends;
 }
 
 }  // namespace warden
