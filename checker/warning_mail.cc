@@ -94,10 +94,13 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
   LockFile(p, template_name, true);
   DosFile warning;
-  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name); }) != 0) {
+  // Never through a symlink: another user of a shared installation could
+  // point it at a file of ours, and its lines would go into the mail.
+  if (Untested(p.files, [&] { p.files.OpenText(warning, template_name, Links::kRefuse); }) != 0) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");
+    p.ReportFailure();
     p.NoteFailure();
     return;
   }
@@ -165,10 +168,11 @@ TemplateForecast ReportWarningTemplate(CheckerRun& run) {
   DosFile warning;
   {
     IoChecksOff unchecked(p.files);
-    p.files.OpenText(warning, name);
+    p.files.OpenText(warning, name, Links::kRefuse);
   }
   if (int code = p.files.IoResult()) {
     p.WriteLn(" cannot be read (error " + std::to_string(code) + "): no warning would be sent.");
+    p.ReportFailure();
     return due ? TemplateForecast::kUnreadable : TemplateForecast::kSends;
   }
   long lines[kStatisticCount] = {};

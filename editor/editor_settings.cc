@@ -15,7 +15,7 @@ namespace {
 // used to leave behind; it holds no settings, so it counts as missing.
 bool IsEmptyFile(Platform& p, const std::string& path) {
   DosFile file;
-  p.files.OpenRecords(file, path, 1, false);
+  p.files.OpenRecords(file, path, 1, false, Links::kRefuse);
   long bytes = p.files.RecordCount(file);
   p.files.Close(file);
   return bytes == 0;

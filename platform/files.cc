@@ -9,6 +9,8 @@
 
 #include "platform/halt.h"
 #include "platform/replace_temps.h"
+#include "platform/shared_install.h"
+#include "platform/shown_text.h"
 
 namespace warden {
 
@@ -30,6 +32,9 @@ int DosErrorOf(int err) {
 }
 
 namespace {
+constexpr const char* kSymlinkRefused =
+    "a symbolic link, not followed: it could point this run at another user's file";
+
 // A DOS name as the host spells a path, for the report of a failure.
 std::string HostSpelling(std::string_view name, char separator) {
   std::string host(name);
@@ -98,16 +103,23 @@ const char* ReasonOf(int code) {
 }
 }  // namespace
 
+std::string FailureText(const Files::Failure& failure) {
+  std::string text = "cannot ";
+  text += failure.operation;
+  text += ' ';
+  text += ShownText(failure.path);  // a settings path can hold any byte
+  text += ": ";
+  text += failure.reason ? failure.reason
+          : failure.err  ? strerror(failure.err)
+                         : ReasonOf(failure.code);
+  text += " (error " + std::to_string(failure.code) + ")";
+  std::string hint = JoinGroupHint(failure.path, failure.err);
+  if (!hint.empty()) text += "; " + hint;
+  return text;
+}
+
 std::string FailureLine(std::string_view program, const Files::Failure& failure) {
-  std::string line(program);
-  line += ": cannot ";
-  line += failure.operation;
-  line += ' ';
-  line += failure.path;
-  line += ": ";
-  line += failure.err ? strerror(failure.err) : ReasonOf(failure.code);
-  line += " (error " + std::to_string(failure.code) + ")\n";
-  return line;
+  return std::string(program) + ": " + FailureText(failure) + "\n";
 }
 
 // The two presence tests of one warning (is the template there, may it be
@@ -165,6 +177,8 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   f.path = dir->host_path + spelling;  // as the host spells it, for a report
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
+    // O_NOFOLLOW's "too many levels of symbolic links" says nothing of why.
+    if (open_err == ELOOP && mode.no_follow) failure_.reason = kSymlinkRefused;
     return;
   }
   // Only regular files are DOS files.
@@ -179,9 +193,9 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   f.fs = &fs_;
 }
 
-void Files::OpenText(DosFile& f, std::string_view name) {
+void Files::OpenText(DosFile& f, std::string_view name, Links links) {
   OpenMode mode;
-  mode.no_follow = false;
+  mode.no_follow = links == Links::kRefuse;
   FileInfo info;
   Open(f, name, mode, &info);
   Done();
@@ -301,10 +315,11 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
   Done();
 }
 
-void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable) {
+void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable,
+                        Links links) {
   OpenMode mode;
   mode.write = writable;
-  mode.no_follow = writable;
+  mode.no_follow = writable || links == Links::kRefuse;
   FileInfo info;
   Open(f, name, mode, &info);
   f.record_size = record_size;

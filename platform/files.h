@@ -41,6 +41,14 @@ constexpr int kDosHardwareFailure = 162;
 
 constexpr uint8_t kCtrlZ = 26;
 
+// Whether a symbolic link in a file's place is followed when the file is
+// opened for reading. The installation's own files (STATWRD.DAT,
+// WARNMSG.DAT) are read only as regular files reached without one: anyone
+// who may write that directory could otherwise point another user's run,
+// or root's, at a file only that user can read, and its lines would go
+// into the mail. (On Windows a reparse point is refused the same way.)
+enum class Links { kFollow, kRefuse };
+
 // An open file: a text file or a file of records. It owns its descriptor:
 // moved, never copied, and closed when it goes (a run that stops halfway
 // leaves nothing open). Files reads and writes its fields.
@@ -101,13 +109,15 @@ class Files {
     const char* operation = "";
     std::string path;
     int err = 0;
+    const char* reason = nullptr;  // said instead of the errno's text when set
   };
   const Failure& last_failure() const { return failure_; }
 
   // Text files. A read line ends at CR LF, a lone CR or a lone LF;
   // ReadLine gives at most 255 characters of it and skips the rest;
   // EndOfText is true at the end of data or at a Ctrl-Z.
-  void OpenText(DosFile& f, std::string_view name);     // for reading
+  void OpenText(DosFile& f, std::string_view name,  // for reading
+                Links links = Links::kFollow);
   void CreateText(DosFile& f, std::string_view name);   // empty, new or truncated
   // For appending, creating the file if it is not there. An existing file
   // is first cut at the first Ctrl-Z among its last 128 bytes.
@@ -118,7 +128,9 @@ class Files {
   void WriteLine(DosFile& f, std::string_view line);
 
   // Files of records.
-  void OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable);
+  // Opened for writing, a symlink in its place is never followed.
+  void OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable,
+                   Links links = Links::kFollow);
   long RecordCount(DosFile& f);  // whole records in the file
   void Seek(DosFile& f, long record);
   void ReadRecord(DosFile& f, uint8_t* record);
@@ -255,9 +267,13 @@ int Untested(Files& files, Body body) {
 // The DOS error number of an errno from opening or naming a file.
 int DosErrorOf(int err);
 
-// The standard-error line of a run-time error, in Linux form:
-// "statwrd: cannot create /srv/bbs/logs/STATWRD.LOG: No such file or
-// directory (error 3)" and a line end.
+// What failed, in Linux form: "cannot create /srv/bbs/logs/STATWRD.LOG: No
+// such file or directory (error 3)". The path's control bytes are shown as
+// "?"; a permission failure in a group's directory ends with the group to
+// join (JoinGroupHint).
+std::string FailureText(const Files::Failure& failure);
+// The standard-error line of a failure: the program's name, ": ", the
+// text and a line end.
 std::string FailureLine(std::string_view program, const Files::Failure& failure);
 
 }  // namespace warden

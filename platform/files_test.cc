@@ -207,6 +207,58 @@ TEST_F(FilesTest, FailuresGiveTheirDosNumbers) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Plain.Dat", "Sub"}));
 }
 
+TEST_F(FilesTest, WithLinksRefusedOnlyARegularFileReachedWithoutALinkIsRead) {
+  WriteFile(dir / "secret", "1secret\r\n");
+  ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "WARNMSG.DAT").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "STATWRD.DAT").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "FIFO.DAT").c_str(), 0600), 0);
+  const std::string kLink =
+      "a symbolic link, not followed: it could point this run at another user's file";
+  struct Case {
+    const char* what;
+    std::function<void(DosFile&)> open;
+    std::string reason;  // "" for a file that opens
+  } cases[] = {
+      {"text through a link",
+       [&](DosFile& f) { files.OpenText(f, dir / "warnmsg.dat", Links::kRefuse); }, kLink},
+      {"records through a link",
+       [&](DosFile& f) { files.OpenRecords(f, dir / "STATWRD.DAT", 1, false, Links::kRefuse); },
+       kLink},
+      {"text from a FIFO", [&](DosFile& f) { files.OpenText(f, dir / "FIFO.DAT", Links::kRefuse); },
+       "not a regular file"},
+      {"the file itself", [&](DosFile& f) { files.OpenText(f, dir / "secret", Links::kRefuse); },
+       ""},
+      {"a link followed where it may be",
+       [&](DosFile& f) { files.OpenText(f, dir / "WARNMSG.DAT"); }, ""},
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    int code = Untested(files, [&] { c.open(f); });
+    if (c.reason.empty()) {
+      EXPECT_EQ(code, 0) << c.what;
+      EXPECT_EQ(files.ReadLine(f), "1secret") << c.what;
+      files.Close(f);
+      continue;
+    }
+    EXPECT_EQ(code, kDosAccessDenied) << c.what;
+    EXPECT_FALSE(f.is_open()) << c.what;
+    EXPECT_EQ(FailureLine("statwrd", files.last_failure()),
+              "statwrd: cannot open " + f.path + ": " + c.reason + " (error 5)\n")
+        << c.what;
+  }
+  // The name in the line is the one the lookup found.
+  DosFile f;
+  Untested(files, [&] { files.OpenText(f, dir / "warnmsg.dat", Links::kRefuse); });
+  EXPECT_EQ(files.last_failure().path, dir / "WARNMSG.DAT");
+}
+
+TEST(FailureLine, ControlBytesOfThePathAreShownAsQuestionMarks) {
+  Files::Failure failure{3, "create", "/srv/\x1b]0;pwned\x07/\x9bLOG/STATWRD.LOG", ENOENT};
+  EXPECT_EQ(FailureLine("statwrd", failure),
+            "statwrd: cannot create /srv/?]0;pwned?/\x9bLOG/STATWRD.LOG: No such file or directory "
+            "(error 3)\n");
+}
+
 TEST_F(FilesTest, TooManyOpenFilesIsError4) {
   WriteFile(dir / "A.TXT", "a");
   rlimit old;

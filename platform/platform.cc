@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/halt.h"
+#include "platform/shown_text.h"
 
 namespace warden {
 
@@ -149,6 +150,15 @@ std::string Platform::program_dir() const {
   return slash == std::string::npos ? std::string() : exe_path_.substr(0, slash + 1);
 }
 
+void Platform::ErrorLine(std::string_view text) {
+  std::string name = program_.empty() ? "statwarden" : program_;
+  std::string line = ShownText(name + ": " + std::string(text)) + "\n";
+  // Within a run they wait for its end, so that they follow the shell's
+  // screen when the editor gives it back.
+  if (running_) error_lines_.push_back(line);
+  else console_.ReportError(line);
+}
+
 std::string RuntimeErrorReport(int code) {
   char text[64];
   snprintf(text, sizeof text, "Runtime error %03d at 0000:0000.\n", code);
@@ -160,6 +170,9 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   bool runtime_error = false;
   console_halt_ = false;
   keys_ended_ = false;
+  program_ = program;
+  running_ = true;
+  error_lines_.clear();
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;
@@ -178,6 +191,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
     // statwrd | head: the file work went on to its end, and the run ends
     // as a filter whose reader went away does, quietly.
     code = kExitBrokenPipe;
+    error_lines_.clear();
   } else if (err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
     // The checker's file work went on to its end; what it could not show
     // makes the run fail all the same.
@@ -198,6 +212,9 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.
   files.RemoveHeldLocks();
+  running_ = false;
+  for (const std::string& line : error_lines_) console_.ReportError(line);
+  error_lines_.clear();
   if (!error_line.empty()) console_.ReportError(error_line);
   return code;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -78,6 +79,16 @@ class Platform {
   void NoteFailure() { failed_ = true; }
   bool failed() const { return failed_; }
 
+  // One line on standard error, "statwrd: " before the text and a line end
+  // after it: what went wrong, in Linux form, beside a failure message.
+  // Control bytes in it are shown as "?". Within Run the lines are written
+  // when the run ends, after the console is finished (the editor's screen
+  // gone), before the line of a run-time error; none when standard output
+  // was a pipe whose reader went away.
+  void ErrorLine(std::string_view text);
+  // The line of the latest file failure (FailureText).
+  void ReportFailure() { ErrorLine(FailureText(files.last_failure())); }
+
   // Runs a program body, turning every way it can end into an exit code:
   // the normal end (0, or 1 after a noted failure), Halt, a run-time error
   // (reported on standard output, and what failed on standard error, with
@@ -101,6 +112,9 @@ class Platform {
   Console& console_;
   std::string exe_path_;
   std::optional<std::string> program_dir_;
+  std::string program_;  // the name Run was given, for lines on standard error
+  bool running_ = false;
+  std::vector<std::string> error_lines_;  // ErrorLine's, written at the end of Run
   bool failed_ = false;
   bool console_halt_ = false;  // the run ended for its console's failure
   bool keys_ended_ = false;    // the script's keys ran out: a Ctrl-Break

@@ -2,7 +2,8 @@
 # The Debian package as a sysop meets it: built from a clean checkout with
 # its tests and checked by lintian (scripts/package.sh), installed with
 # dpkg -i, used by a non-root member of the group statwarden (ward-cfg
-# scripted, statwrd on a demo game), upgraded over itself with the sysop's
+# scripted, statwrd on a demo game), turned against by another member
+# (symbolic links planted) and by root (refused), upgraded over itself with the sysop's
 # STATWRD.DAT and WARNMSG.DAT kept byte for byte, removed and purged.
 #
 #   scripts/package-test.sh [BUILD_DIR]     # BUILD_DIR holds wardgen (default build/)
@@ -79,11 +80,50 @@ grep -q "Total Violations:   2" "$work/run.out" || { cat "$work/run.out"; fail "
 [ -s "$game/mail0.dat" ] || fail "no warning was mailed"
 grep -q "maximum hit points were .*70" "$game/mail0.dat" || fail "the mail is not the sample's: $(cat "$game/mail0.dat")"
 [ -z "$(find "$dir" "$game" -iname '*.??x')" ] || fail "lock files left: $(find "$dir" "$game" -iname '*.??x')"
+step "another member plants symbolic links: nothing is read through them"
+useradd --no-create-home --shell /bin/sh --groups statwarden planter
+as_planter() { setpriv --reuid=planter --regid=planter --init-groups -- env HOME=/nonexistent "$@"; }
+# A file only the sysop may read, with lines a template would mail.
+printf '1secret one\r\n1secret two\r\n' > "$work/secret"
+chown sysop: "$work/secret" && chmod 600 "$work/secret"
+cp -p "$dir/WARNMSG.DAT" "$work/template.kept"
+printf 'Ann||1|70|70|10|10|1|0|15|3|0\n' | as_sysop "$wardgen" players "$game/PLAYER.DAT"
+as_planter sh -c "rm -f '$dir/WARNMSG.DAT' && ln -s '$work/secret' '$dir/WARNMSG.DAT'"
+rc=0; (cd "$work" && as_sysop statwrd > "$work/planted.out" 2> "$work/planted.err") || rc=$?
+[ "$rc" = 1 ] || { cat "$work/planted.out" "$work/planted.err"; fail "statwrd on a planted template: exit $rc"; }
+grep -q "WARNMSG.DAT is missing" "$work/planted.out" || { cat "$work/planted.out"; fail "no message for the planted template"; }
+grep -q "^statwrd: cannot open $dir/WARNMSG.DAT: a symbolic link, not followed" "$work/planted.err" ||
+  { cat "$work/planted.err"; fail "standard error does not say the template is a symbolic link"; }
+! grep -rqs secret "$game" "$work/planted.out" || fail "the secret was read through the planted template"
+# The settings through a link: the run stops before it reads them.
+as_planter sh -c "mv '$dir/STATWRD.DAT' '$dir/kept.dat' && ln -s '$work/secret' '$dir/STATWRD.DAT'"
+rc=0; (cd "$work" && as_sysop statwrd > "$work/planted.out" 2> "$work/planted.err") || rc=$?
+[ "$rc" = 5 ] || { cat "$work/planted.out" "$work/planted.err"; fail "statwrd on planted settings: exit $rc"; }
+grep -q "^statwrd: cannot open $dir/STATWRD.DAT: a symbolic link, not followed" "$work/planted.err" ||
+  { cat "$work/planted.err"; fail "standard error does not say the settings are a symbolic link"; }
+rm "$dir/STATWRD.DAT" "$dir/WARNMSG.DAT"
+mv "$dir/kept.dat" "$dir/STATWRD.DAT" && cp -p "$work/template.kept" "$dir/WARNMSG.DAT"
+[ "$(ls "$dir")" = "STATWRD.DAT
+WARNMSG.DAT" ] || fail "the planted runs left: $(ls "$dir")"
+
+step "root on the group's directory is refused, every file as it was"
+state() { (cd "$dir" && ls -la --time-style=full-iso . && sha256sum STATWRD.DAT WARNMSG.DAT); }
+before_root=$(state) game_before=$(sum "$game/PLAYER.DAT")
+for program in statwrd ward-cfg; do
+  rc=0; (cd "$work" && printf Q | $program > "$work/root.out" 2> "$work/root.err") || rc=$?
+  [ "$rc" = 1 ] || { cat "$work/root.out" "$work/root.err"; fail "$program as root: exit $rc"; }
+  grep -q "^$program: not running as root: $dir/ may be written by the members of group statwarden" "$work/root.err" ||
+    { cat "$work/root.err"; fail "$program as root: no refusal on standard error"; }
+done
+[ "$(state)" = "$before_root" ] && [ "$(sum "$game/PLAYER.DAT")" = "$game_before" ] || fail "a refused root run changed a file"
+
 # A user outside the group cannot change the installation: its lock file
-# cannot be made (run-time error 5, access denied).
+# cannot be made (run-time error 5, access denied), and is told the group.
 before=$(sum "$dir/STATWRD.DAT")
 rc=0; printf 'Q' | setpriv --reuid=nobody --regid=nogroup --clear-groups ward-cfg > "$work/nobody.out" 2>&1 || rc=$?
 [ "$rc" = 5 ] || { cat "$work/nobody.out"; fail "ward-cfg as nobody: exit $rc"; }
+grep -q "^ward-cfg: cannot create $dir/STATWRD.DAX: Permission denied (error 5); join group statwarden and log in again$" "$work/nobody.out" ||
+  { cat "$work/nobody.out"; fail "ward-cfg as nobody: not told which group to join"; }
 [ "$(sum "$dir/STATWRD.DAT")" = "$before" ] || fail "nobody changed STATWRD.DAT"
 
 step "the sysop's own template, then an upgrade over the same version"

@@ -19,7 +19,9 @@ std::string SettingsPath(const SettingsRecord& settings) {
 void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
   std::string dir = settings.ProgramDir();
   DosFile file;
-  p.files.OpenRecords(file, SettingsPath(settings), kSettingsSize, false);
+  // Never through a symlink: one planted in the installation could feed
+  // this run any file of the user running it as its settings.
+  p.files.OpenRecords(file, SettingsPath(settings), kSettingsSize, false, Links::kRefuse);
   // A short record shows when the file is closed, as on DOS.
   int read_error = Untested(p.files, [&] {
     p.files.Seek(file, 0);

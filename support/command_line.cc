@@ -6,6 +6,7 @@
 
 #include "platform/halt.h"
 #include "platform/platform.h"
+#include "platform/shared_install.h"
 #include "platform/shown_text.h"
 #include "platform/standard_fds.h"
 #include "support/version.h"
@@ -65,13 +66,15 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
 std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   std::string text = std::string("Usage: ") + program.synopsis + "\n" + program.description;
   text += "\nInstallation directory, which holds STATWRD.DAT and WARNMSG.DAT:\n  ";
+  // STATWARDEN_DIR can hold any byte: none of them may reach the terminal
+  // as a control code.
   if (!dir.error.empty()) {
     // The message the program stops with at start, exit code 1.
-    text += "none that can be used: " + dir.error + "\n";
+    text += "none that can be used: " + ShownText(dir.error) + "\n";
   } else if (dir.path.empty()) {
     text += "the current directory (the program's own path cannot be read)\n";
   } else {
-    text += dir.path + " (" + dir.source + ")\n";
+    text += ShownText(dir.path) + " (" + dir.source + ")\n";
   }
   text += "\nOptions:\n";
   if (program.takes_dry_run)
@@ -128,7 +131,14 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
   // touched.
   InstallDir found = FindInstallDir(OwnExecutablePath());
   if (!found.error.empty()) {
-    fprintf(stderr, "%s\n", found.error.c_str());
+    fprintf(stderr, "%s\n", ShownText(found.error).c_str());
+    return kExitFailure;
+  }
+  // Root on a directory that others may write would go wherever they
+  // point it; it is refused before any file is touched.
+  std::string refusal = RootRunRefusal(program.name, found.path);
+  if (!refusal.empty()) {
+    fprintf(stderr, "%s\n", refusal.c_str());
     return kExitFailure;
   }
   *dir = found.path;

@@ -75,6 +75,53 @@ TEST_F(HostileTest, MailNewsAndLogSymlinksAreNotWrittenThrough) {
   }
 }
 
+// Another user of a shared installation points its files at one of ours:
+// nothing is read through the link, and standard error says why.
+TEST_F(HostileTest, ATemplateThatIsASymlinkIsNotRead) {
+  WriteFile(outside / "secret", "1secret line one\r\n1secret line two\r\n");
+  Plant(in.prog() + "WARNMSG.DAT", outside / "secret");
+  const std::string line = "statwrd: cannot open " + in.prog() +
+                           "WARNMSG.DAT: a symbolic link, not followed: it could point this run "
+                           "at another user's file (error 5)\n";
+  EXPECT_EQ(in.DryRun(), 1);
+  EXPECT_EQ(in.Lines().find("secret"), std::string::npos) << in.Lines();
+  EXPECT_NE(in.Lines().find("WARNMSG.DAT cannot be read (error 5)"), std::string::npos);
+  EXPECT_EQ(in.console().errors(), line);
+
+  in.NewPlatform();
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(in.console().lines()[5], "File " + in.prog() + "WARNMSG.DAT is missing");
+  EXPECT_EQ(in.console().errors(), line);
+  EXPECT_EQ(in.Lines().find("secret"), std::string::npos);
+  EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("secret"), std::string::npos);
+  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));  // nothing was sent
+  EXPECT_EQ(ReadFile(outside / "secret"), "1secret line one\r\n1secret line two\r\n");
+}
+
+TEST_F(HostileTest, SettingsThatAreASymlinkAreNotRead) {
+  // Settings of the planter's choice: logging into a directory of his.
+  Installation planted;
+  planted.TurnOnLogAndNews();
+  planted.WriteSettings();
+  std::string settings = ReadFile(planted.prog() + "STATWRD.DAT");
+  Plant(in.prog() + "STATWRD.DAT", planted.prog() + "STATWRD.DAT");
+  // The lock of the settings comes and goes in prog/; nothing else changes.
+  TreeState game = ReadTree(in.game()), logs = ReadTree(in.logs());
+  TreeState theirs = ReadTree(planted.root());
+  std::vector<std::string> prog = Entries(in.prog());
+  EXPECT_EQ(in.Run(), 5);
+  EXPECT_EQ(in.console().reported(), "Runtime error 005 at 0000:0000.\n");
+  EXPECT_EQ(in.console().errors(),
+            "statwrd: cannot open " + in.prog() +
+                "STATWRD.DAT: a symbolic link, not followed: it could point this run at another "
+                "user's file (error 5)\n");
+  EXPECT_EQ(TreeChanges(game, ReadTree(in.game())), "");
+  EXPECT_EQ(TreeChanges(logs, ReadTree(in.logs())), "");
+  EXPECT_EQ(Entries(in.prog()), prog);
+  EXPECT_EQ(TreeChanges(theirs, ReadTree(planted.root())), "");
+  EXPECT_EQ(ReadFile(planted.prog() + "STATWRD.DAT"), settings);
+}
+
 TEST_F(HostileTest, LockNamesThatAreSymlinksFifosOrDirectories) {
   // A symlink or a FIFO in a lock's place is a lock: waited for, then
   // removed as stale; its target is never touched.

@@ -1,4 +1,6 @@
 // The parts of the test helpers that use POSIX calls.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,16 @@ void ExecProgram(const std::string& program) {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+std::string UserNameOf(unsigned uid) {
+  passwd* u = getpwuid(uid);
+  return u ? u->pw_name : std::to_string(uid);
+}
+
+std::string GroupNameOf(unsigned gid) {
+  group* g = getgrgid(gid);
+  return g ? g->gr_name : std::to_string(gid);
 }
 
 }  // namespace warden

@@ -82,6 +82,10 @@ std::string Emulated(const std::string& program);
 // 127 when that fails. POSIX only (test_support-posix.cc): the tests that
 // fork are POSIX-only.
 [[noreturn]] void ExecProgram(const std::string& program);
+// The name of a user or a group id as the programs' messages give it (the
+// number when it has none). POSIX only.
+std::string UserNameOf(unsigned uid);
+std::string GroupNameOf(unsigned gid);
 
 }  // namespace warden
 

@@ -1,0 +1,39 @@
+// A shared installation: one directory that the members of a group may
+// write (the package's /var/lib/statwarden, root:statwarden 2775). What
+// keeps a member from turning it against another user or against root:
+// its files are read only as regular files (Links::kRefuse in files.h),
+// root does not run on it, and a user left outside its group is told
+// which group to join. One form per host: shared_install-posix.cc,
+// shared_install-win32.cc (where there is no root and no group to join).
+#ifndef STATWARDEN_PLATFORM_SHARED_INSTALL_H_
+#define STATWARDEN_PLATFORM_SHARED_INSTALL_H_
+
+#include <string>
+
+namespace warden {
+
+// What of the installation directory dir someone besides root may write,
+// as the start of a message ("/var/lib/statwarden/ may be written by the
+// members of group statwarden"): the directory itself, STATWRD.DAT or
+// WARNMSG.DAT in any spelling, or a directory above it (one that is
+// writable but sticky is safe there: nobody can move root's directory out
+// of it). Empty when only root may write them all.
+std::string WritableByOthers(const std::string& dir);
+
+// The one line (without its line end) with which the program refuses to
+// run as root (effective uid 0) on an installation directory that others
+// may write: any of them could point a root run at any file through the
+// settings. Empty when the program may run: not root, or a directory only
+// root may write.
+std::string RootRunRefusal(const std::string& program, const std::string& dir);
+
+// For a permission failure (err EACCES or EPERM) on a file: "join group
+// statwarden and log in again", naming the group of the file or of its
+// directory when that group is not one of this process's and may do there
+// what other users may not. Empty otherwise. For every line on standard
+// error that reports such a failure.
+std::string JoinGroupHint(const std::string& path, int err);
+
+}  // namespace warden
+
+#endif
