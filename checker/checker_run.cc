@@ -100,6 +100,11 @@ void CheckRecord(CheckerRun& run) {
   }
 }
 
+// What to do about a player file that is not in the game directory.
+constexpr const char* kPlayerFileHint =
+    "set the game directory (the one that holds PLAYER.DAT) with ward-cfg, key 1 of its "
+    "general settings";
+
 void OpenPlayerFile(CheckerRun& run) {
   Platform& p = run.p;
   std::string lock_name = run.settings.GameDir() + "player.dat";
@@ -109,9 +114,9 @@ void OpenPlayerFile(CheckerRun& run) {
   if (run.dry_run) {
     if (StopsBeforeThePlayerFile(run) && !p.files.FilePresent(lock_name))
       ReportForecast(run, TemplateForecast::kSends);
-    RequireFile(p, lock_name);
+    RequireFile(p, lock_name, kPlayerFileHint);
   } else {
-    LockFile(p, lock_name, true);
+    LockFile(p, lock_name, true, kPlayerFileHint);
   }
   if (Untested(p.files, [&] {
         p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
@@ -122,6 +127,7 @@ void OpenPlayerFile(CheckerRun& run) {
   p.WriteGlyphs(lock_name);
   p.WriteLn(" could not be found.");
   p.WriteLn("  Please correct this then try again!!");
+  p.ReportFailure("the player file and the game directory must be writable by you");
   if (run.dry_run && StopsBeforeThePlayerFile(run)) ReportForecast(run, TemplateForecast::kSends);
   if (!run.dry_run) UnlockFile(p, lock_name);
   p.Stop();

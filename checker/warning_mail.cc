@@ -84,6 +84,9 @@ void WarnPlayer(CheckerRun& run, Statistic statistic) {
   p.WriteGlyphs(run.settings.ProgramDir());
   p.WriteLn(" WARNMSG.DAT, does not exist.");
   p.WriteLn(" Please correct this, then try again!");
+  p.ErrorLine("no warning template " + p.files.HostName(template_name) +
+              ": put one there (the sample WARNMSG.DAT comes with the programs); the run stopped "
+              "before it wrote this player's record back");
   p.files.Close(run.player_file);
   UnlockFile(p, template_name);
   p.Stop();
@@ -92,7 +95,7 @@ void WarnPlayer(CheckerRun& run, Statistic statistic) {
 void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
   Platform& p = run.p;
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
-  LockFile(p, template_name, true);
+  LockFile(p, template_name, true, "put the warning template there");
   DosFile warning;
   // Never through a symlink: another user of a shared installation could
   // point it at a file of ours, and its lines would go into the mail.
@@ -100,7 +103,7 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");
-    p.ReportFailure();
+    p.ReportFailure("this player got no warning");
     p.NoteFailure();
     return;
   }

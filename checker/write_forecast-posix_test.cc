@@ -129,7 +129,7 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
          in.WriteSettings();
        },
        3,
-       "WOULD FAIL: make files in C:/LOGS/ (lock files, STATWRD.LOG): a drive letter names "
+       "WOULD FAIL: make files in C:\\LOGS\\ (lock files, STATWRD.LOG): a drive letter names "
        "nothing here (error 3)\n"},
       {"the log is a directory", [](Installation& in) { MakeDir(in.logs() + "STATWRD.LOG"); }, 5,
        "WOULD FAIL: append to ROOT/logs/STATWRD.LOG: Is a directory (error 5)\n"},
@@ -141,8 +141,8 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
                    0);
        },
        1,
-       "WOULD FAIL: write ROOT/game/PLAYER.DAT: a symbolic link, which is not followed "
-       "(error 5)\n"},
+       "WOULD FAIL: write ROOT/game/PLAYER.DAT: a symbolic link, not followed: it could point "
+       "this run at another user's file (error 5)\n"},
       {"the mail file is a directory", [](Installation& in) { MakeDir(in.game() + "MAIL0.DAT"); },
        5, "WOULD FAIL: append to ROOT/game/MAIL0.DAT: Is a directory (error 5)\n"},
       {"the news file is a directory",

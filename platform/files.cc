@@ -441,10 +441,20 @@ bool Files::FileExists(std::string_view name) {
   return type >= 0;
 }
 
+namespace {
+// A name with a drive letter has no host form: it is shown as given.
+bool HasDriveLetter(FileSystem& fs, std::string_view name) {
+  std::string slashed(name);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return fs.RootLength(slashed) < 0;
+}
+}  // namespace
+
 std::string Files::HostName(std::string_view name) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   FileInfo info;
+  if (HasDriveLetter(fs_, name)) return std::string(name);
   if (name.empty() || names_.Split(name, &dir, &base) != 0)
     return HostSpelling(name, fs_.Separator());
   if (!base.empty()) names_.Find(*dir, base, &spelling, &info);
@@ -461,14 +471,11 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   HeldDir* dir = nullptr;
   std::string base;
   if (int code = names_.Split(name, &dir, &base)) {
-    std::string host = HostSpelling(name, fs_.Separator());
-    out.path = use == WriteUse::kNewNames ? host.substr(0, host.find_last_of(fs_.Separator()) + 1)
-                                          : host;
-    std::string slashed(name);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    bool drive = HasDriveLetter(fs_, name);
+    std::string host = drive ? std::string(name) : HostSpelling(name, fs_.Separator());
+    out.path = use == WriteUse::kNewNames ? host.substr(0, host.find_last_of("/\\") + 1) : host;
     out.code = code;
-    out.reason = fs_.RootLength(slashed) < 0 ? "a drive letter names nothing here"
-                                             : "a directory of the path does not exist";
+    out.reason = drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
     return out;
   }
   if (use == WriteUse::kNewNames) {
@@ -491,7 +498,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   } else if (info.type == FileInfo::Type::kDirectory) {
     fail(EISDIR);
   } else if (info.type == FileInfo::Type::kSymlink) {
-    fail(ELOOP, "a symbolic link, which is not followed");
+    fail(ELOOP, kSymlinkRefused);
   } else if (info.type != FileInfo::Type::kFile) {
     fail(0, "not a regular file");
   } else if (int write_err = fs_.CanWrite(dir->handle, spelling)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/halt.h"
+#include "platform/shared_install.h"
 #include "platform/shown_text.h"
 
 namespace warden {
@@ -157,6 +158,14 @@ void Platform::ErrorLine(std::string_view text) {
   // screen when the editor gives it back.
   if (running_) error_lines_.push_back(line);
   else console_.ReportError(line);
+}
+
+void Platform::ReportFailure(std::string_view what_to_do) {
+  const Files::Failure& failure = files.last_failure();
+  std::string text = FailureText(failure);
+  if (!what_to_do.empty() && JoinGroupHint(failure.path, failure.err).empty())
+    text += "; " + std::string(what_to_do);
+  ErrorLine(text);
 }
 
 std::string RuntimeErrorReport(int code) {

@@ -86,8 +86,9 @@ class Platform {
   // gone), before the line of a run-time error; none when standard output
   // was a pipe whose reader went away.
   void ErrorLine(std::string_view text);
-  // The line of the latest file failure (FailureText).
-  void ReportFailure() { ErrorLine(FailureText(files.last_failure())); }
+  // The line of the latest file failure (FailureText), then what to do
+  // about it, unless the line already names the group to join.
+  void ReportFailure(std::string_view what_to_do = {});
 
   // Runs a program body, turning every way it can end into an exit code:
   // the normal end (0, or 1 after a noted failure), Halt, a run-time error

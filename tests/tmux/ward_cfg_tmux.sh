@@ -571,7 +571,15 @@ case_failed_save() {
   wait_row 10 "$MENU_PROMPT"
   keys 3 q Q
   expect_rc 1
-  expect_shell_screen "  Error Writing to file: $(realpath "$dir")/STATWRD.DAT." "  Please Correct and try again." "AFTER EXIT"
+  # The message, then the line on standard error (its temporary file's
+  # name is made up for each save), after the shell's screen is back.
+  expect_shell_screen_around "AFTER EXIT"
+  local got
+  got=$(joined_screen | sed 's/ *$//' | grep -v '^$')
+  [ "$(sed -n 2p <<< "$got")" = "  Error Writing to file: $(realpath "$dir")/STATWRD.DAT." ] &&
+    [ "$(sed -n 3p <<< "$got")" = "  Please Correct and try again." ] &&
+    [[ "$(sed -n 4p <<< "$got")" =~ ^"ward-cfg: cannot write $(realpath "$dir")/".*STATWRD\.DAT.*": File too large (error 101); the settings file is left as it was"$ ]] &&
+    [ "$(sed -n 5p <<< "$got")" = "AFTER EXIT" ] || fail "the shell's screen after a failed save: $(printf '%q' "$got")"
   cmp -s "$dir/STATWRD.DAT" "$dir/before.dat" || fail "STATWRD.DAT changed by a failed save"
   expect_sane_terminal
   expect_default_colours_after "Please Correct"
