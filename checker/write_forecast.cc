@@ -5,6 +5,7 @@
 #include "checker/run_state.h"
 #include "platform/halt.h"
 #include "platform/platform.h"
+#include "platform/shared_install.h"
 #include "platform/shown_text.h"
 #include "settings/settings_file.h"
 
@@ -19,7 +20,8 @@ using Phase = WriteForecasts::Phase;
 int ExitOf(int code, bool runtime_error) { return runtime_error ? code : kExitFailure; }
 
 std::string Because(const Files::WriteForecast& f) {
-  return ": " + f.reason + " (error " + std::to_string(f.code) + ")";
+  std::string hint = JoinGroupHint(f.path, f.err);
+  return ": " + f.reason + " (error " + std::to_string(f.code) + ")" + (hint.empty() ? "" : "; " + hint);
 }
 
 // The directory of name, where the run makes names (lock files, new files,

@@ -467,6 +467,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   auto fail = [&](int err, const char* reason = nullptr) {
     out.code = err ? DosErrorOf(err) : kDosAccessDenied;
     out.reason = reason ? reason : strerror(err);
+    out.err = err;
   };
   HeldDir* dir = nullptr;
   std::string base;

@@ -177,6 +177,7 @@ class Files {
     int code = 0;        // 0: it would work; else the DOS error number
     std::string path;    // what would fail, as found on disk
     std::string reason;  // why, as a Linux message says it
+    int err = 0;         // the errno behind it, 0 for none
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
 
