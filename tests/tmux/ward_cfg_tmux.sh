@@ -199,6 +199,11 @@ u16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' \n'; }
 bytes() { od -An -t x1 -j "$2" -N "$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 readonly MENU_PROMPT="    [1,2,3] Edit, [Q] to quit:"
+# What the editor says on standard error, after a save, of a game
+# directory that is not there.
+no_game_dir() {
+  echo "ward-cfg: the game directory $1 does not exist (saved as typed); statwrd needs the directory that holds the game's PLAYER.DAT"
+}
 readonly HIT_POINTS="    [1]  MAX Hit Points:"
 readonly EXEMPT_1="    [0]  Exempt Player  #1:"
 # White STATWARDEN, dark grey v1.5 (the blank between them may take either).
@@ -282,7 +287,9 @@ case_edit_and_quit() {
     fail "exempt name saved as $(bytes "$file" 2062 5)"
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
-  expect_shell_screen "AFTER EXIT"  # nothing of the editor's screens left
+  # Nothing of the editor's screens left; what it says on leaving after them:
+  # the new file's DOS game directory names nothing here.
+  expect_shell_screen "$(no_game_dir 'C:\LORD\')" "AFTER EXIT"
   finish
 }
 
@@ -509,7 +516,7 @@ case_24_rows() {
   [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
   [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
   expect_sane_terminal
-  expect_shell_screen "AFTER EXIT"
+  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
   finish
 }
 
@@ -554,7 +561,7 @@ case_text_field_keys() {
     fail "game directory saved as $(bytes "$file" 0 15)"
   [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
   expect_sane_terminal
-  expect_shell_screen "AFTER EXIT"
+  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
   finish
 }
 
