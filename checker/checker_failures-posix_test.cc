@@ -138,7 +138,8 @@ TEST(CheckerFailureLines, EveryFailureMessageHasALineOnStandardError) {
                             {"GAME", in.game()},
                             {"ROOT", in.root() + "/"}}) {
       if (dir.size() > 1 && dir[dir.size() - 2] == '/') dir.pop_back();
-      for (size_t at; (at = want.find(key)) != std::string::npos;) want.replace(at, key.size(), dir);
+      for (size_t at; (at = want.find(key)) != std::string::npos;)
+        want.replace(at, key.size(), dir);
     }
     in.NewPlatform();
     EXPECT_EQ(in.Run(), 1) << c.what << "\n" << in.Lines();

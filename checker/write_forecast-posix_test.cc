@@ -136,18 +136,17 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
       {"the player file is a symbolic link",
        [](Installation& in) {
          std::filesystem::rename(in.game() + "PLAYER.DAT", in.root() + "/elsewhere.dat");
-         ASSERT_EQ(symlink((in.root() + "/elsewhere.dat").c_str(),
-                           (in.game() + "PLAYER.DAT").c_str()),
-                   0);
+         ASSERT_EQ(
+             symlink((in.root() + "/elsewhere.dat").c_str(), (in.game() + "PLAYER.DAT").c_str()),
+             0);
        },
        1,
        "WOULD FAIL: write ROOT/game/PLAYER.DAT: a symbolic link, not followed: it could point "
        "this run at another user's file (error 5)\n"},
       {"the mail file is a directory", [](Installation& in) { MakeDir(in.game() + "MAIL0.DAT"); },
        5, "WOULD FAIL: append to ROOT/game/MAIL0.DAT: Is a directory (error 5)\n"},
-      {"the news file is a directory",
-       [](Installation& in) { MakeDir(in.game() + "lognow.txt"); }, 1,
-       "WOULD FAIL: append to ROOT/game/lognow.txt: Is a directory (error 5)\n"},
+      {"the news file is a directory", [](Installation& in) { MakeDir(in.game() + "lognow.txt"); },
+       1, "WOULD FAIL: append to ROOT/game/lognow.txt: Is a directory (error 5)\n"},
       // The real run stops at its first failure; the dry run names all.
       {"no log directory, the news file a directory",
        [](Installation& in) {

@@ -21,14 +21,15 @@ int ExitOf(int code, bool runtime_error) { return runtime_error ? code : kExitFa
 
 std::string Because(const Files::WriteForecast& f) {
   std::string hint = JoinGroupHint(f.path, f.err);
-  return ": " + f.reason + " (error " + std::to_string(f.code) + ")" + (hint.empty() ? "" : "; " + hint);
+  return ": " + f.reason + " (error " + std::to_string(f.code) + ")" +
+         (hint.empty() ? "" : "; " + hint);
 }
 
 // The directory of name, where the run makes names (lock files, new files,
 // a replace by rename): tested once; a failure is one line that names the
 // directory and every use the run has for it. True when it would work.
-bool DirTakesNames(CheckerRun& run, const std::string& name, std::initializer_list<const char*> uses,
-                   Phase phase, bool runtime_error) {
+bool DirTakesNames(CheckerRun& run, const std::string& name,
+                   std::initializer_list<const char*> uses, Phase phase, bool runtime_error) {
   WriteForecasts& forecasts = run.forecasts;
   Files::WriteForecast f = run.p.files.ForecastWrite(name, Files::WriteUse::kNewNames);
   auto known = forecasts.dirs.find(f.path);
@@ -42,8 +43,11 @@ bool DirTakesNames(CheckerRun& run, const std::string& name, std::initializer_li
   } else {
     index = static_cast<int>(forecasts.failures.size());
     forecasts.dirs[f.path] = index;
-    forecasts.failures.push_back(
-        {phase, ExitOf(f.code, runtime_error), "make files in " + ShownText(f.path), Because(f), {}});
+    forecasts.failures.push_back({phase,
+                                  ExitOf(f.code, runtime_error),
+                                  "make files in " + ShownText(f.path),
+                                  Because(f),
+                                  {}});
   }
   std::vector<std::string>& listed = forecasts.failures[index].uses;
   for (const char* use : uses) {

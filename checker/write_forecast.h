@@ -22,9 +22,9 @@ struct WriteForecasts {
   enum Phase { kStart, kWarning, kEnd };
   struct Failure {
     Phase phase;
-    int exit_code;  // what the real run ends with when this stops it first
-    std::string what;     // "append to /srv/bbs/lord/LOGNOW.TXT"
-    std::string because;  // ": Permission denied (error 5)"
+    int exit_code;                  // what the real run ends with when this stops it first
+    std::string what;               // "append to /srv/bbs/lord/LOGNOW.TXT"
+    std::string because;            // ": Permission denied (error 5)"
     std::vector<std::string> uses;  // of a directory: what is made there
   };
   std::vector<Failure> failures;

@@ -102,8 +102,8 @@ TEST(GeneralScreen, TextFieldsClearLeaveAndIgnoreKeysOfTwoCodes) {
   Keys k;
   k.Key('1');
   k.Key('1').Key(21).Text("/srv/bbs/lord").Key(kEnterKey);
-  k.Key('l').Text("/var/log/sw").Key(27);                     // left: still no log
-  k.Key('a').Key(21).Text("typed").Key(27);                   // left: the default line
+  k.Key('l').Text("/var/log/sw").Key(27);                          // left: still no log
+  k.Key('a').Key(21).Text("typed").Key(27);                        // left: the default line
   k.Key('c').Scan(71).Scan(79).Scan(59).Scan(45).Text("x\t\x1b");  // Home End F1 Alt-X, Tab, Esc
   size_t last = k.next();
   k.Text("qq");
@@ -229,10 +229,10 @@ TEST(GeneralScreen, NewsThresholdAsTyped) {
     const char* shown;
   } cases[] = {
       // Text that is no number keeps the -1 of a new file.
-      {"", -1, "-1"},   {"abc", -1, "-1"},      {"5 ", -1, "-1"},
-      {"0", 0, "0"},    {"$10", 16, "16"},      {"70000", -1, "-1"},
-      {"32768", -1, "-1"}, {"$FFFF", -1, "-1"}, {"-32768", -32768, "-32768"},
-      {"-1", -1, "-1"}, {"-300", -300, "-300"}, {"32767", 32767, "32767"},
+      {"", -1, "-1"},      {"abc", -1, "-1"},      {"5 ", -1, "-1"},
+      {"0", 0, "0"},       {"$10", 16, "16"},      {"70000", -1, "-1"},
+      {"32768", -1, "-1"}, {"$FFFF", -1, "-1"},    {"-32768", -32768, "-32768"},
+      {"-1", -1, "-1"},    {"-300", -300, "-300"}, {"32767", 32767, "32767"},
   };
   for (const Case& c : cases) {
     Keys k;

@@ -149,8 +149,8 @@ TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
       "5\r"
       "7abc\r"
       "240 \r"
-      "399999\r"    // one digit too many: its low 16 bits were -31073
-      "4$10000\r"   // 17 bits
+      "399999\r"   // one digit too many: its low 16 bits were -31073
+      "4$10000\r"  // 17 bits
       "6-32769\r");
   size_t shown = k.next();
   k.Text("qq");

@@ -161,7 +161,8 @@ TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
       {"no PLAYER.DAT, no log directory", empty, places / "no-logs",
        "ward-cfg: no PLAYER.DAT in the game directory " + empty +
            " (saved as typed); statwrd needs the game's player file there\n"
-           "ward-cfg: the log directory " + places.path() +
+           "ward-cfg: the log directory " +
+           places.path() +
            "no-logs/ does not exist (saved as typed); statwrd stops at its log until it is made\n"},
   };
   for (const Case& c : cases) {

@@ -476,7 +476,8 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
     std::string host = drive ? std::string(name) : HostSpelling(name, fs_.Separator());
     out.path = use == WriteUse::kNewNames ? host.substr(0, host.find_last_of("/\\") + 1) : host;
     out.code = code;
-    out.reason = drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
+    out.reason =
+        drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
     return out;
   }
   if (use == WriteUse::kNewNames) {

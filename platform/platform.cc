@@ -195,8 +195,8 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   console_.Finish();
   std::string error_line;
   bool file_error = runtime_error && !console_halt_;
-  if (int err = console_.WriteError(); err == EPIPE && !file_error &&
-                                        (code <= kExitFailure || console_halt_)) {
+  if (int err = console_.WriteError();
+      err == EPIPE && !file_error && (code <= kExitFailure || console_halt_)) {
     // statwrd | head: the file work went on to its end, and the run ends
     // as a filter whose reader went away does, quietly.
     code = kExitBrokenPipe;

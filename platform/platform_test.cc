@@ -244,16 +244,18 @@ TEST(PlatformRun, KeysThatEndBeforeQAreSaidOnStandardError) {
   ScratchDir dir;
   TestPlatform ended(dir.path(), "ward-cfg");
   ended.console.PushText("1");
-  EXPECT_EQ(ended.platform.Run("ward-cfg", [&] {
-    while (true) ended.platform.ReadKey();
-  }),
+  EXPECT_EQ(ended.platform.Run("ward-cfg",
+                               [&] {
+                                 while (true) ended.platform.ReadKey();
+                               }),
             255);
   EXPECT_EQ(ended.console.errors(), "ward-cfg: the keys ended before Q; nothing saved\n");
   TestPlatform broken(dir.path(), "ward-cfg");
   broken.console.PushKeys({'1', kCtrlC, '2'});
-  EXPECT_EQ(broken.platform.Run("ward-cfg", [&] {
-    while (true) broken.platform.ReadKey();
-  }),
+  EXPECT_EQ(broken.platform.Run("ward-cfg",
+                                [&] {
+                                  while (true) broken.platform.ReadKey();
+                                }),
             255);
   EXPECT_EQ(broken.console.errors(), "");
 }

@@ -208,11 +208,11 @@ TEST(EditInteger, WhatIsStored) {
     int16_t after;
     const char* row;
   } cases[] = {
-      {"abc", 99, "AB{F}99    {7}IJ"},  {"", 99, "AB{F}99    {7}IJ"},
-      {"12 ", 99, "AB{F}99    {7}IJ"},  {"1OO", 99, "AB{F}99    {7}IJ"},
-      {"-", 99, "AB{F}99    {7}IJ"},    {"0", 0, "AB{F}0     {7}IJ"},
-      {"-0", 0, "AB{F}0     {7}IJ"},    {"$10000", 99, "AB{F}99    {7}IJ"},
-      {"100", 100, "AB{F}100   {7}IJ"}, {"70000", 99, "AB{F}99    {7}IJ"},
+      {"abc", 99, "AB{F}99    {7}IJ"},   {"", 99, "AB{F}99    {7}IJ"},
+      {"12 ", 99, "AB{F}99    {7}IJ"},   {"1OO", 99, "AB{F}99    {7}IJ"},
+      {"-", 99, "AB{F}99    {7}IJ"},     {"0", 0, "AB{F}0     {7}IJ"},
+      {"-0", 0, "AB{F}0     {7}IJ"},     {"$10000", 99, "AB{F}99    {7}IJ"},
+      {"100", 100, "AB{F}100   {7}IJ"},  {"70000", 99, "AB{F}99    {7}IJ"},
       {"99999", 99, "AB{F}99    {7}IJ"}, {"-32768", -32768, "AB{F}-32768{7}IJ"},
   };
   for (const Case& c : cases) {
@@ -253,13 +253,13 @@ TEST(ReadInteger, Conversion) {
       {"$1f", 31},
       {"-$10", -16},
       {"+$a", 10},
-      {"$FFFF", -1},   // a hexadecimal number takes all 16 bits
+      {"$FFFF", -1},  // a hexadecimal number takes all 16 bits
       {"$8000", -32768},
       {"-$8000", -32768},
       {"-$FFFF", 1},
       {"$0000000010", 16},  // leading zeros are no bits
       {"$000FFFF", -1},
-      {"$10000", kKept},   // 17 bits
+      {"$10000", kKept},  // 17 bits
       {"$12345", kKept},
       {"$FFFFFFFF", kKept},
       {"$100000000", kKept},
@@ -268,12 +268,12 @@ TEST(ReadInteger, Conversion) {
       {"-$", kKept},
       {"32767", 32767},
       {"-32768", -32768},
-      {"32768", kKept},    // one past the field
+      {"32768", kKept},  // one past the field
       {"-32769", kKept},
       {"65535", kKept},
       {"70000", kKept},
       {"40000", kKept},
-      {"99999", kKept},    // one digit too many
+      {"99999", kKept},  // one digit too many
       {"2147483647", kKept},
       {"2147483648", kKept},
       {"-2147483648", kKept},

@@ -18,7 +18,8 @@ namespace {
 std::string ShownMissing(Platform& p, std::string_view name) {
   std::string host = p.files.HostName(name);
   size_t base = host.find_last_of("/\\") + 1;
-  if (!p.files.FileExists(name)) host.replace(base, std::string::npos, UpperName(host.substr(base)));
+  if (!p.files.FileExists(name))
+    host.replace(base, std::string::npos, UpperName(host.substr(base)));
   return host;
 }
 
@@ -27,7 +28,8 @@ void ReportMissing(Platform& p, std::string_view name, bool write_error_log,
   p.WriteGlyphs(name);
   p.WriteLn(" does not exist!");
   std::string shown = ShownMissing(p, name);
-  if (p.files.FileExists(name)) p.ErrorLine(shown + " is a directory, not a file: " + std::string(what_to_do));
+  if (p.files.FileExists(name))
+    p.ErrorLine(shown + " is a directory, not a file: " + std::string(what_to_do));
   else p.ErrorLine("no file " + shown + ": " + std::string(what_to_do));
   if (!write_error_log) p.Stop();
   std::string line(name);
