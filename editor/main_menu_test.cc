@@ -146,7 +146,10 @@ TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
   MakeDir(places / "empty");
   MakeDir(places / "logs");
   WriteFile(places / "lord/Player.Dat", "");
-  const std::string game = places / "lord/", empty = places / "empty/", logs = places / "logs/";
+  // A directory as the host spells it in a message: its own separator.
+  const char separator = places.path().back();
+  auto dir = [&](const char* name) { return places.path() + name + separator; };
+  const std::string game = dir("lord"), empty = dir("empty"), logs = dir("logs");
   struct Case {
     const char* what;
     std::string game_dir, log_dir;
@@ -155,15 +158,15 @@ TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
       {"both there", game, logs, ""},
       {"no log", game, "", ""},
       {"no game directory", places / "gone", "",
-       "ward-cfg: the game directory " + places.path() +
-           "gone/ does not exist (saved as typed); statwrd needs the directory that holds the "
-           "game's PLAYER.DAT\n"},
+       "ward-cfg: the game directory " + dir("gone") +
+           " does not exist (saved as typed); statwrd needs the directory that holds the game's "
+           "PLAYER.DAT\n"},
       {"no PLAYER.DAT, no log directory", empty, places / "no-logs",
        "ward-cfg: no PLAYER.DAT in the game directory " + empty +
            " (saved as typed); statwrd needs the game's player file there\n"
            "ward-cfg: the log directory " +
-           places.path() +
-           "no-logs/ does not exist (saved as typed); statwrd stops at its log until it is made\n"},
+           dir("no-logs") +
+           " does not exist (saved as typed); statwrd stops at its log until it is made\n"},
   };
   for (const Case& c : cases) {
     Session s;
@@ -173,7 +176,8 @@ TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
     EXPECT_EQ(s.Run(k), 0) << c.what;
     EXPECT_EQ(s.rig.console.errors(), c.errors) << c.what;
     std::string file = s.File();
-    std::string saved_game = c.game_dir.back() == '/' ? c.game_dir : c.game_dir + "\\";
+    bool ends = c.game_dir.back() == '/' || c.game_dir.back() == separator;
+    std::string saved_game = ends ? c.game_dir : c.game_dir + "\\";
     EXPECT_EQ(file.substr(1, static_cast<unsigned char>(file[0])), saved_game) << c.what;
     // Ctrl-C saves nothing and says nothing of the directories.
     Session broken;
