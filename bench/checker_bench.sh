@@ -18,7 +18,9 @@
 # both see the same machine; the ratio is the median of the pairs' ratios.
 # System calls are counted in one more run of each under strace -c (not
 # timed): per record from the 0% case, per violation from the rise of the
-# other cases over it. Installations stay until the end: deleting
+# other cases over it; below each case with violations, the undo journal's
+# entries and the run's flushes (one append and one flush per corrected
+# record, beside the minimal program's). Installations stay until the end: deleting
 # thousands of files between runs would load the next run with the file
 # system's clean-up.
 set -eu
@@ -91,6 +93,13 @@ calls_of() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# The flushes of a traced run (fsync and fdatasync calls).
+flushes_of() {
+  [ -f "$1/calls" ] || { echo 0; return; }
+  awk '$NF == "fsync" || $NF == "fdatasync" { n += ($4 ~ /^[0-9]+$/ && $5 != "") ? $4 : $(NF-1) }
+       END { print n + 0 }' "$1/calls"
+}
+
 printf '%8s %5s %10s | %8s %8s %6s | %9s %9s | %7s %7s | %9s %9s\n' \
   records over violations "statwrd" minimal ratio "RSS KB" "min RSS" \
   "sc/rec" "min" "sc/viol" "min"
@@ -128,5 +137,15 @@ for count in $counts; do
         printf "%8d %4d%% %10d | %8.3f %8.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
           n, p, v, ma, mb, r, ra, rb, ca / n, cb / n, per_a, per_b
       }'
+    # The undo journal: one entry (one append and one flush) per corrected
+    # record; every record over its maximum here is one violation.
+    if [ "$violations" -gt 0 ] && [ "$tracing" = 1 ]; then
+      entries=$("$scratch/$count-$percent-calls-a/prog/statwrd" --undo --list 2>/dev/null |
+        sed -n 's/.*  \([0-9,]*\) records\{0,1\}  .*/\1/p' | tr -d ,)
+      fa=$(flushes_of "$scratch/$count-$percent-calls-a")
+      fb=$(flushes_of "$scratch/$count-$percent-calls-b")
+      printf '%8s journal: %s entries for %d corrected records; flushes %d (minimal %d)\n' \
+        "" "${entries:-0}" "$violations" "$fa" "$fb"
+    fi
   done
 done

@@ -49,8 +49,6 @@ TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
   TestPlayer fixed = Installation::Cheater();
   fixed.hit_points_max = fixed.hit_points = 50;
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));
-  // The skipped warning keeps the template's lock to the end of the run,
-  // which removes it.
   EXPECT_EQ(Locks(), none);
   EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);  // the run finished: dated
 }

@@ -1,16 +1,42 @@
 // What the checker does when its files are missing or cannot be used: the
 // messages, the exit code, what it leaves behind and what it leaves alone.
 // Files that are symlinks are in checker_failures-posix_test.cc.
+#include <cerrno>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
+#include "platform/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
 namespace {
+
+TEST_F(CheckerFailureTest, ATemplateThatCannotBeOpenedMakesNoLaterWarningWait) {
+  // Two warnings: the template is there but every open of it fails. The
+  // first warning's lock of it is gone before the second warning's, so
+  // nothing waits for a lock (the clock is never slept on).
+  in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
+  FaultyFileSystem fs(HostFileSystem());
+  FaultyFileSystem::Fault fault;
+  fault.op = FaultyFileSystem::Op::kOpen;
+  fault.name_part = "WARNMSG.DAT";
+  fault.from_then_on = true;
+  fault.error = EACCES;
+  fs.Inject(fault);
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 1);
+  EXPECT_EQ(Line(5), "File " + in.prog() + "WARNMSG.DAT is missing");
+  EXPECT_EQ(Line(7), "File " + in.prog() + "WARNMSG.DAT is missing");
+  EXPECT_EQ(in.clock().sleeps(), 0);
+  EXPECT_EQ(Locks(), none);
+  TestPlayer fixed = Installation::Cheater();
+  fixed.hit_points_max = fixed.hit_points = 50;
+  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed) + PlayerBytes(fixed));
+  in.NewPlatform();
+}
 
 TEST_F(CheckerFailureTest, MissingSettingsFile) {
   ASSERT_EQ(std::remove((in.prog() + "STATWRD.DAT").c_str()), 0);

@@ -1,5 +1,9 @@
 #include "checker/checker_run.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "checker/daily_news.h"
 #include "checker/run_state.h"
 #include "checker/table_text.h"
@@ -7,6 +11,7 @@
 #include "checker/warning_mail.h"
 #include "checker/write_forecast.h"
 #include "platform/platform.h"
+#include "platform/shown_text.h"
 #include "settings/settings_file.h"
 #include "support/color_text.h"
 #include "support/locks.h"
@@ -53,40 +58,158 @@ void PrepareExempt(CheckerRun& run) {
   for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
 }
 
-void CheckRecord(CheckerRun& run) {
-  Platform& p = run.p;
-  const PlayerRecord& player = run.player;
-  // The name "X" (a deleted player), read in place.
-  bool deleted = player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
-  bool eligible = !(deleted || player.OnNow());
-  if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
-  if (run.any_exempt) {
-    std::string second = UpperCase(player.SecondName());
-    std::string name = UpperCase(StripColorCodes(player.Name()));
-    for (const std::string& wanted : run.exempt) {
-      if (wanted.empty() || (second != wanted && name != wanted)) continue;
-      WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
-      eligible = false;
-    }
-  }
-  if (!eligible) return;
+// A statistic over its maximum that this record's checks will lower.
+struct Lowering {
+  Statistic statistic;
+  int16_t value;
+  int16_t maximum;
+};
+
+// Every lowering of the current record, in check order. Each check reads
+// its own field only, so the list is what the checks one after the other
+// find.
+std::vector<Lowering> PlanLowerings(const CheckerRun& run) {
+  std::vector<Lowering> plan;
   int level = run.LimitLevel();
   for (int s = 0; s < kStatisticCount; ++s) {
     Statistic statistic = static_cast<Statistic>(s);
     if (run.settings.CheckFlag(statistic) != 1) continue;
     int16_t value = run.player.Get(statistic);
     int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
-    if (value <= maximum) continue;
+    if (value > maximum) plan.push_back({statistic, value, maximum});
+  }
+  return plan;
+}
+
+// The name "X" (a deleted player), read in place.
+bool Deleted(const PlayerRecord& player) {
+  return player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
+}
+
+// How many exempt entries name the player; each writes its own row.
+int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
+  if (!run.any_exempt) return 0;
+  std::string second = UpperCase(player.SecondName());
+  std::string name = UpperCase(StripColorCodes(player.Name()));
+  int matches = 0;
+  for (const std::string& wanted : run.exempt)
+    if (!wanted.empty() && (second == wanted || name == wanted)) ++matches;
+  return matches;
+}
+
+// Whether the checks will lower anything of the current record as it
+// stands: CheckRecord's decision, without its rows and log lines.
+bool WillLower(const CheckerRun& run) {
+  const PlayerRecord& player = run.player;
+  return !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0 &&
+         !PlanLowerings(run).empty();
+}
+
+// The walk reads records ahead in blocks, and the game may rewrite a record
+// after its block was read (it takes the player file's lock over when we
+// hold it long). A record that is to be lowered is therefore read again by
+// itself, and everything about it (the decision, the rows, the warning, the
+// log line, the write-back) uses that copy: a game's write is never
+// overwritten by an older copy. A record the file no longer holds (the game
+// shortened the file) is a read error, as it is to a program that reads one
+// record at a time, and nothing is written past the file's end.
+void ReadPlayerAfresh(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.ReadRecordFresh(run.player_file, run.player.bytes.data());
+}
+
+// The one place a player record is written: the current record, as the
+// checks have left it, over record PlayerIndex. The record was read afresh
+// for this check (ReadPlayerAfresh).
+void WriteBackPlayer(CheckerRun& run) {
+  run.p.files.Seek(run.player_file, run.player_index);
+  run.p.files.WriteRecord(run.player_file, run.player.bytes.data());
+}
+
+// Before the run's first correction: are the records read so far (those
+// walked, and those read ahead with them) the game's? If not, nothing is
+// written and the run stops.
+void DecideLayout(CheckerRun& run) {
+  Platform& p = run.p;
+  run.layout_decided = true;
+  long end = std::min(run.records, run.player_file.read_ahead_end());
+  PlayerRecord ahead;
+  for (long i = run.player_index + 1; i < end; ++i) {
+    p.files.Seek(run.player_file, i);
+    p.files.ReadRecord(run.player_file, ahead.bytes.data());
+    run.layout.Add(ahead);
+  }
+  if (!run.layout.LooksForeign()) return;
+  std::string path = ShownText(run.player_file.path);
+  p.Write("  The File: ");
+  p.WriteGlyphs(path);
+  p.WriteLn(" does not look like the game's player file.");
+  p.WriteLn("  Nothing was changed. Please correct the game directory then try again!!");
+  if (run.Logging()) {
+    WriteLogNote(run, " " + path + " does not look like the game's player file;");
+    WriteLogNote(run, " nothing was changed.");
+    WriteLogTotal(run);
+  }
+  p.ErrorLine(path + " does not look like the game's player file: " + run.layout.Reasons());
+  p.Stop();
+}
+
+// The hook before a record's first write-back: the journal entry of all
+// its writes (the copy read afresh, then each image the checks write), on
+// the disk before the record is touched.
+void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const std::vector<Lowering>& plan) {
+  if (!run.journal) {
+    run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
+    JournalHead& head = run.journal->head;
+    FileInfo identity = run.p.files.Identity(run.player_file);
+    head.started = run.started;
+    head.record_size = kPlayerRecordSize;
+    head.device = identity.device;
+    head.inode = identity.inode;
+    head.size = identity.size;
+    head.game_dir = run.settings.GameDir();
+    head.player_path = run.player_file.path;
+  }
+  JournalEntry entry;
+  entry.offset = static_cast<uint64_t>(run.player_index) * kPlayerRecordSize;
+  auto text = [](const PlayerRecord& r) {
+    return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  };
+  entry.before = text(fresh);
+  PlayerRecord written = fresh;
+  for (const Lowering& lowering : plan) {
+    written.Set(lowering.statistic, lowering.maximum);
+    entry.images.push_back(text(written));
+  }
+  run.journal->Cover(entry);
+}
+
+void CheckRecord(CheckerRun& run) {
+  Platform& p = run.p;
+  const PlayerRecord& player = run.player;
+  bool eligible = !(Deleted(player) || player.OnNow());
+  if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
+  for (int i = ExemptMatches(run, player); i > 0; --i) {
+    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+    eligible = false;
+  }
+  if (!eligible) return;
+  std::vector<Lowering> plan = PlanLowerings(run);
+  if (plan.empty()) return;
+  if (!run.layout_decided) DecideLayout(run);
+  const PlayerRecord fresh = run.player;
+  for (const Lowering& lowering : plan) {
+    Statistic statistic = lowering.statistic;
     WriteRowPrefix(run);
     p.Write(kVertical);
     p.Write(StatisticLabel(statistic));
-    p.Write(PadNumber(value, 5));
+    p.Write(PadNumber(lowering.value, 5));
     p.Write(kVertical);
-    p.Write("ALLOWED: " + PadNumber(maximum, 5));
+    p.Write("ALLOWED: " + PadNumber(lowering.maximum, 5));
     p.Write(kVertical);
     p.WriteLn();
-    run.previous_value[statistic] = value;
-    run.player.Set(statistic, maximum);
+    run.previous_value[statistic] = lowering.value;
+    run.player.Set(statistic, lowering.maximum);
     ++run.lowered[statistic];
     ++run.violation_count;
     if (run.dry_run) {
@@ -95,8 +218,8 @@ void CheckRecord(CheckerRun& run) {
     }
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
-    p.files.Seek(run.player_file, run.player_index);
-    p.files.WriteRecord(run.player_file, run.player.bytes.data());
+    if (&lowering == &plan.front()) CoverInJournal(run, fresh, plan);
+    WriteBackPlayer(run);
   }
 }
 
@@ -164,6 +287,7 @@ void Run(CheckerRun& run) {
   p.Write(std::string(kVersion) + " [01/13/96]  ");
   p.TextColor(7);
   run.violation_count = 0;
+  run.started = p.clock.Now();
   InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings, !run.dry_run);
   PrepareExempt(run);
@@ -173,10 +297,12 @@ void Run(CheckerRun& run) {
   OpenPlayerFile(run);
   DrawHeading(p);
 
-  long records = p.files.RecordCount(run.player_file);
-  for (run.player_index = 0; run.player_index < records; ++run.player_index) {
+  run.records = p.files.RecordCount(run.player_file);
+  for (run.player_index = 0; run.player_index < run.records; ++run.player_index) {
     p.files.Seek(run.player_file, run.player_index);
     p.files.ReadRecord(run.player_file, run.player.bytes.data());
+    if (!run.layout_decided) run.layout.Add(run.player);
+    if (!run.dry_run && WillLower(run)) ReadPlayerAfresh(run);
     CheckRecord(run);
   }
 
@@ -186,6 +312,7 @@ void Run(CheckerRun& run) {
   else PostDailyNews(run);
   p.WriteLn();
   p.files.Close(run.player_file);
+  if (run.journal) run.journal->Close();
   if (run.dry_run) {
     ReportForecast(run, ReportWarningTemplate(run));
     return;

@@ -5,11 +5,14 @@
 #define STATWARDEN_CHECKER_RUN_STATE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "checker/layout_check.h"
 #include "checker/player_record.h"
 #include "checker/write_forecast.h"
+#include "checker/undo_journal.h"
 #include "platform/files.h"
 #include "settings/settings_record.h"
 
@@ -40,8 +43,17 @@ struct CheckerRun {
   // A dry run's tests of the writes the real run would make.
   WriteForecasts forecasts;
   DosFile player_file;
+  long records = 0;  // whole records in the player file when the walk began
   DosFile log;
   std::string log_name;
+  // When the run began: the name and head of its undo journal.
+  DateTime started;
+  // What this run writes into the player file, made at its first write.
+  std::unique_ptr<JournalWriter> journal;
+  // The records read so far held against the layout, until the first
+  // correction decides whether the file is the game's.
+  LayoutTally layout;
+  bool layout_decided = false;
 
   // The player's row of the level table. A level the game never gives
   // (below 1, above 12) is checked against the nearest row, so no record

@@ -1,6 +1,7 @@
-// statwrd: the checker. Its only options are --help, --version and
-// --dry-run, answered before anything else.
+// statwrd: the checker. Its options are --help, --version, --dry-run and
+// --undo, answered before anything else.
 #include "checker/checker_run.h"
+#include "checker/undo_run.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   using namespace warden;
   bool dry_run = false;
   std::string dir;
-  int stopped = BeginProgram(kStatwrdText, argc, argv, &dry_run, &dir);
+  CommandLine line;
+  int stopped = BeginProgram(kStatwrdText, argc, argv, &dry_run, &dir, &line);
   if (stopped >= 0) return stopped;
   StartProgram();
   IgnoreBrokenPipe();
@@ -23,5 +25,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   Platform platform(files, *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
+  if (line.request == CommandLine::kUndo)
+    return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run});
   return RunChecker(platform, dry_run);
 }

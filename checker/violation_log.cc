@@ -70,6 +70,13 @@ void WriteLogEntry(CheckerRun& run, LogEntryKind kind) {
   LogLine(run, line);
 }
 
+void WriteLogNote(CheckerRun& run, const std::string& text) {
+  std::string line = text;
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  LogLine(run, line);
+}
+
 void WriteLogTotal(CheckerRun& run) {
   LogLine(run, TopFrame());
   LogLine(run, "\xB3 Total Violations: " + PadNumber(run.violation_count, 3) +

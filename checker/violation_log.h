@@ -26,6 +26,9 @@ std::string LogEntryPrefix(const CheckerRun& run);
 void WriteLogHeader(CheckerRun& run);
 void WriteLogEntry(CheckerRun& run, LogEntryKind kind);
 void WriteLogTotal(CheckerRun& run);
+// A line of the run's own words between the entries (why it stopped);
+// control bytes become "?".
+void WriteLogNote(CheckerRun& run, const std::string& text);
 
 }  // namespace warden
 

@@ -105,6 +105,9 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     p.WriteLn(" is missing");
     p.ReportFailure("this player got no warning");
     p.NoteFailure();
+    // The run goes on: the template's lock goes now, or every later warning
+    // would wait it out as stale while the game is locked out of its file.
+    UnlockFile(p, template_name);
     return;
   }
   std::string mail_name = run.settings.GameDir() + "mail" + number + ".dat";

@@ -52,6 +52,9 @@ void SaveEditedSettings(Platform& p, SettingsRecord& settings) {
   std::string path = SettingsPath(settings);
   LockFile(p, path, false);
   NormaliseSettings(settings);
+  SettingsRecord on_disk;
+  if (ReadSettingsOnDisk(p, settings, &on_disk))
+    settings.SetLastRun(on_disk.LastRunYear(), on_disk.LastRunMonth(), on_disk.LastRunDay());
   ReplaceSettingsFile(p, settings);
   UnlockFile(p, path);
 }

@@ -16,9 +16,11 @@ class Platform;
 // that is there but shorter than the record is a run-time error.
 void LoadOrCreateSettings(Platform& p, SettingsRecord& settings);
 
-// Tidies the record and replaces the file with it; the date fields go back
-// as they were loaded. A failure leaves the old file whole and stops the
-// program after its message.
+// Tidies the record and replaces the file with it. The date fields are
+// the checker's: they go back as the file holds them at the save (a run
+// during the session keeps its date), or as loaded when the file holds no
+// whole record. A failure leaves the old file whole and stops the program
+// after its message.
 void SaveEditedSettings(Platform& p, SettingsRecord& settings);
 
 // After a save: one line on standard error for a game directory that is

@@ -3,7 +3,8 @@
 // table, and a warning template from the input. The run is held to a model
 // of the walk: which records are corrected and how, what each player's
 // mail holds, how many lines the log gets, and that nothing else is left
-// in the two directories.
+// in the two directories; or, for a file whose records break the game's
+// layout, that the run refuses it and writes nothing.
 //
 // Input: one byte of choices, the template's length (two bytes, at most
 // 2047), the template, then PLAYER.DAT (any length; a trailing partial
@@ -111,6 +112,7 @@ struct Choices {
 };
 
 struct Outcome {
+  bool refused = false;                 // the file did not look like the game's
   std::string players;                  // PLAYER.DAT afterwards
   std::map<long, std::string> mail;     // record number: the mail file's bytes
   long violations = 0;
@@ -181,6 +183,39 @@ long WholeLines(const std::string& text) {
   return text.empty() || text.back() == '\n' ? lines : -1;
 }
 
+// Whether a record keeps to the game's layout: level 1-12, a name of 1 to
+// 20 printable bytes, a second name of at most 50, no statistic below 0.
+bool Printable(const std::string& b, size_t at, size_t least, size_t most) {
+  size_t n = static_cast<uint8_t>(b[at]);
+  if (n < least || n > most) return false;
+  for (size_t i = 1; i <= n; ++i)
+    if (static_cast<uint8_t>(b[at + i]) < 32 || b[at + i] == 127) return false;
+  return true;
+}
+bool KeepsToLayout(const std::string& rec) {
+  int level = Get16(rec, kLevelAt);
+  bool ok = level >= 1 && level <= 12 && Printable(rec, 0, 1, 20) && Printable(rec, 21, 0, 50);
+  for (const Check& check : kChecks) ok = ok && Get16(rec, check.offset) >= 0;
+  return ok;
+}
+
+// The run refuses a file before its first correction when, of the records
+// read by then (the walk's, and the rest of its 64 KB block of 277), more
+// than a tenth and at least 20 break the layout.
+bool ModelRefuses(const std::string& players, const Outcome& corrected) {
+  size_t records = players.size() / kRecordSize;
+  size_t first = 0;
+  while (first < records && players.compare(first * kRecordSize, kRecordSize, corrected.players,
+                                            first * kRecordSize, kRecordSize) == 0)
+    ++first;
+  if (first == records) return false;  // nothing to write: nothing decided
+  size_t seen = std::min(records, (first / 277 + 1) * 277);
+  size_t broken = 0;
+  for (size_t r = 0; r < seen; ++r)
+    if (!KeepsToLayout(players.substr(r * kRecordSize, kRecordSize))) ++broken;
+  return broken >= 20 && broken * 10 > seen;
+}
+
 // Runs the checker once in the installation and holds the run to the
 // model; returns what the model says the run did.
 Outcome RunAndCheck(const std::string& dir, const std::string& players, const std::string& warning,
@@ -191,6 +226,24 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   FuzzPlatform world(dir);
   int code = RunChecker(world.platform);
   Outcome want = ModelRun(players, warning, c);
+  if (ModelRefuses(players, want)) {
+    // Nothing written: the player file, the settings and the game
+    // directory as they were, no journal, and the reason on standard error.
+    FUZZ_CHECK(code == 1, "a foreign file was not refused: exit " + std::to_string(code));
+    FUZZ_CHECK(ReadFile(game + "PLAYER.DAT") == players, "a refused file was written");
+    FUZZ_CHECK(ReadFile(dir + "STATWRD.DAT") == stored, "a refused run saved its settings");
+    std::vector<std::string> listed = Entries(game);
+    FUZZ_CHECK(listed == std::vector<std::string>{"PLAYER.DAT"},
+               "a refused run wrote in the game directory");
+    FUZZ_CHECK(!Exists(dir + "undo"), "a refused run made a journal");
+    FUZZ_CHECK(world.console.errors().find("does not look like the game's player file: ") !=
+                   std::string::npos,
+               world.console.errors());
+    want.refused = true;
+    want.players = players;
+    want.mail = mail_before;
+    return want;
+  }
 
   FUZZ_CHECK(code == 0, "exit code " + std::to_string(code) + " " + world.console.reported());
   FUZZ_CHECK(world.console.reported().empty());
@@ -261,8 +314,10 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   FUZZ_CHECK(std::set<std::string>(listed.begin(), listed.end()) == game_files,
              "the game directory holds other files (a lock left behind?)");
   std::vector<std::string> top = Entries(dir);
-  FUZZ_CHECK((std::set<std::string>(top.begin(), top.end()) ==
-              std::set<std::string>{"STATWRD.DAT", "STATWRD.LOG", "WARNMSG.DAT", "game"}),
+  std::set<std::string> program_files = {"STATWRD.DAT", "STATWRD.LOG", "WARNMSG.DAT", "game"};
+  // A run that corrected something leaves its undo journal.
+  if (want.players != players || Exists(dir + "undo")) program_files.insert("undo");
+  FUZZ_CHECK(std::set<std::string>(top.begin(), top.end()) == program_files,
              "the program directory holds other files (a lock left behind?)");
 
   // The log: what was there, then this run's heading, a row for each
@@ -335,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteBytes(game + "PLAYER.DAT", players);
 
   Outcome first = RunAndCheck(dir, players, warning, c, stored, true, "", "", {});
-  if (!c.second_run) return 0;
+  if (!c.second_run || first.refused) return 0;
   // Run again on the same day: nothing is left to correct, and the daily
   // news is not posted twice.
   std::string dated = ReadFile(dir + "STATWRD.DAT");

@@ -7,6 +7,7 @@ again after changing a layout: python3 fuzz/make_seeds.py
 """
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -186,3 +187,31 @@ write("checker_run", "never_news", checker(
 write("checker_run", "news_on_count", checker(
     0xC0, template, player(b"Busy", 1, hp_max=60, charm=99) + player(b"Calm", 1),
     own_settings([1] * 7, 2, 4)))
+
+
+# undo_journal: a journal as statwrd writes it (undo_journal.h), whole, cut
+# inside its last entry, and with a damaged first entry.
+def crc(b):
+    return b + struct.pack("<I", zlib.crc32(b))
+
+
+def journal_head(record_size):
+    game, path = b"/srv/bbs/lord/", b"/srv/bbs/lord/PLAYER.DAT"
+    return crc(b"STWUNDO1" + struct.pack("<HBBBBBH", 2026, 12, 22, 14, 5, 9, record_size) +
+               struct.pack("<QQQ", 2049, 77, 472) + struct.pack("<H", len(game)) + game +
+               struct.pack("<H", len(path)) + path)
+
+
+def journal_entry(offset, before, images):
+    return crc(struct.pack("<QB", offset, len(images)) + before + b"".join(images))
+
+
+rec = bytes(range(236))
+low = rec[:78] + b"\x32\x00" + rec[80:]
+whole = (journal_head(236) + journal_entry(0, rec, [low]) +
+         journal_entry(236, rec, [low, low[:119] + b"\x64\x00" + low[121:]]))
+write("undo_journal", "whole", whole)
+write("undo_journal", "torn", whole[:-100])
+write("undo_journal", "damaged", whole[:200] + b"\xff" + whole[201:])
+write("undo_journal", "head_only", journal_head(4))
+write("undo_journal", "not_a_journal", b"STWUNDO0" + bytes(60))

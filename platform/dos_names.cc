@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 
@@ -60,6 +61,19 @@ uint64_t Mix(uint64_t key) {
 }
 
 int DosErrorOfDir(int err) { return err == EMFILE || err == ENFILE ? 4 : kDosPathNotFound; }
+
+// Why a directory watch could not be had, for the sysop.
+std::string WatchFailure(int err) {
+  switch (err) {
+    case ENOSPC: return "the inotify watch table is full (sysctl fs.inotify.max_user_watches)";
+    case EMFILE: return "too many inotify instances (sysctl fs.inotify.max_user_instances)";
+#ifdef EREMOTE  // POSIX hosts; a Windows form has no watches at all
+    case EREMOTE:
+      return "a network or FUSE file system, whose changes made elsewhere inotify cannot see";
+#endif
+    default: return std::string("inotify failed: ") + strerror(err);
+  }
+}
 
 }  // namespace
 
@@ -270,10 +284,12 @@ int DosNames::ReadListing(HeldDir& dir) {
   dir.lower.Clear();
   dir.mixed.clear();
   dir.listed = false;
+  dir.entries = 0;
   std::string name;
   int err = fs_.ListDir(dir.handle, [&](const char* entry) {
     name = entry;
     Note(dir, name, true);
+    ++dir.entries;
   });
   if (err) return err;
   dir.listed = true;
@@ -307,37 +323,18 @@ void DosNames::ApplyEvents() {
   }
 }
 
-int DosNames::Fresh(HeldDir& dir) {
-  if (!dir.watch_tried) {
-    dir.watch_tried = true;
-    int watch = -1;
-    if (fs_.Watch(dir.handle, &watch) == 0) dir.watch = watch;
-  }
-  if (dir.watch >= 0) {
-    // Every change finished before this read is among the events; the
-    // watch was in place before the listing was read.
-    ApplyEvents();
-    return dir.listed ? 0 : ReadListing(dir);
-  }
-  // By timestamps. A listing is trusted when the directory's time is the
-  // one it had before the read and that time is older than the read by
-  // more than the granularity: a change after the read began would have
-  // moved it.
-  for (int tries = 0;; ++tries) {
-    FileInfo info;
-    if (int err = fs_.StatHandle(dir.handle, &info)) return err;
-    if (info.links == 0) dir.moved = true;  // removed while we held it
-    int64_t step = fs_.TimestampGranularityNs(info);
-    if (dir.listed && info.modified_ns == dir.listed_mtime_ns &&
-        dir.listed_mtime_ns < dir.listed_at_ns - step)
-      return 0;
-    // A directory that never stops changing: the freshest read we have.
-    if (tries == 20) return dir.listed ? 0 : EAGAIN;
-    int64_t now = fs_.NowNs();
-    if (now <= info.modified_ns + step) fs_.SleepNs(info.modified_ns + step - now + 1000000);
-    dir.listed_at_ns = fs_.NowNs();
-    dir.listed_mtime_ns = info.modified_ns;
-    if (int err = ReadListing(dir)) return err;
+void DosNames::TryWatch(HeldDir& dir) {
+  if (dir.watch_tried) return;
+  dir.watch_tried = true;
+  int watch = -1;
+  int err = fs_.Watch(dir.handle, &watch);
+  if (err == 0) {
+    dir.watch = watch;
+  } else if (err != ENOSYS && notice_.empty()) {
+    // Watches were not turned off on purpose: the sysop should know why
+    // this directory's names cost more.
+    notice_ = "no inotify watch of " + dir.host_path + ": " + WatchFailure(err) +
+              "; its names are looked up by their timestamps";
   }
 }
 
@@ -345,9 +342,26 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
   spelling->clear();
   // The host's own lookup found every spelling already.
   if (fs_.NamesIgnoreCase()) return 0;
+  TryWatch(dir);
+  bool from_listing = false;
+  if (dir.watch >= 0) {
+    // Every change finished before this read is among the events; the
+    // watch was in place before the listing was read.
+    ApplyEvents();
+    from_listing = dir.listed || ReadListing(dir) == 0;
+  } else {
+    from_listing = Trusted(dir);
+    if (!from_listing && dir.listed && ProbeCost(base) < dir.entries / kEntriesPerProbe) {
+      // A large directory and a name of few letters: its spellings are
+      // tried one by one, which is exact for every change finished before.
+      if (ProbeSpellings(dir, base, spelling) != 0) spelling->clear();
+      return 0;
+    }
+    if (!from_listing) from_listing = Reread(dir) == 0;
+  }
   // A directory we may search but not list (or whose listing fails) has
   // only the two exact tests: their answer stands, as it did on DOS.
-  if (Fresh(dir) != 0) return 0;
+  if (!from_listing) return 0;
   std::string folded = FoldCase(base);
   auto it = dir.mixed.find(folded);
   if (it != dir.mixed.end()) {
@@ -360,6 +374,63 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
   }
   if (folded != base && dir.lower.Has(NameKey(folded))) *spelling = folded;
   return 0;
+}
+
+bool DosNames::Trusted(HeldDir& dir) {
+  // The kept listing is trusted when the directory's time is the one it
+  // had before the read and that time is older than the read by more than
+  // the granularity: a change after the read began would have moved it.
+  FileInfo info;
+  if (fs_.StatHandle(dir.handle, &info) != 0) {
+    dir.mtime_now_ns = 0;  // a listing read now is never trusted later
+    return false;
+  }
+  if (info.links == 0) dir.moved = true;  // removed while we held it
+  dir.mtime_now_ns = info.modified_ns;
+  dir.step_ns = fs_.TimestampGranularityNs(info);
+  return dir.listed && info.modified_ns == dir.listed_mtime_ns &&
+         dir.listed_mtime_ns < dir.listed_at_ns - dir.step_ns;
+}
+
+int DosNames::Reread(HeldDir& dir) {
+  // Read now, not after the tick of the last change: a listing read now is
+  // exact for every change finished before it, which is what this answer
+  // needs. Only its reuse waits for the directory to keep still.
+  dir.listed_at_ns = fs_.NowNs();
+  dir.listed_mtime_ns = dir.mtime_now_ns;
+  return ReadListing(dir);
+}
+
+long DosNames::ProbeCost(const std::string& base) {
+  int letters = 0;
+  for (char c : base) letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  // Past 20 letters the count means "never": a listing is cheaper.
+  return letters > 20 ? 1L << 20 : (1L << letters) - 2;
+}
+
+int DosNames::ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling) {
+  std::string upper = UpperName(base);
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < upper.size(); ++i)
+    if (upper[i] >= 'A' && upper[i] <= 'Z') letters.push_back(i);
+  size_t n = letters.size();
+  // Counting up with the first letter as the highest bit, a set bit lower
+  // case, gives the spellings in byte order (upper case sorts first): the
+  // first found is the one the listing would give.
+  for (uint64_t mask = 0; mask < (uint64_t{1} << n); ++mask) {
+    std::string s = upper;
+    for (size_t k = 0; k < n; ++k)
+      if ((mask >> (n - 1 - k)) & 1) s[letters[k]] = static_cast<char>(s[letters[k]] - 'A' + 'a');
+    if (s == base || s == upper) continue;
+    FileInfo info;
+    int err = fs_.Stat(dir.handle, s, false, &info);
+    if (err == 0) {
+      *spelling = s;
+      return 0;
+    }
+    if (err != ENOENT) return err;
+  }
+  return ENOENT;
 }
 
 int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,

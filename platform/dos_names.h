@@ -12,12 +12,17 @@
 // spelling (what DOS peers create), then the kept listing for any other
 // spelling. Where there is one, an exact match wins, else the first entry
 // in byte order of names. The listing is kept fresh by a watch of the
-// directory (inotify) where the file system gives one; elsewhere it is
-// re-read when the directory's modification time moved, and a listing
-// read within the timestamp granularity of the directory's last change is
-// not trusted for a negative answer (a change in the same tick leaves the
-// time as it was). Every negative answer comes from the two exact tests
-// and a listing trusted by those rules, never from a stale listing.
+// directory (inotify) where the file system gives one. Elsewhere the kept
+// listing answers only while the directory's modification time is the one
+// it had before the listing was read and older than that read by more than
+// the timestamp granularity (a change in the same tick leaves the time as
+// it was). Otherwise the answer is made at once, never waited for: in a
+// large directory, for a name of few letters, by trying each of its other
+// spellings (a mail file's name has 7 letters: 126 tries, against reading
+// tens of thousands of names); else by reading the listing again. Either is
+// exact for every change finished before it. Every negative answer comes
+// from the two exact tests and a listing trusted by those rules or read
+// for it, or from trying every spelling, never from a stale listing.
 //
 // The listing keeps only what the two exact tests cannot find: names with
 // upper-case letters are found by the upper-case test when all their
@@ -32,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -88,6 +94,11 @@ struct HeldDir {
   int64_t listed_mtime_ns = 0;                            // the directory's time just before it
   KeySet lower;                                           // hashes of all-lower-case names
   std::map<std::string, std::vector<std::string>> mixed;  // folded -> spellings, sorted
+  long entries = 0;                                       // names in the last listing
+  // Without a watch: the directory's time and its granularity at the last
+  // look.
+  int64_t mtime_now_ns = 0;
+  int64_t step_ns = 0;
 };
 
 class DosNames {
@@ -130,15 +141,29 @@ class DosNames {
   // Resolves the directory's path again, in place; 0 or a DOS error.
   int Reopen(HeldDir& dir);
 
+  // Why a directory that is not kept by a watch is not, once: "" while
+  // every directory is, or watches were turned off on purpose
+  // (STATWARDEN_NO_INOTIFY). Cleared when read.
+  std::string TakeNotice() { return std::exchange(notice_, std::string()); }
+
+  // Reading a name of the listing costs about as much as this many tries
+  // of one spelling: what decides between the two.
+  static constexpr long kEntriesPerProbe = 16;
+
  private:
   int Open(const std::string& key, HeldDir* dir);
-  int Fresh(HeldDir& dir);
+  void TryWatch(HeldDir& dir);
+  bool Trusted(HeldDir& dir);
+  int Reread(HeldDir& dir);
+  static long ProbeCost(const std::string& base);
+  int ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling);
   int ReadListing(HeldDir& dir);
   void ApplyEvents();
   void Note(HeldDir& dir, const std::string& name, bool added);
 
   FileSystem& fs_;
   std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
+  std::string notice_;
 };
 
 }  // namespace warden

@@ -4,10 +4,12 @@
 #include "platform/dos_names.h"
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -211,6 +213,95 @@ TEST_P(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
   for (const Case& c : cases) EXPECT_EQ(names.Match(*held, c.pattern), c.hits) << c.pattern;
   EXPECT_NE(names.Split(game + "Player.Dat/x", &held, &base), 0);
   EXPECT_NE(names.Split(dir / "missing/x", &held, &base), 0);
+}
+
+// Without a watch, in a directory of thousands of names that we keep
+// changing (as the checker does with each warning): no lookup waits for
+// the timestamp tick and none reads the directory again, yet every
+// spelling another process makes is found, the first in byte order.
+class CrowdedDirectory : public ::testing::Test {
+ protected:
+  // A file system that counts the waits of the timestamp rule.
+  struct Counting : FaultyFileSystem {
+    explicit Counting(FileSystem& real) : FaultyFileSystem(real) {}
+    void SleepNs(int64_t ns) override {
+      ++sleeps;
+      FaultyFileSystem::SleepNs(ns);
+    }
+    int sleeps = 0;
+  };
+  void SetUp() override {
+    ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
+              0);
+    fs.record = true;
+  }
+  std::string Lookup(const std::string& name) { return Resolved(names, dir, name); }
+
+  ScratchDir dir;
+  PosixFileSystem posix{false};
+  Counting fs{posix};
+  DosNames names{fs};
+};
+
+TEST_F(CrowdedDirectory, EverySpellingAnotherProcessMakesIsFoundWithoutWaitOrReread) {
+  EXPECT_EQ(Lookup("mail0.dat"), "mail0.dat");  // the one listing of the run
+  long listings = fs.count(FaultyFileSystem::Op::kListDir);
+  for (int i = 0; i < 20; ++i) {
+    std::string n = std::to_string(i);
+    // Our own change, then the other program's in the same tick.
+    WriteFile(dir / ("mail" + n + ".dax"), "");
+    ASSERT_EQ(unlink((dir / ("mail" + n + ".dax")).c_str()), 0);
+    std::string theirs = i % 2 ? "Mail" + n + ".Dat" : "mAIL" + n + ".dAT";
+    ASSERT_EQ(RunCommand("touch '" + dir.path() + theirs + "'"), 0);
+    ASSERT_EQ(Lookup("mail" + n + ".dat"), theirs);
+    // A second spelling that sorts first takes over.
+    std::string first = "MAIl" + n + ".dat";
+    ASSERT_LT(first, theirs);
+    ASSERT_EQ(RunCommand("touch '" + dir.path() + first + "'"), 0);
+    ASSERT_EQ(Lookup("mail" + n + ".dat"), first);
+    // And a name nobody made is not there.
+    ASSERT_EQ(Lookup("mail" + n + ".txt"), "mail" + n + ".txt");
+  }
+  EXPECT_EQ(fs.count(FaultyFileSystem::Op::kListDir), listings);
+  EXPECT_EQ(fs.sleeps, 0);
+}
+
+TEST_F(CrowdedDirectory, ANameOfManyLettersIsAnsweredByAListingReadAtOnce) {
+  // 2^11 spellings of LONGERNAMES.TXT cost more than the listing's 4000
+  // names: it is read again, at once, for each lookup after a change.
+  EXPECT_EQ(Lookup("longernames.txt"), "longernames.txt");
+  WriteFile(dir / "ours.dat", "");
+  ASSERT_EQ(RunCommand("touch '" + dir.path() + "LongerNames.Txt'"), 0);
+  EXPECT_EQ(Lookup("longernames.txt"), "LongerNames.Txt");
+  EXPECT_EQ(fs.count(FaultyFileSystem::Op::kListDir), 2);
+  EXPECT_EQ(fs.sleeps, 0);
+}
+
+TEST(WatchFallback, IsToldOnceUnlessTurnedOffOnPurpose) {
+  // A watch table that is full, and watches turned off by the variable.
+  struct FullTable : FaultyFileSystem {
+    FullTable(FileSystem& real, int error) : FaultyFileSystem(real), error_(error) {}
+    int Watch(int, int*) override { return error_; }
+    int error_;
+  };
+  ScratchDir a, b;
+  PosixFileSystem posix;
+  for (int error : {ENOSPC, ENOSYS}) {
+    FullTable fs(posix, error);
+    DosNames names(fs);
+    EXPECT_EQ(Resolved(names, a, "x.dat"), "x.dat");
+    EXPECT_EQ(Resolved(names, b, "y.dat"), "y.dat");
+    std::string notice = names.TakeNotice();
+    if (error == ENOSYS) {
+      EXPECT_EQ(notice, "");
+    } else {
+      EXPECT_EQ(notice, "no inotify watch of " + a.path() +
+                            ": the inotify watch table is full (sysctl "
+                            "fs.inotify.max_user_watches); its names are looked up by their "
+                            "timestamps");
+    }
+    EXPECT_EQ(names.TakeNotice(), "");  // once
+  }
 }
 
 TEST(KeySet, KeepsWhatIsAddedAndForgetsWhatIsRemovedThroughChurn) {

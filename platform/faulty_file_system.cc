@@ -8,7 +8,8 @@ const char* FaultyFileSystem::OpName(Op op) {
   static const char* const kNames[] = {"opendir", "open",   "close",       "stat",      "fstat",
                                        "pread",   "write",  "pwrite",      "ftruncate", "fsync",
                                        "fchmod",  "rename", "link",        "unlink",    "mkstemp",
-                                       "listdir", "watch",  "read-events", "can-write", "any"};
+                                       "listdir", "watch",  "read-events", "mkdir",     "can-write",
+                                       "any"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -99,6 +100,9 @@ int FaultyFileSystem::Link(int from_dir, const std::string& from, int to_dir,
 }
 int FaultyFileSystem::Unlink(int dir, const std::string& name) {
   WARDEN_FAULT(Op::kUnlink, name, real_.Unlink(dir, name));
+}
+int FaultyFileSystem::MakeDir(int dir, const std::string& name) {
+  WARDEN_FAULT(Op::kMakeDir, name, real_.MakeDir(dir, name));
 }
 int FaultyFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name,
                                  int* handle) {

@@ -157,6 +157,10 @@ int PosixFileSystem::Unlink(int dir, const std::string& name) {
   return Err(::unlinkat(Dir(dir), name.c_str(), 0));
 }
 
+int PosixFileSystem::MakeDir(int dir, const std::string& name) {
+  return Err(::mkdirat(Dir(dir), name.c_str(), 0777));
+}
+
 int PosixFileSystem::CreateTemp(int dir, const std::string& prefix, std::string* name,
                                 int* handle) {
   // mkostemp wants a path; the suffix is ours so the file is made by openat
@@ -209,8 +213,10 @@ int PosixFileSystem::Watch(int dir_handle, int* watch) {
   if (inotify_ < 0) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) {
+      // Told once (EMFILE: the user's instances are used up); later
+      // directories are quietly without.
       watches_ = false;
-      return ENOSYS;
+      return errno == ENOSYS ? ENOSYS : errno;
     }
   }
   // Remote file systems tell inotify only of this machine's changes.
@@ -223,7 +229,7 @@ int PosixFileSystem::Watch(int dir_handle, int* watch) {
       case 0xFE534D42:
       case 0x65735546:
       case 0x01021997:
-      case 0x73757245: return ENOSYS;  // NFS, SMB, CIFS, SMB2, FUSE, 9p, Coda
+      case 0x73757245: return EREMOTE;  // NFS, SMB, CIFS, SMB2, FUSE, 9p, Coda
     }
   }
   // The watch goes on the directory we hold, not on whatever its path names

@@ -257,6 +257,11 @@ class WindowsFileSystem : public FileSystem {
     return ErrnoOfSystem(error);
   }
 
+  int MakeDir(int dir, const std::string& name) override {
+    if (!CreateDirectoryW(Path(dir, name).c_str(), nullptr)) return LastErrno();
+    return 0;
+  }
+
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ ++temps_;

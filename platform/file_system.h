@@ -112,6 +112,8 @@ class FileSystem {
   virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
   virtual int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
   virtual int Unlink(int dir, const std::string& name) = 0;
+  // Makes a directory (EEXIST when any file has the name).
+  virtual int MakeDir(int dir, const std::string& name) = 0;
   // A new file "prefix" + a unique suffix, opened for writing; *name is
   // the name it got.
   virtual int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) = 0;
@@ -123,7 +125,10 @@ class FileSystem {
 
   // Watches (inotify on Linux; optional). Watch asks for the names added to
   // or removed from an open directory; ReadEvents gives what happened since
-  // the last call, without waiting. Every change that another process has
+  // the last call, without waiting. Watch fails with ENOSYS where watches
+  // are off on purpose or not part of the form, with EREMOTE on a file
+  // system whose changes a watch would not all see, and with the host's
+  // error otherwise (ENOSPC: the watch table is full). Every change that another process has
   // finished before ReadEvents is called is in its answer.
   virtual int Watch(int dir_handle, int* watch) = 0;
   virtual int Unwatch(int watch) = 0;
@@ -178,6 +183,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
+  int MakeDir(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
   int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;
@@ -229,6 +235,7 @@ class FaultyFileSystem : public FileSystem {
     kListDir,
     kWatch,
     kReadEvents,
+    kMakeDir,
     kCanWrite,
     kAny
   };
@@ -274,6 +281,7 @@ class FaultyFileSystem : public FileSystem {
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
+  int MakeDir(int dir, const std::string& name) override;
   int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
   int ListDir(int dir, const std::function<void(const char* name)>& each) override;
   int Watch(int dir_handle, int* watch) override;

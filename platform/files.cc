@@ -361,7 +361,9 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
     size_t size = static_cast<size_t>(f.record_size);
     if (f.position < f.block_first || f.position >= f.block_first + f.block_records) {
       // Records ahead are read with this one; a record we write back is
-      // written into the block too, so what is read equals a read of each.
+      // written into the block too. Another program may change a record
+      // after the block was read: a record to be written back is read
+      // again by itself (ReadRecordFresh) before it is changed.
       size_t records = kBlockBytes / size ? kBlockBytes / size : 1;
       f.block.resize(records * size);
       size_t n = 0;
@@ -375,6 +377,23 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
       memcpy(record, f.block.data() + (f.position - f.block_first) * size, size);
     else Fail(kDosReadError, "read", f.path, f.block_error);
     ++f.position;
+  }
+  Done();
+}
+
+void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+  } else {
+    size_t size = static_cast<size_t>(f.record_size);
+    size_t n = 0;
+    int err = fs_.ReadAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    if (err != 0 || n != size) {
+      Fail(kDosReadError, "read", f.path, err);
+    } else if (f.position >= f.block_first && f.position < f.block_first + f.block_records) {
+      memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
+    }
   }
   Done();
 }
@@ -409,6 +428,126 @@ void Files::Close(DosFile& f) {
     if (err) Fail(DosErrorOf(err), "close", path, err);
   }
   Done();
+}
+
+FileInfo Files::Identity(DosFile& f) {
+  ++serial_;
+  FileInfo info;
+  if (!f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
+  else if (int err = fs_.StatHandle(f.fd, &info)) Fail(DosErrorOf(err), "read", f.path, err);
+  Done();
+  return info;
+}
+
+bool Files::CreateNew(DosFile& f, std::string_view name) {
+  ++serial_;
+  f = DosFile{};
+  f.path = HostSpelling(name, fs_.Separator());
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  bool made = false;
+  if (int split = names_.Split(name, &dir, &base)) {
+    Fail(split, "create", f.path);
+  } else if (base.empty()) {
+    Fail(kDosAccessDenied, "create", f.path, EISDIR);
+  } else if (int found = names_.Find(*dir, base, &spelling, &info); found != ENOENT) {
+    // Taken in some spelling, or hidden by an error: never made over it.
+    if (found != 0) Fail(DosErrorOf(found), "create", dir->host_path + base, found);
+  } else {
+    OpenMode mode;
+    mode.read = false;
+    mode.write = mode.append = mode.create = mode.exclusive = true;
+    f.path = dir->host_path + base;
+    int fd = -1;
+    int err = fs_.Open(dir->handle, base, mode, &fd);
+    if (err == 0) {
+      f.fd = fd;
+      f.fs = &fs_;
+      made = true;
+      fs_.Sync(dir->handle);  // the new name on the disk too
+    } else if (err != EEXIST) {
+      Fail(DosErrorOf(err), "create", f.path, err);
+    }
+  }
+  Done();
+  return made;
+}
+
+void Files::AppendDurably(DosFile& f, std::string_view bytes) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "write", f.path);
+  } else {
+    size_t done = 0;
+    int err = fs_.Write(f.fd, bytes.data(), bytes.size(), &done);
+    if (err == 0 && done == bytes.size()) err = fs_.Sync(f.fd);
+    else if (err == 0) err = ENOSPC;
+    if (err) Fail(kDosWriteError, "write", f.path, err);
+  }
+  Done();
+}
+
+std::string Files::ReadWhole(std::string_view name) {
+  DosFile f;
+  OpenMode mode;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  std::string bytes;
+  if (f.is_open()) {
+    uint64_t at = 0;
+    while (true) {
+      bytes.resize(at + kBlockBytes);
+      size_t n = 0;
+      if (int err = fs_.ReadAt(f.fd, bytes.data() + at, kBlockBytes, at, &n)) {
+        Fail(kDosReadError, "read", f.path, err);
+        n = 0;
+      }
+      at += n;
+      bytes.resize(at);
+      if (n < kBlockBytes) break;
+    }
+  }
+  Done();
+  return bytes;
+}
+
+void Files::MakeDirectory(std::string_view name) {
+  ++serial_;
+  std::string host = HostSpelling(name, fs_.Separator());
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (int split = names_.Split(name, &dir, &base)) {
+    Fail(split, "create", host);
+  } else if (int found = names_.Find(*dir, base, &spelling, &info); found == 0) {
+    if (info.type != FileInfo::Type::kDirectory)
+      Fail(kDosAccessDenied, "create", dir->host_path + spelling, EEXIST);
+  } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle, base) : found;
+             err != 0 && err != EEXIST) {
+    Fail(DosErrorOf(err), "create", dir->host_path + base, err);
+  } else {
+    // The rights of its parent, not the umask's: in an installation shared
+    // by a group (2775) every member can then write and prune in it.
+    FileInfo parent;
+    int made = -1;
+    if (err == 0 && fs_.StatHandle(dir->handle, &parent) == 0 &&
+        fs_.OpenDir(dir->handle, base, &made) == 0) {
+      fs_.SetMode(made, parent.mode & 07777);
+      fs_.Close(made);
+    }
+    fs_.Sync(dir->handle);
+  }
+  Done();
+}
+
+std::vector<std::string> Files::Matching(std::string_view pattern) {
+  ++serial_;
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (names_.Split(pattern, &dir, &base) != 0 || base.empty()) return {};
+  return names_.Match(*dir, base);
 }
 
 bool Files::FilePresent(std::string_view name) {

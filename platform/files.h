@@ -16,7 +16,8 @@
 // makes only the calls it needs: an open is tried by the exact spelling
 // first; a lock is tested and made by one exclusive create; a text file is
 // read in 64 KB reads and its end known from a short one; a file of records
-// is read ahead in blocks of whole records.
+// is read ahead in blocks of whole records, and a record that is to be
+// written back is read again by itself first (ReadRecordFresh).
 #ifndef STATWARDEN_PLATFORM_FILES_H_
 #define STATWARDEN_PLATFORM_FILES_H_
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
@@ -77,6 +79,8 @@ struct DosFile {
   int block_error = 0;  // the errno of the read that filled the block
   std::string path;     // the name it was opened by, for the report of a failure
   bool is_open() const { return fd >= 0; }
+  // The record after the last one read so far (the read-ahead's end).
+  long read_ahead_end() const { return block_first + block_records; }
 
  private:
   // Closes an open descriptor, unchecked: Files::Close is the checked way.
@@ -93,6 +97,9 @@ class Files {
 
   // The pending code, read and cleared.
   int IoResult();
+  // Why the names of a directory are looked up without a watch, for one
+  // line on standard error; "" when there is nothing to tell. Cleared.
+  std::string TakeNotice() { return names_.TakeNotice(); }
   int pending() const { return pending_; }
   // Ends the program with a run-time error when a code is pending and
   // checks are on.
@@ -134,9 +141,37 @@ class Files {
   long RecordCount(DosFile& f);  // whole records in the file
   void Seek(DosFile& f, long record);
   void ReadRecord(DosFile& f, uint8_t* record);
+  // Reads the record at the position from the file itself, in one read,
+  // never from the read-ahead: a copy that another program's write since
+  // the block was read cannot be older than. A record that the file no
+  // longer holds whole (another program shortened it) is a read error 100.
+  // The block takes the fresh copy too. The position is left on the record,
+  // so that a write that follows goes back to it.
+  void ReadRecordFresh(DosFile& f, uint8_t* record);
   void WriteRecord(DosFile& f, const uint8_t* record);
 
   void Close(DosFile& f);
+  // What the system knows of an open file: its identity (device, inode),
+  // size and times.
+  FileInfo Identity(DosFile& f);
+
+  // Files of bytes that are only ever appended to and read whole (the undo
+  // journals). CreateNew makes the file, never over one that is there
+  // (any spelling, a symlink included): false, with nothing pending, when
+  // the name is taken. AppendDurably writes the bytes at the end in one
+  // write and returns once they are on the disk (the data flushed), so a
+  // crash right after it still finds them. ReadWhole gives every byte of a
+  // regular file, no text rules.
+  bool CreateNew(DosFile& f, std::string_view name);
+  void AppendDurably(DosFile& f, std::string_view bytes);
+  std::string ReadWhole(std::string_view name);
+  // Makes a directory, with the permission bits of its parent; one that is
+  // there already is no failure. Its parent is flushed, so the new name
+  // survives a crash.
+  void MakeDirectory(std::string_view name);
+  // The names in the directory of pattern that match its last component
+  // ("*" and "?", ignoring case), in byte order.
+  std::vector<std::string> Matching(std::string_view pattern);
 
   // True when a file (not a directory) of exactly this name is there.
   bool FilePresent(std::string_view name);

@@ -179,6 +179,32 @@ TEST_F(FilesTest, AShortRecordReadIsError100) {
   files.Close(f);
 }
 
+TEST_F(FilesTest, AFreshReadSeesWhatAnotherProgramWroteSinceTheBlock) {
+  WriteFile(dir / "R.DAT", "AAAAABBBBBCCCCC");
+  DosFile f;
+  files.OpenRecords(f, dir / "R.DAT", 5, true);
+  uint8_t record[5];
+  auto text = [&] { return std::string(reinterpret_cast<char*>(record), 5); };
+  files.ReadRecord(f, record);               // records 1 and 2 come with it
+  WriteFile(dir / "R.DAT", "AAAAAbbbbbCC");  // rewritten and cut within record 2
+  files.ReadRecord(f, record);
+  EXPECT_EQ(text(), "BBBBB");  // the block's copy
+  files.Seek(f, 1);
+  files.ReadRecordFresh(f, record);
+  EXPECT_EQ(text(), "bbbbb");
+  // The position stays on the record, for its write-back; the block has
+  // the fresh copy.
+  files.WriteRecord(f, reinterpret_cast<const uint8_t*>("XXXXX"));
+  files.Seek(f, 1);
+  files.ReadRecord(f, record);
+  EXPECT_EQ(text(), "XXXXX");
+  // A record the file no longer holds whole is a read error, and nothing
+  // is written.
+  EXPECT_EQ(RunTimeError([&] { files.ReadRecordFresh(f, record); }), kDosReadError);
+  files.Close(f);
+  EXPECT_EQ(ReadFile(dir / "R.DAT"), "AAAAAXXXXXCC");
+}
+
 TEST_F(FilesTest, FailuresGiveTheirDosNumbers) {
   MakeDir(dir / "Sub");
   WriteFile(dir / "Plain.Dat", "p");
@@ -549,6 +575,77 @@ TEST_F(FilesTest, AReplaceInAReadOnlyDirectoryLeavesTheOldFile) {
   EXPECT_EQ(code, kDosAccessDenied);
   EXPECT_EQ(ReadFile(dir / "ro/KEEP.DAT"), "old");
   EXPECT_EQ(Entries(dir / "ro"), std::vector<std::string>{"KEEP.DAT"});
+}
+
+}  // namespace
+}  // namespace warden
+
+namespace warden {
+namespace {
+
+// The files that are only appended to and read whole (the undo journals).
+TEST_F(FilesTest, CreateNewNeverTakesANameThatIsThere) {
+  WriteFile(dir / "Taken.UND", "old");
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "LINK.UND").c_str()), 0);
+  DosFile f;
+  EXPECT_FALSE(files.CreateNew(f, dir / "TAKEN.und"));
+  EXPECT_FALSE(files.CreateNew(f, dir / "link.und"));
+  EXPECT_EQ(files.pending(), 0);
+  EXPECT_EQ(ReadFile(dir / "Taken.UND"), "old");
+  EXPECT_FALSE(Exists(dir / "elsewhere"));
+  ASSERT_TRUE(files.CreateNew(f, dir / "NEW.UND"));
+  files.AppendDurably(f, "one");
+  files.AppendDurably(f, std::string("\0\x1A\r\n", 4));
+  files.Close(f);
+  EXPECT_EQ(ReadFile(dir / "NEW.UND"), std::string("one\0\x1A\r\n", 7));
+  EXPECT_EQ(RunTimeError([&] { files.CreateNew(f, dir / "nodir/NEW.UND"); }), kDosPathNotFound);
+}
+
+TEST(FilesJournalTest, AnAppendIsFlushedBeforeItReturns) {
+  ScratchDir dir;
+  PosixFileSystem posix;
+  FaultyFileSystem fs(posix);
+  Files files(fs);
+  DosFile f;
+  ASSERT_TRUE(files.CreateNew(f, dir / "J.UND"));
+  fs.record = true;
+  files.AppendDurably(f, "entry");
+  using Op = FaultyFileSystem::Op;
+  EXPECT_EQ(fs.calls, (std::vector<std::pair<Op, std::string>>{{Op::kWrite, ""}, {Op::kSync, ""}}));
+  // A flush that fails is a failed write: the record must not follow it.
+  fs.Inject({Op::kSync, "", 1, false, EIO});
+  EXPECT_EQ(RunTimeError([&] { files.AppendDurably(f, "next"); }), kDosWriteError);
+  fs.Inject({Op::kWrite, "", 1, false, ENOSPC});
+  EXPECT_EQ(RunTimeError([&] { files.AppendDurably(f, "full"); }), kDosWriteError);
+}
+
+TEST_F(FilesTest, ReadWholeGivesEveryByte) {
+  std::string bytes;
+  for (int i = 0; i < 150000; ++i) bytes += static_cast<char>(i * 7);
+  WriteFile(dir / "Big.und", bytes);
+  EXPECT_TRUE(files.ReadWhole(dir / "BIG.UND") == bytes);
+  WriteFile(dir / "empty", "");
+  EXPECT_EQ(files.ReadWhole(dir / "empty"), "");
+  EXPECT_EQ(RunTimeError([&] { files.ReadWhole(dir / "none"); }), kDosFileNotFound);
+}
+
+TEST_F(FilesTest, MakeDirectoryAndTheNamesThatMatch) {
+  EXPECT_EQ(files.Matching(dir / "undo/STATWRD-*.UND"), std::vector<std::string>{});
+  ASSERT_EQ(chmod(dir.path().c_str(), 02750), 0);
+  files.MakeDirectory(dir / "undo/");
+  struct stat made;
+  ASSERT_EQ(stat((dir / "undo").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 02750u);  // as its parent, not as the umask says
+  files.MakeDirectory(dir / "UNDO");        // there already, in another spelling
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"undo"});
+  for (const char* name : {"statwrd-2.und", "STATWRD-1.UND", "OTHER.UND", "STATWRD-3.TXT"})
+    WriteFile(dir / "undo/" + name, "");
+  EXPECT_EQ(files.Matching(dir / "Undo/STATWRD-*.UND"),
+            (std::vector<std::string>{"STATWRD-1.UND", "statwrd-2.und"}));
+  EXPECT_EQ(files.pending(), 0);
+  WriteFile(dir / "plain", "");
+  EXPECT_EQ(RunTimeError([&] { files.MakeDirectory(dir / "plain/"); }), kDosAccessDenied);
+  EXPECT_EQ(RunTimeError([&] { files.MakeDirectory(dir / "no/undo/"); }), kDosPathNotFound);
 }
 
 }  // namespace

@@ -224,6 +224,8 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   running_ = false;
   for (const std::string& line : error_lines_) console_.ReportError(line);
   error_lines_.clear();
+  if (std::string notice = files.TakeNotice(); !notice.empty() && code != kExitBrokenPipe)
+    console_.ReportError(std::string(program) + ": " + ShownText(notice) + "\n");
   if (!error_line.empty()) console_.ReportError(error_line);
   return code;
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "platform/shown_text.h"
@@ -79,13 +80,31 @@ std::string WritableByOthers(const std::string& dir_name) {
   std::string dir = dir_name.empty() ? "./" : dir_name;
   if (dir.back() != '/') dir += '/';
   if (std::string problem = Problem(dir, false); !problem.empty()) return problem;
-  // The two files in every spelling the lookup could open.
+  // The two files in every spelling the lookup could open, and the undo
+  // journals' directory: a journal planted there would have an undo put
+  // bytes of its choosing into a player file.
+  std::vector<std::string> undo_dirs;
   if (DIR* d = opendir(dir.c_str())) {
     std::string problem;
     while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, "STATWRD.DAT") != 0 && strcasecmp(e->d_name, "WARNMSG.DAT") != 0)
+      bool undo = strcasecmp(e->d_name, "undo") == 0;
+      if (strcasecmp(e->d_name, "STATWRD.DAT") != 0 && strcasecmp(e->d_name, "WARNMSG.DAT") != 0 &&
+          !undo)
         continue;
       problem = Problem(dir + e->d_name, false);
+      if (!problem.empty()) break;
+      if (undo) undo_dirs.push_back(dir + e->d_name + "/");
+    }
+    closedir(d);
+    if (!problem.empty()) return problem;
+  }
+  for (const std::string& undo : undo_dirs) {
+    DIR* d = opendir(undo.c_str());
+    if (!d) continue;
+    std::string problem;
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+      problem = Problem(undo + e->d_name, false);
       if (!problem.empty()) break;
     }
     closedir(d);

@@ -29,6 +29,9 @@ class SharedInstallTest : public ::testing::Test {
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     WriteFile(dir + "STATWRD.DAT", "settings");
     WriteFile(dir + "WARNMSG.DAT", "1warned\r\n");
+    MakeDir(dir + "undo");
+    ASSERT_EQ(chmod((dir + "undo").c_str(), 0755), 0);
+    WriteFile(dir + "undo/STATWRD-20261222-140509.UND", "journal");
   }
   ScratchDir scratch;
   std::string dir;
@@ -61,6 +64,9 @@ TEST_F(SharedInstallTest, WhatOthersMayWriteIsNamedWithWhoMay) {
       {dir + "STATWRD.DAT", 0664, 0, kOtherGroup, group},
       {dir + "WARNMSG.DAT", 0644, kOtherUser, 0, user},
       {dir + "WARNMSG.DAT", 0646, 0, 0, "every user"},
+      // A planted journal would have a root undo write what it says.
+      {dir + "undo", 02775, 0, kOtherGroup, group},
+      {dir + "undo/STATWRD-20261222-140509.UND", 0644, kOtherUser, 0, user},
       {scratch.path(), 0775, 0, kOtherGroup, group},  // above: it could move sw away
   };
   for (const Case& c : cases) {

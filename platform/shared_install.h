@@ -15,7 +15,8 @@ namespace warden {
 // What of the installation directory dir someone besides root may write,
 // as the start of a message ("/var/lib/statwarden/ may be written by the
 // members of group statwarden"): the directory itself, STATWRD.DAT or
-// WARNMSG.DAT in any spelling, or a directory above it (one that is
+// WARNMSG.DAT in any spelling, the undo journals' directory undo/ or a
+// file in it, or a directory above it (one that is
 // writable but sticky is safe there: nobody can move root's directory out
 // of it). Empty when only root may write them all.
 std::string WritableByOthers(const std::string& dir);

@@ -33,6 +33,23 @@ void ReadSettingsFile(Platform& p, SettingsRecord& settings) {
   settings.SetProgramDir(dir);
 }
 
+bool ReadSettingsOnDisk(Platform& p, const SettingsRecord& ours, SettingsRecord* disk) {
+  SettingsRecord read = ours;
+  DosFile file;
+  int code = Untested(p.files, [&] {
+    // As a load: never through a symlink (the save then replaces it).
+    p.files.OpenRecords(file, SettingsPath(ours), kSettingsSize, false, Links::kRefuse);
+    p.files.Seek(file, 0);
+    p.files.ReadRecord(file, read.bytes.data());
+  });
+  bool whole = code == 0;
+  if (file.is_open() && Untested(p.files, [&] { p.files.Close(file); }) != 0) whole = false;
+  if (!whole) return false;
+  read.SetProgramDir(ours.ProgramDir());
+  *disk = read;
+  return true;
+}
+
 namespace {
 
 // Writes the record in one of the two ways; false when kOnlyIfAbsent found
@@ -83,6 +100,9 @@ void LoadSettings(Platform& p, SettingsRecord& settings, bool take_lock) {
 void SaveSettings(Platform& p, SettingsRecord& settings) {
   std::string path = SettingsPath(settings);
   LockFile(p, path, false);
+  // The editor may have saved since the load: its record is the one dated.
+  SettingsRecord on_disk;
+  if (ReadSettingsOnDisk(p, settings, &on_disk)) settings = on_disk;
   DateTime today = p.clock.Now();
   settings.SetLastRun(static_cast<uint16_t>(today.year), static_cast<uint16_t>(today.month),
                       static_cast<uint16_t>(today.day));

@@ -26,6 +26,12 @@ std::string SettingsPath(const SettingsRecord& settings);
 // the unlock or WARNMSG.DAT to another directory.
 void ReadSettingsFile(Platform& p, SettingsRecord& settings);
 
+// The record as the settings file holds it at this moment, for a save
+// that changes only its own fields of it (under the file's lock): false,
+// and *disk untouched, when the file is missing, cannot be read or does not
+// hold a whole record. ProgramDir is taken from ours, as a load takes it.
+bool ReadSettingsOnDisk(Platform& p, const SettingsRecord& ours, SettingsRecord* disk);
+
 // Replaces the settings file whole with the record, atomically. When that
 // fails the old file stays as it was, the two-line message is written and
 // the program stops with exit code 1, its lock left behind.
@@ -42,7 +48,10 @@ bool CreateSettingsFile(Platform& p, const SettingsRecord& settings);
 // file behind) it reads without the lock: the file is only ever replaced
 // whole by rename, so the read sees the old file or the new one.
 void LoadSettings(Platform& p, SettingsRecord& settings, bool take_lock = true);
-// The checker's save: today's date stamped in, the record written back.
+// The checker's save: today's date stamped into the record as the file
+// holds it at the save, so that what an editor saved while the run walked
+// stays; a file that holds no whole record gets the record loaded, with
+// the date. The record becomes what was written.
 void SaveSettings(Platform& p, SettingsRecord& settings);
 
 }  // namespace warden

@@ -1,5 +1,6 @@
 #include "support/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +15,16 @@
 namespace warden {
 
 const ProgramText kStatwrdText = {
-    "statwrd", "statwrd [--dry-run]",
+    "statwrd",
+    "statwrd [--dry-run]\n"
+    "       statwrd --undo [--dry-run] [RUN]\n"
+    "       statwrd --undo --list",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true};
+    true, true};
 
 const ProgramText kWardCfgText = {
     "ward-cfg", "ward-cfg",
@@ -29,7 +33,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false};
+    false, false};
 
 namespace {
 
@@ -46,20 +50,37 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 }  // namespace
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
-  bool help = false, version = false, dry_run = false;
+  bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool run_named = false;
+  CommandLine line;
+  // With --undo one argument that is no option names the run, wherever it
+  // stands.
+  bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
   for (const std::string& arg : args) {
     bool* option = nullptr;
     if (arg == "-h" || arg == "--help") option = &help;
     else if (arg == "-V" || arg == "--version") option = &version;
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
+    else if (program.takes_undo && arg == "--undo") option = &undo;
+    else if (program.takes_undo && arg == "--list") option = &list;
+    if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
+      line.undo_run = arg;  // the run that --undo names
+      run_named = true;
+      continue;
+    }
     if (!option) return Refuse(program, "unknown argument '" + Shown(arg) + "'");
     if (*option) return Refuse(program, "argument '" + Shown(arg) + "' repeats an earlier option");
     *option = true;
   }
-  CommandLine line;
+  if (list && !undo) return Refuse(program, "--list goes with --undo");
+  if (list && (run_named || dry_run))
+    return Refuse(program, "--undo --list takes neither a run nor --dry-run");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
+  else if (undo) line.request = CommandLine::kUndo;
   else if (dry_run) line.request = CommandLine::kDryRun;
+  line.undo_list = list;
+  line.undo_dry_run = undo && dry_run;
   return line;
 }
 
@@ -81,6 +102,15 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
     text +=
         "  -n, --dry-run   show the table and total of a run and what WARNMSG.DAT\n"
         "                  would send, changing nothing: no file is written or locked\n";
+  if (program.takes_undo)
+    text +=
+        "      --undo [RUN]\n"
+        "                  take back what a run wrote into PLAYER.DAT: the last run, or\n"
+        "                  RUN as --undo --list names it; a record changed since is\n"
+        "                  kept. With --dry-run it only says what it would do. The\n"
+        "                  warning mail and the news are not taken back\n"
+        "      --undo --list\n"
+        "                  the runs that can be undone, newest first\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
@@ -106,9 +136,11 @@ int Answer(const ProgramText& program, const std::string& text, FILE* stream, in
 
 }  // namespace
 
-int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run) {
+int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run,
+                      CommandLine* whole) {
   CommandLine line = ParseCommandLine(program, std::vector<std::string>(argv + 1, argv + argc));
   *dry_run = line.request == CommandLine::kDryRun;
+  if (whole) *whole = line;
   switch (line.request) {
     case CommandLine::kHelp:
       return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout, 0);
@@ -118,14 +150,14 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
   }
 }
 
-int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
-                 std::string* dir) {
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run, std::string* dir,
+                 CommandLine* line) {
   if (!OpenStandardDescriptors()) {
     fprintf(stderr, "%s: cannot open %s for a closed standard descriptor\n", program.name,
             kNullDevice);
     return kExitFailure;
   }
-  int answered = AnswerCommandLine(program, argc, argv, dry_run);
+  int answered = AnswerCommandLine(program, argc, argv, dry_run, line);
   if (answered >= 0) return answered;
   // A directory that cannot be used stops the program before any file is
   // touched.

@@ -20,19 +20,27 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
+  bool takes_undo;  // --undo [RUN], --undo --list
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
 
 struct CommandLine {
-  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused };
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo };
   Request request = kRun;
   std::string refusal;  // for kRefused: the line for standard error
+  // For kUndo: the run named after --undo ("" for the last), --list, and
+  // whether --dry-run came with it.
+  std::string undo_run;
+  bool undo_list = false;
+  bool undo_dry_run = false;
 };
 
 // An argument that is not an option of the program, or an option given
 // twice (-n and --dry-run are one option), is refused; otherwise --help
-// wins over --version, and --version over --dry-run.
+// wins over --version, and --version over --dry-run. --undo may be
+// followed by the run to undo, and takes --list or --dry-run beside it;
+// --list without --undo, or a run beside --list, is refused.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);
@@ -41,14 +49,16 @@ std::string VersionText(const ProgramText& program);  // "statwrd 1.5\n"
 // For main: parses the arguments and answers --help, --version and a
 // refusal on standard output or standard error. Returns the exit code, or
 // -1 when the program is to run (*dry_run says how).
-int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run);
+// *line (when given) is the whole request.
+int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run,
+                      CommandLine* line = nullptr);
 
 // What both mains do before anything else: the standard descriptors made
 // open (so no data file can become the console), the arguments answered,
 // the installation directory found. Returns the exit code when the program
 // stops there, or -1 when it is to run, with *dry_run and *dir set.
-int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run,
-                 std::string* dir);
+int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run, std::string* dir,
+                 CommandLine* line = nullptr);
 
 }  // namespace warden
 

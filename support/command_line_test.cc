@@ -64,6 +64,33 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        {"--help", "-h"},
        CommandLine::kRefused,
        "statwrd: argument '-h' repeats an earlier option; try --help\n"},
+      // --undo: the last run, a run named anywhere, its dry run, the list.
+      {&kStatwrdText, {"--undo"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "3"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--dry-run", "STATWRD-20261222-140509", "--undo"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "--list"}, CommandLine::kUndo, ""},
+      {&kStatwrdText, {"--undo", "-h"}, CommandLine::kHelp, ""},
+      {&kStatwrdText,
+       {"--list"},
+       CommandLine::kRefused,
+       "statwrd: --list goes with --undo; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--list", "2"},
+       CommandLine::kRefused,
+       "statwrd: --undo --list takes neither a run nor --dry-run; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "1", "2"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument '2'; try --help\n"},
+      {&kStatwrdText, {"3"}, CommandLine::kRefused, "statwrd: unknown argument '3'; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--undo"},
+       CommandLine::kRefused,
+       "statwrd: argument '--undo' repeats an earlier option; try --help\n"},
+      {&kWardCfgText,
+       {"--undo"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '--undo'; try --help\n"},
       {&kWardCfgText, {}, CommandLine::kRun, ""},
       {&kWardCfgText, {"-h"}, CommandLine::kHelp, ""},
       {&kWardCfgText, {"--version"}, CommandLine::kVersion, ""},
@@ -85,6 +112,28 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
   }
 }
 
+TEST(CommandLineTest, WhatTheUndoAsks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string run;
+    bool list, dry_run;
+  } cases[] = {
+      {{"--undo"}, "", false, false},
+      {{"--undo", "2"}, "2", false, false},
+      {{"STATWRD-20261222-140509.UND", "--undo", "-n"}, "STATWRD-20261222-140509.UND", false, true},
+      {{"--undo", "--list"}, "", true, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine(kStatwrdText, c.args);
+    EXPECT_EQ(line.request, CommandLine::kUndo) << c.args[0];
+    EXPECT_EQ(line.undo_run, c.run) << c.args[0];
+    EXPECT_EQ(line.undo_list, c.list) << c.args[0];
+    EXPECT_EQ(line.undo_dry_run, c.dry_run) << c.args[0];
+  }
+  // A dry run without --undo is the checker's.
+  EXPECT_FALSE(ParseCommandLine(kStatwrdText, {"-n"}).undo_dry_run);
+}
+
 TEST(CommandLineTest, VersionIsTheBannersVersion) {
   EXPECT_EQ(VersionText(kStatwrdText), "statwrd 1.5\n");
   EXPECT_EQ(VersionText(kWardCfgText), "ward-cfg 1.5\n");
@@ -96,13 +145,15 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run]\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
-  for (const char* option : {"-n, --dry-run", "-h, --help", "-V, --version", "README.md"})
+  for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "-h, --help",
+                             "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 
   usage = UsageText(kWardCfgText, FindInstallDir("/opt/w/ward-cfg"));
   EXPECT_EQ(usage.rfind("Usage: ward-cfg\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /opt/w/ (the program's own directory)\n"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--dry-run"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("--undo"), std::string::npos) << usage;
 
   // Every line fits an 80-column terminal.
   for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {

@@ -28,9 +28,9 @@ void ReportMissing(Platform& p, std::string_view name, bool write_error_log,
   p.WriteGlyphs(name);
   p.WriteLn(" does not exist!");
   std::string shown = ShownMissing(p, name);
-  if (p.files.FileExists(name))
-    p.ErrorLine(shown + " is a directory, not a file: " + std::string(what_to_do));
-  else p.ErrorLine("no file " + shown + ": " + std::string(what_to_do));
+  std::string then = what_to_do.empty() ? "" : ": " + std::string(what_to_do);
+  if (p.files.FileExists(name)) p.ErrorLine(shown + " is a directory, not a file" + then);
+  else p.ErrorLine("no file " + shown + then);
   if (!write_error_log) p.Stop();
   std::string line(name);
   line += " Did Not Exist!\r\n";

@@ -34,7 +34,7 @@ void UnlockFile(Platform& p, std::string_view name);
 // The presence test of LockFile with must_exist, without a lock, for a run
 // that leaves no trace: a missing file gets the same console message (but
 // no error.log) and stops the program.
-void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do);
+void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do = {});
 
 bool FileExists(Platform& p, std::string_view name);
 

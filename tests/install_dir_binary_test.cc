@@ -50,10 +50,11 @@ TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
     EXPECT_NE(out.find("Total Violations:   1"), std::string::npos) << dir << out;
     EXPECT_TRUE(Exists(in.game() + "mail0.dat")) << dir;
     unlink((in.game() + "mail0.dat").c_str());
-    // Saved with today's date where it was read, nothing beside the programs.
+    // Saved with today's date where it was read, the run's undo journal
+    // there too, nothing beside the programs.
     EXPECT_EQ(StoredProgramDir(), in.prog()) << dir;
     EXPECT_EQ(Entries(in.root() + "bin"), (std::vector<std::string>{"statwrd", "ward-cfg"}));
-    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT"}));
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "undo"}));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/installation.h"
 
 #include "checker/checker_run.h"
+#include "checker/undo_run.h"
 
 namespace warden {
 
@@ -73,5 +74,8 @@ void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "
 
 int Installation::Run() { return RunChecker(platform_->platform); }
 int Installation::DryRun() { return RunChecker(platform_->platform, true); }
+int Installation::Undo(const std::string& run, bool list, bool dry_run) {
+  return RunUndo(platform_->platform, {run, list, dry_run});
+}
 
 }  // namespace warden

@@ -58,6 +58,10 @@ class Installation {
   // Runs the checker in-process; the console and clock stay for checks.
   int Run();
   int DryRun();  // statwrd --dry-run
+  // statwrd --undo RUN ("" the last), with --list or --dry-run.
+  int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
+  // Standard error's lines so far.
+  const std::string& Errors() const { return platform_->console.errors(); }
   MemoryConsole& console() { return platform_->console; }
   FixedClock& clock() { return platform_->clock; }
   // The console's lines, each "\n"-ended, the raw bytes as written.

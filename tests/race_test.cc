@@ -4,6 +4,8 @@
 // changes apart. The checker must use that file, never make one beside it.
 // With a watch of the directory and with timestamps alone.
 #include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,9 @@ void AnotherProgramMakes(const std::string& path, const std::string& bytes) {
 struct RaceCase {
   bool watches;
   const char* spelling;  // what the other program calls its file
+  // The game directory holds thousands of other files: without a watch
+  // the lookup then tries a name's spellings instead of reading them all.
+  bool crowded = false;
 };
 
 class RaceTest : public ::testing::TestWithParam<RaceCase> {
@@ -44,6 +49,10 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
   void SetUp() override {
     in.TurnOnLogAndNews();
     in.WriteTemplate("1hit points |OH to |CH\r\n");
+    if (GetParam().crowded) {
+      ASSERT_EQ(RunCommand("cd '" + in.game() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
+                0);
+    }
     // error.log, should a run fail, goes to the current directory.
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -135,15 +144,38 @@ TEST_P(RaceTest, ALockMadeRightAfterOurCreateIsWaitedFor) {
   EXPECT_GE(in.clock().sleeps(), kStaleLockPoll - 1);  // it waited for theirs
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, RaceTest,
-                         ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"},
-                                           RaceCase{true, "lower"}, RaceCase{false, "upper"},
-                                           RaceCase{false, "mixed"}, RaceCase{false, "lower"}),
-                         [](const auto& test_info) {
-                           return std::string(test_info.param.watches ? "inotify_"
-                                                                      : "timestamps_") +
-                                  test_info.param.spelling;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, RaceTest,
+    ::testing::Values(RaceCase{true, "upper"}, RaceCase{true, "mixed"}, RaceCase{true, "lower"},
+                      RaceCase{false, "upper"}, RaceCase{false, "mixed"}, RaceCase{false, "lower"},
+                      RaceCase{true, "mixed", true}, RaceCase{false, "upper", true},
+                      RaceCase{false, "mixed", true}, RaceCase{false, "lower", true}),
+    [](const auto& test_info) {
+      return std::string(test_info.param.watches ? "inotify_" : "timestamps_") +
+             test_info.param.spelling + (test_info.param.crowded ? "_crowded" : "");
+    });
+
+// A watch that cannot be had for a reason other than the variable (here a
+// full watch table) is told once on standard error; the run is the same.
+TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
+  struct FullTable : FaultyFileSystem {
+    explicit FullTable(FileSystem& real) : FaultyFileSystem(real) {}
+    int Watch(int, int*) override { return ENOSPC; }
+  };
+  PosixFileSystem posix;
+  FullTable fs(posix);
+  Installation in;
+  in.WriteSettings();
+  in.WriteTemplate("1hit points |OH to |CH\r\n");
+  in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  std::string errors = in.console().errors();
+  EXPECT_EQ(errors.rfind("statwrd: no inotify watch of ", 0), 0u) << errors;
+  EXPECT_NE(errors.find("the inotify watch table is full"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_TRUE(Exists(in.game() + "mail1.dat"));
+}
 
 }  // namespace
 }  // namespace warden

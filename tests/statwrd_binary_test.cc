@@ -71,6 +71,34 @@ TEST_F(StatwrdBinaryTest, PlainTextWhenOutputIsNotATerminal) {
                      top + "\n│ Total Violations:   1" + std::string(55, ' ') + "│\n" + bottom + "\n\n");
 }
 
+// The run, then its undo from the command line: the list, the dry run,
+// the undo itself, and a run that is not there.
+TEST_F(StatwrdBinaryTest, UndoTakesTheRunBackFromTheCommandLine) {
+  auto statwrd = [&](const std::string& args, std::string* out) {
+    return RunCommand(
+        "cd " + in.root() + " && " + Emulated("./prog/statwrd") + " " + args + " 2>&1", out);
+  };
+  std::string players = ReadFile(in.game() + "PLAYER.DAT");
+  std::string out;
+  ASSERT_EQ(statwrd("", &out), 0) << out;
+  std::string corrected = ReadFile(in.game() + "PLAYER.DAT");
+  ASSERT_NE(corrected, players);
+  ASSERT_EQ(statwrd("--undo --list", &out), 0) << out;
+  EXPECT_NE(out.find("\n  1  STATWRD-"), std::string::npos) << out;
+  EXPECT_NE(out.find("     1 record  " + in.game() + "PLAYER.DAT\n"), std::string::npos) << out;
+  ASSERT_EQ(statwrd("--undo --dry-run", &out), 0) << out;
+  EXPECT_NE(out.find("  PN#:   0  NAME:                 Ann\xE2\x98\xBA  would be put back\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == corrected);
+  ASSERT_EQ(statwrd("--undo 1", &out), 0) << out;
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players);
+  EXPECT_EQ(statwrd("--undo nosuchrun", &out), 1);
+  EXPECT_NE(out.find("statwrd: no undo journal nosuchrun in " + in.prog() + "undo/"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(StatwrdBinaryTest, AMailFileOfAnySpellingIsAppendedToWithAndWithoutAWatch) {
   // The game wrote the mail file under a spelling of its own; the checker
   // finds it through its listing, kept by a watch or by timestamps alone.

@@ -8,9 +8,18 @@
 //
 // It prints how many turns it made on each record; a test compares that
 // with the counters left in the file to count lost updates.
+//
+//   game-standin --shorten GAME_DIR AFTER_MS RECORDS
+//
+// waits AFTER_MS, takes the player file's lock by the same protocol (over
+// a holder as stale, as the game does), cuts PLAYER.DAT to RECORDS records,
+// as the game does when it purges deleted players, and unlocks; it prints
+// "shortened RECORDS" and whether it had to take the lock over.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -31,9 +40,39 @@ uint32_t Get32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) 
 void Put32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// The --shorten form.
+int Shorten(int argc, char** argv) {
+  if (argc != 5) {
+    fprintf(stderr, "usage: game-standin --shorten GAME_DIR AFTER_MS RECORDS\n");
+    return 2;
+  }
+  std::string game = argv[2];
+  if (game.back() != '/') game += '/';
+  int after_ms = atoi(argv[3]);
+  long records = atol(argv[4]);
+  Files files;
+  LineConsole console(2, false, false);
+  SystemClock clock;
+  Platform p(files, console, clock, OwnExecutablePath());
+  bool taken_over = false;
+  int code = p.Run([&] {
+    clock.SleepMs(after_ms);
+    taken_over = p.files.FilePresent(game + "PLAYER.DAX");
+    LockFile(p, game + "PLAYER.DAT", true);
+    std::error_code error;
+    std::filesystem::resize_file(game + "PLAYER.DAT",
+                                 static_cast<uintmax_t>(records) * kPlayerRecordSize, error);
+    if (error) fprintf(stderr, "game-standin: cannot shorten: %s\n", error.message().c_str());
+    UnlockFile(p, game + "PLAYER.DAT");
+  });
+  printf("shortened %ld\ntaken over %d\n", records, taken_over ? 1 : 0);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "--shorten") == 0) return Shorten(argc, argv);
   if (argc < 6) {
     fprintf(stderr, "usage: game-standin GAME_DIR SECONDS HOLD_MS FIRST_RECORD RECORDS [SEED]\n");
     return 2;

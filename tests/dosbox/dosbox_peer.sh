@@ -52,8 +52,7 @@ for bin in "$STATWRD" "$WARDGEN"; do
   [ -x "$bin" ] || { echo "FAIL: $bin is not an executable" >&2; exit 1; }
 done
 
-WATCHDOG_S=${STATWARDEN_DOSBOX_WATCHDOG:-90}  # DOSBox is SIGKILLed after this
-WAIT_S=10                                     # any single wait of the test
+WAIT_S=10  # any single wait of the test
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-dosbox.XXXXXX") || exit 1
 prog=$scratch/prog    # the installation: statwrd, STATWRD.DAT, WARNMSG.DAT
@@ -63,30 +62,8 @@ run=$scratch/run      # the checker's current directory
 expect=$scratch/expect
 mkdir -p "$prog" "$game" "$dos" "$run" "$expect" "$scratch/home"
 
-dospid= ckpid= ckname= watchpid= failed=1
-t_start=${EPOCHREALTIME/./}
-
-ms_since() { echo $(( (${EPOCHREALTIME/./} - $1) / 1000 )); }
-note() { printf '%6d ms  linux: %s\n' "$(ms_since "$t_start")" "$*" >> "$scratch/linux.trace"; }
-
-# A poll interval without a child process: a read that times out on a FIFO
-# that this shell itself holds open for writing.
-mkfifo "$scratch/tick"
-exec {tick}<>"$scratch/tick"
-tick() { read -r -t 0.002 -u "$tick" _; }
-
-# True while PID runs (a zombie counts as ended).
-running() {
-  local pid=$1 rest
-  [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || return 1
-  read -r rest < "/proc/$pid/stat" 2>/dev/null || return 1
-  rest=${rest##*) }
-  [ "${rest%% *}" != Z ]
-}
-
-show() {  # show FILE as text, CR as ^M and Ctrl-Z as ^Z
-  if [ -e "$1" ]; then sed 's/\r/^M/g; s/\x1a/^Z/g; s/^/    | /' -- "$1"; echo; else echo "    (no file)"; fi
-}
+. "$(dirname "$0")/dosbox_lib.sh"
+open_tick
 
 report() {
   echo "---- Linux side (test and checker) ----"
@@ -109,59 +86,8 @@ report() {
   tail -n 15 "$scratch/dosbox.log" 2>/dev/null | sed 's/^/    /'
 }
 
-fail() {
-  note "FAIL: $*"
-  echo "FAIL: $*"
-  report
-  echo "(scratch directory kept: $scratch)"
-  exit 1
-}
-
-cleanup() {
-  running "$ckpid" && kill -KILL "$ckpid" 2>/dev/null
-  running "$dospid" && kill -KILL "$dospid" 2>/dev/null
-  [ -n "$watchpid" ] && kill -KILL "$watchpid" 2>/dev/null
-  wait 2>/dev/null
-  [ "$failed" = 0 ] && rm -rf "$scratch"
-}
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
-
-# wait_until WHAT CONDITION [GUARD]: polls CONDITION (a shell expression)
-# until it holds. Fails at once when DOSBox has ended or GUARD (an expression
-# that must stay true meanwhile) no longer holds, and after WAIT_S seconds.
-wait_until() {
-  local what=$1 cond=$2 guard=${3:-} deadline=$(( ${EPOCHREALTIME/./} + WAIT_S * 1000000 ))
-  while true; do
-    eval "$cond" && return 0
-    if [ -n "$guard" ] && ! eval "$guard"; then
-      eval "$cond" && return 0
-      local rc=
-      if [ -n "$ckpid" ] && ! running "$ckpid"; then
-        wait "$ckpid"
-        rc=" (statwrd ended with exit code $? after $(ms_since "$t_checker") ms)"
-      fi
-      fail "while waiting for $what: ${GUARD_MESSAGE:-$guard no longer holds}$rc"
-    fi
-    if [ -n "$dospid" ] && ! running "$dospid"; then
-      eval "$cond" && return 0
-      fail "DOSBox ended while Linux waited for $what"
-    fi
-    if [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
-      eval "$cond" && return 0
-      fail "waited ${WAIT_S} s in vain for $what"
-    fi
-    tick
-  done
-}
-
-# same_file LABEL ACTUAL EXPECTED: byte for byte.
-same_file() {
-  cmp -s -- "$2" "$3" && return 0
-  echo "---- $1: expected ----"; show "$3"
-  echo "---- $1: found ($2) ----"; show "$2"
-  fail "$1 is not as expected (bytes above; ^M is CR, ^Z is Ctrl-Z)"
-}
 
 # The one entry of DIR whose name equals NAME ignoring case; fails when
 # there is none or more than one.
@@ -188,8 +114,6 @@ no_lock_files() {  # no *.??X lock file, any case, in DIR
     case ${f##*/} in *.??[xX]) fail "lock file ${f##*/} left in ${1##*/} $2" ;; esac
   done
 }
-
-crlf() { local l; for l; do printf '%s\r\n' "$l"; done; }
 
 # ---------------------------------------------------------------- fixtures
 # The texts each side writes. DOS echoes its lines, so they avoid the
@@ -274,33 +198,9 @@ bat 'type LOGNOW.TXT > D:\TLOGNOW.TXT' \
 trace 'done'
 bat 'rem > D:\DONE.SIG' 'exit'
 
-cat > "$scratch/dosbox.conf" <<'EOF'
-[sdl]
-output=surface
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-EOF
-
 # ---------------------------------------------------------------- DOS starts
 note "starts DOSBox on $game (C:) and $dos (D:)"
-HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$scratch/dosbox.conf" -c "mount c \"$game\"" -c "mount d \"$dos\"" -c c: -c 'D:\RUN.BAT' \
-  > "$scratch/dosbox.log" 2>&1 < /dev/null &
-dospid=$!
-# DOSBox ignores SIGTERM while a batch file loops; this bounds it whatever
-# becomes of this script.
-( exec > /dev/null 2>&1; read -r -t "$WATCHDOG_S" -u "$tick" _; kill -KILL "$dospid" ) &
-watchpid=$!
+start_dosbox "$scratch/dosbox.log" c="$game" d="$dos" -- 'D:\RUN.BAT'
 
 wait_until "DOS to hold PLAYER.DAX (D:\\HELD.SIG)" '[ -e "$dos/HELD.SIG" ]'
 note "DOS holds PLAYER.DAX"

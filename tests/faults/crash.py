@@ -2,8 +2,9 @@
 """Kills a large checker run with SIGKILL at random moments and checks that
 nothing is torn: every player record old or as the run writes it, every
 mail file, the log and the news their old text plus whole lines, the
-settings old or new; and that the next run clears the locks and finishes
-the corrections.
+settings old or new; that `statwrd --undo` (on a copy) gives the player
+file back byte for byte from the journal the killed run left; and that the
+next run clears the locks and finishes the corrections.
 
     crash.py BUILD_DIR [--runs 200] [--players 20000] [--jobs 4] [--seed 1]
 """
@@ -36,6 +37,13 @@ def one(template, golden, delay):
     code = p.wait()
     after = snapshot(root)
     broken = check_files(before, golden, after, code, b"")
+    # The journal covers every write made: the undo restores the file.
+    undo_root = copy(root)
+    run(["./prog/statwrd", "--undo"], cwd=undo_root)
+    with open(os.path.join(undo_root, "game", "PLAYER.DAT"), "rb") as f:
+        if f.read() != before["game/PLAYER.DAT"]:
+            broken.append("the undo did not give PLAYER.DAT back")
+    shutil.rmtree(undo_root, ignore_errors=True)
     code2, out2 = run(["./prog/statwrd"], cwd=root)
     if code2 != 0:
         broken.append(f"next run exit {code2}")
