@@ -147,6 +147,9 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
        5, "WOULD FAIL: append to ROOT/game/MAIL0.DAT: Is a directory (error 5)\n"},
       {"the news file is a directory", [](Installation& in) { MakeDir(in.game() + "lognow.txt"); },
        1, "WOULD FAIL: append to ROOT/game/lognow.txt: Is a directory (error 5)\n"},
+      {"the undo journal's directory is a file",
+       [](Installation& in) { WriteFile(in.prog() + "Undo", ""); }, 5,
+       "WOULD FAIL: make the directory ROOT/prog/Undo: a file has its name (error 5)\n"},
       // The real run stops at its first failure; the dry run names all.
       {"no log directory, the news file a directory",
        [](Installation& in) {
@@ -216,11 +219,14 @@ TEST_F(WriteForecastTest, DirectoriesThatRefuseNewNames) {
        "denied (error 5)\n"},
       // The settings' lock: a run-time error when the settings are read.
       {"the installation directory", "prog", EACCES, 5,
-       "WOULD FAIL: make files in ROOT/prog/ (lock files, the new STATWRD.DAT): Permission "
-       "denied (error 5)\n"},
+       "WOULD FAIL: make files in ROOT/prog/ (lock files, the undo journal's directory, the new "
+       "STATWRD.DAT): Permission denied (error 5)\n"},
       {"the log directory, read-only", "logs", EROFS, 150,
        "WOULD FAIL: make files in ROOT/logs/ (lock files, STATWRD.LOG): Read-only file system "
        "(error 150)\n"},
+      {"the undo journal's directory", "prog/undo", EACCES, 5,
+       "WOULD FAIL: make files in ROOT/prog/undo/ (the undo journal): Permission denied "
+       "(error 5)\n"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Installation> in = Fresh();
@@ -229,6 +235,7 @@ TEST_F(WriteForecastTest, DirectoriesThatRefuseNewNames) {
     std::string want = c.line;
     want.replace(want.find("ROOT"), 4, root);
 
+    if (std::string(c.dir) == "prog/undo") MakeDir(in->prog() + "undo");
     TreeState before = ReadTree(in->root());
     RefusingDirs dry_fs(HostFileSystem(), c.error);
     dry_fs.Refuse(root + "/" + c.dir);

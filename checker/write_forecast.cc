@@ -3,11 +3,13 @@
 #include <initializer_list>
 
 #include "checker/run_state.h"
+#include "checker/undo_journal.h"
 #include "platform/halt.h"
 #include "platform/platform.h"
 #include "platform/shared_install.h"
 #include "platform/shown_text.h"
 #include "settings/settings_file.h"
+#include "support/locks.h"
 
 namespace warden {
 
@@ -96,6 +98,26 @@ void ForecastWarning(CheckerRun& run) {
   std::string mail = run.settings.GameDir() + "mail" + std::to_string(run.player_index) + ".dat";
   if (DirTakesNames(run, mail, {"mail files"}, Phase::kWarning, true))
     FileTakesWrites(run, mail, Files::WriteUse::kAppend, "append to", Phase::kWarning, true);
+  if (run.forecasts.journal_tested) return;
+  run.forecasts.journal_tested = true;
+  // Before its first write-back the run makes undo/ in the installation
+  // directory (when it is not there) and its journal in it.
+  std::string undo = JournalDir(run.settings.ProgramDir());
+  std::string undo_name = undo.substr(0, undo.size() - 1);
+  if (run.p.files.FilePresent(undo_name)) {
+    // A file of that name: neither the directory nor the journal is made.
+    run.forecasts.failures.push_back(
+        {Phase::kJournal,
+         kDosAccessDenied,
+         "make the directory " + ShownText(run.p.files.HostName(undo_name)),
+         ": a file has its name (error 5)",
+         {}});
+  } else if (FileExists(run.p, undo_name)) {
+    DirTakesNames(run, undo + "STATWRD.UND", {"the undo journal"}, Phase::kJournal, true);
+  } else {
+    DirTakesNames(run, SettingsPath(run.settings), {"the undo journal's directory"},
+                  Phase::kJournal, true);
+  }
 }
 
 void ForecastEnd(CheckerRun& run) {
@@ -122,20 +144,19 @@ void ReportForecast(CheckerRun& run, TemplateForecast template_forecast) {
     p.WriteGlyphs("WOULD FAIL: " + f.what + (uses.empty() ? "" : " (" + uses + ")") + f.because);
     p.WriteLn();
   }
-  // The real run stops at its first failure: the start's, a missing
-  // template's at the first warning, a mail file's (when the template can
-  // be read, so that mail is written), the end's; an unreadable template
+  // The real run stops at its first failure, in the order the failures
+  // were found: the start's; then a missing template's, at the first
+  // warning; a mail file's (only when the template can be read, so that
+  // mail is written), the journal's, the end's. An unreadable template
   // only makes it end with 1.
-  auto first = [&](Phase phase) {
-    for (const WriteForecasts::Failure& f : run.forecasts.failures)
-      if (f.phase == phase) return f.exit_code;
-    return 0;
-  };
-  int code = first(Phase::kStart);
-  if (code == 0 && template_forecast == TemplateForecast::kMissing) code = kExitFailure;
-  if (code == 0 && template_forecast == TemplateForecast::kSends) code = first(Phase::kWarning);
-  if (code == 0) code = first(Phase::kEnd);
-  if (code == 0 && template_forecast == TemplateForecast::kUnreadable) code = kExitFailure;
+  int code = 0;
+  for (const WriteForecasts::Failure& f : run.forecasts.failures) {
+    if (f.phase != Phase::kStart && template_forecast == TemplateForecast::kMissing) break;
+    if (f.phase == Phase::kWarning && template_forecast != TemplateForecast::kSends) continue;
+    code = f.exit_code;
+    break;
+  }
+  if (code == 0 && template_forecast != TemplateForecast::kSends) code = kExitFailure;
   if (code == kExitFailure) p.NoteFailure();
   else if (code != 0) HaltProgram(code);
 }

@@ -1,8 +1,8 @@
 // What a dry run tells of the writes the real run would make. Every file
 // and directory a run creates, appends to or replaces (the lock files'
 // directories, the violation log and its directory, the player file, the
-// mail files and their directory, the news file, the settings file's
-// replacement) is tested without writing, in the order the run makes
+// mail files and their directory, the undo journal and its directory, the
+// news file, the settings file's replacement) is tested without writing, in the order the run makes
 // them; each that would fail is named in a line "WOULD FAIL: ..." after
 // the table, and the dry run ends with the exit code of the real run's
 // first failure.
@@ -18,8 +18,10 @@ namespace warden {
 struct CheckerRun;
 
 struct WriteForecasts {
-  // When in the run a write comes, for the exit code of its first failure.
-  enum Phase { kStart, kWarning, kEnd };
+  // When in the run a write comes, for the exit code of its first failure:
+  // the start, a warning's mail (made only when the template can be read),
+  // the undo journal of the first correction, the end.
+  enum Phase { kStart, kWarning, kJournal, kEnd };
   struct Failure {
     Phase phase;
     int exit_code;                  // what the real run ends with when this stops it first
@@ -31,7 +33,7 @@ struct WriteForecasts {
   // Each directory is tested once: its failure's index, or -1 when it
   // would take the run's new names.
   std::map<std::string, int> dirs;
-  int mail_files_tested = 0;
+  bool journal_tested = false;
 };
 
 // What the template does to the warnings of a dry run (warning_mail.h).
@@ -40,7 +42,8 @@ enum class TemplateForecast { kSends, kMissing, kUnreadable };
 // The writes of the run's start, in its order: the settings' lock, the
 // log's lock and the log, the player file's lock and the player file.
 void ForecastStart(CheckerRun& run);
-// A lowered statistic's warning: the mail file of the current player.
+// A lowered statistic's warning: the mail file of the current player; at
+// the first, the undo journal the run then begins.
 void ForecastWarning(CheckerRun& run);
 // The end: the news file and the settings file's replacement.
 void ForecastEnd(CheckerRun& run);
