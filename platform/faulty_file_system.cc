@@ -5,11 +5,10 @@
 namespace warden {
 
 const char* FaultyFileSystem::OpName(Op op) {
-  static const char* const kNames[] = {"opendir", "open",   "close",       "stat",      "fstat",
-                                       "pread",   "write",  "pwrite",      "ftruncate", "fsync",
-                                       "fchmod",  "rename", "link",        "unlink",    "mkstemp",
-                                       "listdir", "watch",  "read-events", "mkdir",     "can-write",
-                                       "any"};
+  static const char* const kNames[] = {
+      "opendir", "open",      "close", "stat",        "fstat",  "pread",     "write",
+      "pwrite",  "ftruncate", "fsync", "fchmod",      "rename", "link",      "unlink",
+      "mkstemp", "listdir",   "watch", "read-events", "mkdir",  "can-write", "any"};
   return kNames[static_cast<int>(op)];
 }
 

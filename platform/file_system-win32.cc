@@ -227,8 +227,8 @@ class WindowsFileSystem : public FileSystem {
     if (name.empty()) return 0;
     DWORD attributes = GetFileAttributesW(Path(dir, name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-    bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-                     (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    bool read_only =
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     return read_only ? EACCES : 0;
   }
 
