@@ -103,7 +103,8 @@ grep -q "^statwrd: cannot open $dir/STATWRD.DAT: a symbolic link, not followed" 
   { cat "$work/planted.err"; fail "standard error does not say the settings are a symbolic link"; }
 rm "$dir/STATWRD.DAT" "$dir/WARNMSG.DAT"
 mv "$dir/kept.dat" "$dir/STATWRD.DAT" && cp -p "$work/template.kept" "$dir/WARNMSG.DAT"
-[ "$(ls "$dir")" = "STATWRD.DAT
+# undo/ holds the journal of the sysop's run before them.
+[ "$(ls "$dir" | grep -vx undo)" = "STATWRD.DAT
 WARNMSG.DAT" ] || fail "the planted runs left: $(ls "$dir")"
 
 step "root on the group's directory is refused, every file as it was"
