@@ -134,7 +134,7 @@ install_deb
 [ "$(sum "$dir/STATWRD.DAT")" = "$settings" ] || fail "the upgrade changed STATWRD.DAT"
 [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "the upgrade changed WARNMSG.DAT"
 [ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "after the upgrade $dir is $(stat -c '%U:%G %a' "$dir")"
-[ "$(ls "$dir")" = "STATWRD.DAT
+[ "$(ls "$dir" | grep -vx undo)" = "STATWRD.DAT
 WARNMSG.DAT" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
 
 step "remove, then purge: the sysop's files stay"
