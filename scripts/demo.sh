@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Builds the programs, lays out a demo installation in a scratch directory,
-# runs the checker on it and shows what it wrote.
+# Builds the two programs and the fixture tool (nothing else), lays out a
+# demo installation in a scratch directory, runs the checker on it and shows
+# what it wrote, saying each step as it goes.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
+echo "== Checking the build tools (cmake, g++, ninja, GoogleTest for the configure step)"
 need_packages cmake g++ ninja-build libgtest-dev googletest
-build_project build >/dev/null
+echo "== Building statwrd, ward-cfg and the fixture tool wardgen in $ROOT/build (the first time takes a minute)"
+build_project build -- --target statwrd ward-cfg wardgen
 B="$ROOT/build"
 DEMO=${DEMO_DIR:-$(mktemp -d /tmp/statwarden-demo-XXXXXX)}
 mkdir -p "$DEMO/bbs" "$DEMO/lord" "$DEMO/logs"
+echo "== Laying out a demo installation in $DEMO: the programs and WARNMSG.DAT in bbs/, a game with 12 players in lord/"
 cp "$B/statwrd" "$DEMO/bbs/"
 [ -x "$B/ward-cfg" ] && cp "$B/ward-cfg" "$DEMO/bbs/"
 

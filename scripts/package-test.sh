@@ -3,7 +3,9 @@
 # its tests and checked by lintian (scripts/package.sh), installed with
 # dpkg -i, used by a non-root member of the group statwarden (ward-cfg
 # scripted, statwrd on a demo game), turned against by another member
-# (symbolic links planted) and by root (refused), upgraded over itself with the sysop's
+# (symbolic links planted) and by root (refused), its systemd units verified
+# and the service's command line run as its user, upgraded over itself with
+# the sysop's
 # STATWRD.DAT and WARNMSG.DAT kept byte for byte, removed and purged.
 #
 #   scripts/package-test.sh [BUILD_DIR]     # BUILD_DIR holds wardgen (default build/)
@@ -23,11 +25,26 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-pkgtest.XXXXXX")
+# In /tmp, which every user can enter: a TMPDIR may be private
+# (libpam-tmpdir makes /tmp/user/UID, mode 0700).
+work=$(mktemp -d /tmp/statwarden-pkgtest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-# PACKAGE_DEB: test a package built before instead.
-deb=${PACKAGE_DEB:-$(bash "$ROOT/scripts/package.sh" "$work/out" | tail -1)}
+# What the other users run is copied here: the clone and its build tree may
+# sit in a directory only its owner can enter (mktemp -d, root's home).
+mkdir "$work/bin"
+cp "$build/wardgen" "$work/bin/"
+chmod 755 "$work/bin" "$work/bin/wardgen"
+# PACKAGE_DEB: test a package built before instead. The package and its
+# build log go to a directory of their own, kept when the build fails (the
+# message names the log) and removed after the test.
+if [ -n "${PACKAGE_DEB:-}" ]; then
+  deb=$PACKAGE_DEB
+else
+  pkgout=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-package-out.XXXXXX")
+  deb=$(bash "$ROOT/scripts/package.sh" "$pkgout" | tail -1)
+  trap 'rm -rf "$work" "$pkgout"' EXIT
+fi
 [ -f "$deb" ] || { echo "package-test.sh: no package was built" >&2; exit 1; }
 
 cat > "$work/inside.sh" << 'INSIDE'
@@ -60,6 +77,23 @@ for f in /usr/bin/statwrd /usr/bin/ward-cfg /usr/share/man/man1/statwrd.1.gz /us
   [ -f "$f" ] || fail "$f is not installed"
 done
 man -l /usr/share/man/man1/statwrd.1.gz 2>&1 | grep -q STATWARDEN_DIR || fail "man statwrd does not render"
+[ -f /usr/share/doc/statwarden/README.md ] || fail "no /usr/share/doc/statwarden/README.md, the path --help gives"
+statwrd --help | grep -q "/usr/share/doc/statwarden/README.md" || fail "statwrd --help does not give the README's path"
+
+step "the systemd units: installed, not enabled, verified; the user of the service"
+units=$(dirname "$(dpkg -L statwarden | grep '/statwarden\.service$')")
+[ -f "$units/statwarden.service" ] && [ -f "$units/statwarden.timer" ] || fail "no systemd units in the package"
+[ -z "$(find /etc/systemd/system -name 'statwarden.*' 2>/dev/null)" ] || fail "the units were enabled: $(find /etc/systemd/system -name 'statwarden.*')"
+verify=$(cd "$work" && systemd-analyze verify "$units/statwarden.service" "$units/statwarden.timer" 2>&1) ||
+  fail "systemd-analyze verify failed: $verify"
+[ -z "$verify" ] || fail "systemd-analyze verify is not clean: $verify"
+grep -qx 'Type=oneshot' "$units/statwarden.service" || fail "the service is not a oneshot"
+grep -qx 'Persistent=true' "$units/statwarden.timer" || fail "the timer is not persistent"
+unit_value() { sed -n "s/^$1=//p" "$units/statwarden.service" | tail -1; }
+svc_user=$(unit_value User) svc_group=$(unit_value Group)
+[ "$svc_user" = statwarden ] && [ "$svc_group" = statwarden ] || fail "the service runs as $svc_user:$svc_group"
+[ "$(id -u statwarden)" -lt 1000 ] || fail "statwarden is not a system user"
+[ "$(id -gn statwarden)" = statwarden ] || fail "the user statwarden is not in the group statwarden"
 
 step "statwrd --version"
 out=$(cd "$work" && statwrd --version 2>&1) && rc=0 || rc=$?
@@ -103,9 +137,11 @@ grep -q "^statwrd: cannot open $dir/STATWRD.DAT: a symbolic link, not followed" 
   { cat "$work/planted.err"; fail "standard error does not say the settings are a symbolic link"; }
 rm "$dir/STATWRD.DAT" "$dir/WARNMSG.DAT"
 mv "$dir/kept.dat" "$dir/STATWRD.DAT" && cp -p "$work/template.kept" "$dir/WARNMSG.DAT"
-# undo/ holds the journal of the sysop's run before them.
-[ "$(ls "$dir" | grep -vx undo)" = "STATWRD.DAT
-WARNMSG.DAT" ] || fail "the planted runs left: $(ls "$dir")"
+# The runs that corrected a record left their undo journals, nothing else.
+[ "$(ls "$dir")" = "STATWRD.DAT
+WARNMSG.DAT
+undo" ] || fail "the planted runs left: $(ls "$dir")"
+ls "$dir/undo" | grep -qx 'STATWRD-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\?\.UND' || fail "no undo journal: $(ls "$dir/undo")"
 
 step "root on the group's directory is refused, every file as it was"
 state() { (cd "$dir" && ls -la --time-style=full-iso . && sha256sum STATWRD.DAT WARNMSG.DAT); }
@@ -127,6 +163,41 @@ grep -q "^ward-cfg: cannot create $dir/STATWRD.DAX: Permission denied (error 5);
   { cat "$work/nobody.out"; fail "ward-cfg as nobody: not told which group to join"; }
 [ "$(sum "$dir/STATWRD.DAT")" = "$before" ] || fail "nobody changed STATWRD.DAT"
 
+step "the service's command line as its user, with the game directory given by a drop-in"
+# The game directory belongs to the BBS's group, which the service's user
+# is not in: the sysop adds it with systemctl edit (SupplementaryGroups=).
+groupadd bbs
+usermod -a -G bbs sysop
+chgrp bbs "$game" && chmod 2770 "$game"
+printf 'Cid||3|900|900|10|10|1|0|15|3|0\n' | as_sysop "$wardgen" players "$game/PLAYER.DAT"
+chgrp bbs "$game"/* && chmod 660 "$game"/*
+# As the unit is installed: ExecStart as User and Group, in WorkingDirectory
+# with UMask, standard output to the journal (not a terminal), a bare
+# environment.
+as_service() {
+  local groups
+  groups=$(id -G "$svc_user" | tr ' ' ,)${1:+,$1}
+  (cd "$(unit_value WorkingDirectory)" && umask "$(unit_value UMask)" &&
+    setpriv --reuid="$svc_user" --regid="$svc_group" --groups="$groups" -- \
+      env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin LANG=C.UTF-8 $(unit_value ExecStart))
+}
+rc=0; as_service > "$work/service.out" 2>&1 || rc=$?
+[ "$rc" != 0 ] || { cat "$work/service.out"; fail "the service read the game directory before it was given the group"; }
+rm -f "$dir/error.log"
+mkdir -p /etc/systemd/system/statwarden.service.d
+printf '[Service]\nSupplementaryGroups=bbs\n' > /etc/systemd/system/statwarden.service.d/override.conf
+verify=$(cd "$work" && systemd-analyze verify "$units/statwarden.service" 2>&1) && [ -z "$verify" ] ||
+  fail "systemd-analyze verify with the drop-in: $verify"
+extra=$(sed -n 's/^SupplementaryGroups=//p' /etc/systemd/system/statwarden.service.d/override.conf)
+rc=0; as_service "$extra" > "$work/service.out" 2>&1 || rc=$?
+[ "$rc" = 0 ] || { cat "$work/service.out"; fail "the service's run: exit $rc"; }
+grep -q "Total Violations:   1" "$work/service.out" || { cat "$work/service.out"; fail "the service's run found no violation"; }
+! grep -q $'\e' "$work/service.out" || fail "the service's output holds escape sequences"
+grep -q "maximum hit points were .*900" "$game/mail0.dat" || fail "the service's run mailed no warning"
+[ "$(stat -c %G "$dir/STATWRD.DAT")" = statwarden ] || fail "after the service's run STATWRD.DAT is $(stat -c %U:%G "$dir/STATWRD.DAT")"
+printf 'Q' | as_sysop ward-cfg > "$work/cfg2.out" 2>&1 || { cat "$work/cfg2.out"; fail "the sysop cannot save after the service's run"; }
+rm -rf /etc/systemd/system/statwarden.service.d
+
 step "the sysop's own template, then an upgrade over the same version"
 printf '1Cheating costs: |OH down to |CH.\r\n' | as_sysop tee "$dir/WARNMSG.DAT" > /dev/null
 settings=$(sum "$dir/STATWRD.DAT") template=$(sum "$dir/WARNMSG.DAT")
@@ -134,8 +205,9 @@ install_deb
 [ "$(sum "$dir/STATWRD.DAT")" = "$settings" ] || fail "the upgrade changed STATWRD.DAT"
 [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "the upgrade changed WARNMSG.DAT"
 [ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "after the upgrade $dir is $(stat -c '%U:%G %a' "$dir")"
-[ "$(ls "$dir" | grep -vx undo)" = "STATWRD.DAT
-WARNMSG.DAT" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
+[ "$(ls "$dir")" = "STATWRD.DAT
+WARNMSG.DAT
+undo" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
 
 step "remove, then purge: the sysop's files stay"
 dpkg -r statwarden > /dev/null
@@ -157,4 +229,4 @@ dpkg -P statwarden > /dev/null
 [ ! -e "$dir" ] || fail "purge left $dir: $(ls -A "$dir")"
 echo "package test: all checks passed"
 INSIDE
-unshare --mount --propagation private bash "$work/inside.sh" "$work" "$deb" "$build/wardgen" "$ROOT/share/WARNMSG.DAT"
+unshare --mount --propagation private bash "$work/inside.sh" "$work" "$deb" "$work/bin/wardgen" "$ROOT/share/WARNMSG.DAT"

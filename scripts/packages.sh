@@ -14,11 +14,18 @@ need_packages() {
     { $sudo apt-get update && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"; }
 }
 
-# Configures and builds into $1 (default build/).
+# Configures and builds into $1 (default build/); further arguments go to
+# the configure (scripts/test.sh adds -DWARDEN_WERROR=ON), then to the build
+# after a "--" (targets: --target statwrd).
 build_project() {
   local dir=${1:-build}
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$ROOT/$dir"
+  shift || true
+  local configure=() build=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  build=("$@")
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >/dev/null &&
+    cmake --build "$ROOT/$dir" "${build[@]}"
 }
 
 # Configures $1 with clang, AddressSanitizer and UBSan, and builds the test
@@ -26,8 +33,23 @@ build_project() {
 build_sanitized() {
   local dir=$1
   CXX=clang++ cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWARDEN_SANITIZE=ON >/dev/null &&
+    -DWARDEN_SANITIZE=ON -DWARDEN_WERROR=ON >/dev/null &&
     cmake --build "$ROOT/$dir" --target statwarden_tests
+}
+
+# Builds GoogleTest for the target $1 (a triplet with a toolchain file in
+# cmake/toolchains/) from Debian's sources into $2/googletest, once;
+# further arguments go to its configure.
+cross_gtest() {
+  local triplet=$1 gtest=$2/googletest
+  shift 2
+  [ -f "$gtest/.installed" ] && return 0
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
+  cmake --build "$gtest/build"
+  cmake --install "$gtest/build" >/dev/null
+  touch "$gtest/.installed"
 }
 
 # Cross-builds the project into $2 for the target $1 (a triplet with a
@@ -39,19 +61,13 @@ cross_build() {
   shift 2
   local toolchain=$ROOT/cmake/toolchains/$triplet.cmake
   local gtest=$build/googletest
-  if [ ! -f "$gtest/.installed" ]; then
-    cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "$@" >/dev/null
-    cmake --build "$gtest/build"
-    cmake --install "$gtest/build" >/dev/null
-    touch "$gtest/.installed"
-  fi
+  cross_gtest "$triplet" "$build" "$@"
   # A toolchain file changed since the build directory was configured: its
   # flags (the *_INIT ones) are read only by a first configure.
   if [ -f "$build/CMakeCache.txt" ] && [ "$toolchain" -nt "$build/CMakeCache.txt" ]; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
   cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
+    -DWARDEN_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
   cmake --build "$build" -j"${CROSS_JOBS:-6}"
 }

@@ -1,64 +1,154 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (unit, end to end, real terminal,
-# DOSBox peer); then the unit and in-process tests again, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; the format of the lines
-# changed since the format was adopted; the Debian package's test; the
-# whole suite again for aarch64 under qemu-user; and the Windows build with
-# its suite under Wine. Installs what a fresh Debian machine lacks first.
-set -euo pipefail
+# Builds everything and runs every test, in stages: the native build and
+# its tests (unit, end to end, real terminal, DOSBox peer, the pictures);
+# the unit and in-process tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the format of the lines changed since the
+# format was adopted; the Debian package's test (with the systemd units);
+# the arm64 package; the whole suite again for aarch64 under qemu-user; and
+# the Windows build with its suite under Wine. Installs what a fresh Debian
+# machine lacks first.
+#
+# Each stage starts with a header line "=== STAGE: ..." and its output is
+# shown as it comes. A failed stage does not stop the others; at the end a
+# table gives every stage's result (passed, skipped and why, FAILED) and
+# time, and the last line says whether all passed. The exit code is 1 when
+# any stage failed. Arguments go to every ctest run.
+set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
 # A STATWARDEN_DIR of the caller's must not send the tests to a real installation.
 unset STATWARDEN_DIR
-need_packages cmake g++ clang clang-format ninja-build libgtest-dev googletest tmux dosbox bsdutils util-linux strace python3
-build_project build
-(cd "$ROOT/build" && ctest --output-on-failure -LE bench -j2 "$@")
+CTEST_ARGS=("$@")
+
+names=() results=() times=()
+SKIP_NOTE=$(mktemp "${TMPDIR:-/tmp}/statwarden-test-skip.XXXXXX")
+trap 'rm -f "$SKIP_NOTE"' EXIT
+
+# Inside a stage: ends it as skipped, with the reason for the table.
+skip() {
+  echo "SKIPPED: $*"
+  echo "$*" > "$SKIP_NOTE"
+  exit 77
+}
+
+# Runs the stage function $2 under the title $1 in a subshell with set -e
+# (so its first failing command fails it), and records the result.
+stage() {
+  local title=$1 body=$2 start=$SECONDS rc
+  echo
+  echo "=== STAGE: $title"
+  : > "$SKIP_NOTE"
+  # set -e holds in the subshell only while it is not tested with || or if:
+  # its status is taken on the next line.
+  (set -e; "$body")
+  rc=$?
+  names+=("$title")
+  times+=("$((SECONDS - start)) s")
+  if [ "$rc" = 0 ]; then
+    results+=("passed")
+  elif [ "$rc" = 77 ]; then
+    results+=("skipped: $(cat "$SKIP_NOTE")")
+  else
+    results+=("FAILED (exit $rc)")
+  fi
+  echo "=== END: $title: ${results[-1]}, ${times[-1]}"
+}
+
+native() {
+  need_packages cmake g++ clang clang-format ninja-build libgtest-dev googletest tmux dosbox bsdutils \
+    util-linux strace python3
+  build_project build -DWARDEN_WERROR=ON
+  cd "$ROOT/build"
+  ctest --output-on-failure -LE bench -j2 "${CTEST_ARGS[@]}"
+}
 
 # Only the test binary (and the two programs it runs) in the sanitized
 # build, with clang, so that the tree is also held to clang's warnings. The
 # first finding ends the run with a failure.
-echo "== the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-build_sanitized build-sanitize
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$ROOT/build-sanitize/statwarden_tests" --gtest_brief=1
+sanitizers() {
+  build_sanitized build-sanitize
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$ROOT/build-sanitize/statwarden_tests" --gtest_brief=1
+}
 
-echo "== the format of the changed lines (scripts/lint.sh runs clang-tidy too)"
-bash "$ROOT/scripts/lint.sh" --format-only
+format() {
+  bash "$ROOT/scripts/lint.sh" --format-only
+}
 
-# --- The Debian package: built from HEAD with its tests, lintian, then
-# installed, used by a group member, upgraded and removed in a throw-away
-# mount namespace (scripts/package-test.sh, needs root). Skipped only when
-# the tools cannot be installed or there is no root; a failure fails the
-# command.
-need_packages dpkg-dev debhelper lintian man-db util-linux || true
-as_root=""
-[ "$(id -u)" -ne 0 ] && sudo -n true 2>/dev/null && as_root=sudo
-if ! command -v dpkg-buildpackage >/dev/null || ! command -v dh >/dev/null || ! command -v lintian >/dev/null; then
-  echo "SKIPPED: the package test (dpkg-dev, debhelper or lintian could not be installed)"
-elif [ "$(id -u)" -ne 0 ] && [ -z "$as_root" ]; then
-  echo "SKIPPED: the package test (it needs root or sudo for dpkg -i and its mounts)"
-else
-  $as_root bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+# Root, or sudo without a password, for dpkg -i and the mounts.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
+}
+have_root() {
+  [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null
+}
+
+# The Debian package built from HEAD with its tests, lintian, then
+# installed, used by a group member, run as its systemd service would run
+# it, upgraded and removed in a throw-away mount namespace.
+package() {
+  need_packages dpkg-dev debhelper lintian man-db util-linux systemd || true
+  for tool in dpkg-buildpackage dh lintian systemd-analyze; do
+    command -v "$tool" > /dev/null || skip "$tool could not be installed"
+  done
+  have_root || skip "it needs root or sudo for dpkg -i and its mounts"
+  as_root bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+}
+
+# The arm64 package, cross-built with the toolchain of the aarch64 run;
+# its architecture, and its programs as aarch64 programs under qemu.
+package_arm64() {
+  need_packages dpkg-dev debhelper lintian "g++-aarch64-linux-gnu" qemu-user file || true
+  for tool in dpkg-buildpackage dh lintian aarch64-linux-gnu-g++ qemu-aarch64; do
+    command -v "$tool" > /dev/null || skip "$tool could not be installed"
+  done
+  bash "$ROOT/scripts/package-arm64-test.sh"
+}
+
+# The whole suite again, cross-built with Debian's cross compiler and run
+# under qemu-user (scripts/cross-test.sh).
+aarch64() {
+  need_packages g++-aarch64-linux-gnu qemu-user || true
+  command -v aarch64-linux-gnu-g++ > /dev/null || skip "g++-aarch64-linux-gnu could not be installed"
+  command -v qemu-aarch64 > /dev/null || skip "qemu-user could not be installed"
+  bash "$ROOT/scripts/cross-test.sh" aarch64 "${CTEST_ARGS[@]}"
+}
+
+# statwrd.exe and ward-cfg.exe cross-built with mingw-w64 and the suite
+# run under Wine, headless (scripts/cross-test.sh windows).
+windows() {
+  need_packages mingw-w64 wine wine64 || true
+  command -v x86_64-w64-mingw32-g++-posix > /dev/null || skip "mingw-w64 could not be installed"
+  command -v wine > /dev/null || skip "wine could not be installed"
+  bash "$ROOT/scripts/cross-test.sh" windows "${CTEST_ARGS[@]}"
+}
+
+stage "native build and tests" native
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer" sanitizers
+stage "format of the changed lines" format
+stage "Debian package amd64: lintian, install, systemd units, upgrade, purge" package
+stage "Debian package arm64: its programs under qemu" package_arm64
+stage "aarch64: the suite under qemu-user" aarch64
+stage "Windows: the suite under Wine" windows
+
+echo
+echo "=== SUMMARY"
+failed=() skipped=0
+for i in "${!names[@]}"; do
+  printf '  %-70s %7s  %s\n' "${names[$i]}" "${times[$i]}" "${results[$i]}"
+  case ${results[$i]} in
+    FAILED*) failed+=("${names[$i]}") ;;
+    skipped*) skipped=$((skipped + 1)) ;;
+  esac
+done
+if [ ${#failed[@]} -eq 0 ]; then
+  if [ "$skipped" = 0 ]; then
+    echo "ALL PASSED: all ${#names[@]} stages, in ${SECONDS} s"
+  else
+    echo "ALL PASSED that ran: $(( ${#names[@]} - skipped )) stages passed, $skipped skipped (why: above), in ${SECONDS} s"
+  fi
+  exit 0
 fi
-
-# --- aarch64: the whole suite again, cross-built with Debian's cross
-# compiler and run under qemu-user (scripts/cross-test.sh). Skipped only
-# when the cross tools cannot be installed; a failure fails the command.
-need_packages g++-aarch64-linux-gnu qemu-user || true
-if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
-  bash "$ROOT/scripts/cross-test.sh" aarch64 "$@"
-else
-  echo "SKIPPED: the aarch64 run (g++-aarch64-linux-gnu or qemu-user could not be installed)"
-fi
-
-# --- windows: statwrd.exe and ward-cfg.exe cross-built with mingw-w64 and
-# the suite run under Wine, headless (scripts/cross-test.sh windows).
-# Skipped only when mingw-w64 or Wine cannot be installed; a failure fails
-# the command.
-need_packages mingw-w64 wine wine64 || true
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
-  bash "$ROOT/scripts/cross-test.sh" windows "$@"
-else
-  echo "SKIPPED: the Windows run (mingw-w64 or wine could not be installed)"
-fi
+echo "FAILED: ${#failed[@]} of ${#names[@]} stages: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')"
+exit 1

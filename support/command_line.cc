@@ -114,10 +114,23 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
-      "\nREADME.md (in the sources, or share/doc/statwarden/ when installed) tells\n"
-      "the rest.\n";
+      "\nExit codes: 0 done; 1 after a failure message (also when the run went on);\n"
+      "  2 an argument refused; 2-162 a run-time error, its DOS error number\n"
+      "  (\"Runtime error NNN\": 2 file not found, 3 path not found, 5 access\n"
+      "  denied, 101 write error); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-C.\n"
+      "\nThe rest is in the manual page and in the README of this build:\n";
+  text += "  " + ManualCommand(program) + "\n";
+  text += "  " + ReadmePath() + "\n";
   return text;
 }
+
+std::string ManualCommand(const ProgramText& program) {
+  std::string man_dir = WARDEN_MAN_DIR;
+  if (man_dir.empty()) return std::string("man ") + program.name;
+  return "man -l " + man_dir + "/" + program.name + ".1";
+}
+
+std::string ReadmePath() { return WARDEN_README; }
 
 std::string VersionText(const ProgramText& program) {
   return std::string(program.name) + " " + kVersionNumber + "\n";

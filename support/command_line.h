@@ -44,6 +44,11 @@ struct CommandLine {
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);
+// Where --help sends the reader, fixed when the program was built: for an
+// installed build "man statwrd" and the installed README, for any other the
+// manual page and README.md of its source tree.
+std::string ManualCommand(const ProgramText& program);
+std::string ReadmePath();
 std::string VersionText(const ProgramText& program);  // "statwrd 1.5\n"
 
 // For main: parses the arguments and answers --help, --version and a

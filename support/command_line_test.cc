@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
+
 namespace warden {
 namespace {
 
@@ -148,6 +150,13 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "-h, --help",
                              "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  // The manual page, the README of this build and the exit codes.
+  EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),
+            std::string::npos)
+      << usage;
+  for (const char* code : {"Exit codes: 0 done; 1 after a failure message", "2 an argument refused",
+                           "2-162 a run-time error", "129 SIGHUP, 143 SIGTERM; 255 Ctrl-C"})
+    EXPECT_NE(usage.find(code), std::string::npos) << code;
 
   usage = UsageText(kWardCfgText, FindInstallDir("/opt/w/ward-cfg"));
   EXPECT_EQ(usage.rfind("Usage: ward-cfg\n", 0), 0u) << usage;
@@ -159,8 +168,32 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {
     std::string text = UsageText(*program, dir);
     size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = text.substr(start, end - start);
+      // The paths of this build are as long as they are.
+      if (line == "  " + ManualCommand(*program) || line == "  " + ReadmePath()) continue;
+      EXPECT_LE(line.size(), 79u) << line;
+    }
+  }
+}
+
+// A build without an installation directory of its own runs from where it
+// was built: its --help names the manual page and README of its sources,
+// which are there. An installed build names the system's.
+TEST(CommandLineTest, TheManualPageAndReadmeOfThisBuild) {
+  for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {
+    std::string man = ManualCommand(*program);
+    if (man.rfind("man -l ", 0) == 0) {
+      std::string page = std::string(WARDEN_SOURCE_DIR) + "/docs/man/" + program->name + ".1";
+      EXPECT_EQ(man, "man -l " + page);
+      EXPECT_EQ(ReadmePath(), std::string(WARDEN_SOURCE_DIR) + "/README.md");
+      EXPECT_TRUE(Exists(page)) << page;
+      EXPECT_TRUE(Exists(ReadmePath())) << ReadmePath();
+    } else {
+      EXPECT_EQ(man, std::string("man ") + program->name);
+      std::string suffix = "/share/doc/statwarden/README.md";
+      EXPECT_EQ(ReadmePath().substr(ReadmePath().size() - suffix.size()), suffix) << ReadmePath();
+    }
   }
 }
 

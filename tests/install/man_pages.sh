@@ -29,7 +29,8 @@ for page in statwrd ward-cfg; do
   for section in "${sections[@]}"; do
     grep -qx "$section" <<< "$text" || fail "no section $section"
   done
-  for word in --help --version STATWARDEN_DIR NO_COLOR TERM /var/lib/statwarden 255; do
+  for word in --help --version STATWARDEN_DIR NO_COLOR TERM /var/lib/statwarden 255 \
+      "systemctl enable --now statwarden.timer" "journalctl -u statwarden"; do
     grep -qe "$word" <<< "$text" || fail "does not mention $word"
   done
   [ "$page" = statwrd ] && { grep -qe --dry-run <<< "$text" || fail "does not mention --dry-run"; }
