@@ -19,8 +19,8 @@
 # System calls are counted in one more run of each under strace -c (not
 # timed): per record from the 0% case, per violation from the rise of the
 # other cases over it; below each case with violations, the undo journal's
-# entries and the run's flushes (one append and one flush per corrected
-# record, beside the minimal program's). Installations stay until the end: deleting
+# entries and the run's flushes (the entries of a read-ahead block are
+# appended and flushed together, beside the minimal program's). Installations stay until the end: deleting
 # thousands of files between runs would load the next run with the file
 # system's clean-up.
 set -eu
@@ -137,8 +137,9 @@ for count in $counts; do
         printf "%8d %4d%% %10d | %8.3f %8.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
           n, p, v, ma, mb, r, ra, rb, ca / n, cb / n, per_a, per_b
       }'
-    # The undo journal: one entry (one append and one flush) per corrected
-    # record; every record over its maximum here is one violation.
+    # The undo journal: one entry per corrected record, one append and one
+    # flush a read-ahead block that holds any; every record over its
+    # maximum here is one violation.
     if [ "$violations" -gt 0 ] && [ "$tracing" = 1 ]; then
       entries=$("$scratch/$count-$percent-calls-a/prog/statwrd" --undo --list 2>/dev/null |
         sed -n 's/.*  \([0-9,]*\) records\{0,1\}  .*/\1/p' | tr -d ,)

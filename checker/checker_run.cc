@@ -10,6 +10,7 @@
 #include "checker/violation_log.h"
 #include "checker/warning_mail.h"
 #include "checker/write_forecast.h"
+#include "platform/halt.h"
 #include "platform/platform.h"
 #include "platform/shown_text.h"
 #include "settings/settings_file.h"
@@ -68,13 +69,13 @@ struct Lowering {
 // Every lowering of the current record, in check order. Each check reads
 // its own field only, so the list is what the checks one after the other
 // find.
-std::vector<Lowering> PlanLowerings(const CheckerRun& run) {
+std::vector<Lowering> PlanLowerings(const CheckerRun& run, const PlayerRecord& player) {
   std::vector<Lowering> plan;
-  int level = run.LimitLevel();
+  int level = std::clamp<int>(player.Level(), 1, kLevels);
   for (int s = 0; s < kStatisticCount; ++s) {
     Statistic statistic = static_cast<Statistic>(s);
     if (run.settings.CheckFlag(statistic) != 1) continue;
-    int16_t value = run.player.Get(statistic);
+    int16_t value = player.Get(statistic);
     int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
     if (value > maximum) plan.push_back({statistic, value, maximum});
   }
@@ -97,12 +98,11 @@ int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
   return matches;
 }
 
-// Whether the checks will lower anything of the current record as it
-// stands: CheckRecord's decision, without its rows and log lines.
-bool WillLower(const CheckerRun& run) {
-  const PlayerRecord& player = run.player;
+// Whether the checks will lower anything of the record as it stands:
+// CheckRecord's decision, without its rows and log lines.
+bool WillLower(const CheckerRun& run, const PlayerRecord& player) {
   return !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0 &&
-         !PlanLowerings(run).empty();
+         !PlanLowerings(run, player).empty();
 }
 
 // The walk reads records ahead in blocks, and the game may rewrite a record
@@ -154,10 +154,7 @@ void DecideLayout(CheckerRun& run) {
   p.Stop();
 }
 
-// The hook before a record's first write-back: the journal entry of all
-// its writes (the copy read afresh, then each image the checks write), on
-// the disk before the record is touched.
-void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const std::vector<Lowering>& plan) {
+JournalWriter& Journal(CheckerRun& run) {
   if (!run.journal) {
     run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
     JournalHead& head = run.journal->head;
@@ -170,18 +167,118 @@ void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const std::vecto
     head.game_dir = run.settings.GameDir();
     head.player_path = run.player_file.path;
   }
+  return *run.journal;
+}
+
+std::string RecordText(const PlayerRecord& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+uint64_t OffsetOf(long index) { return static_cast<uint64_t>(index) * kPlayerRecordSize; }
+
+// The journal entry of all the writes of record index: the copy they
+// start from, then each image the checks write.
+JournalEntry EntryFor(const CheckerRun& run, long index, const PlayerRecord& before) {
   JournalEntry entry;
-  entry.offset = static_cast<uint64_t>(run.player_index) * kPlayerRecordSize;
-  auto text = [](const PlayerRecord& r) {
-    return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-  };
-  entry.before = text(fresh);
-  PlayerRecord written = fresh;
-  for (const Lowering& lowering : plan) {
+  entry.offset = OffsetOf(index);
+  entry.before = RecordText(before);
+  PlayerRecord written = before;
+  for (const Lowering& lowering : PlanLowerings(run, before)) {
     written.Set(lowering.statistic, lowering.maximum);
-    entry.images.push_back(text(written));
+    entry.images.push_back(RecordText(written));
   }
-  run.journal->Cover(entry);
+  return entry;
+}
+
+// When the walk comes to a new read-ahead block: the journal entries of
+// the block's records that the checks will lower, from the block's copies,
+// appended together and flushed once. So the flush that puts an entry on
+// the disk before its record is written is paid once a block, not once a
+// record, and never between a record's fresh read and its write-back.
+// Nothing is journaled ahead while a file that does not look like the
+// game's is still to be refused at its first correction.
+void PrepareBlock(CheckerRun& run) {
+  Platform& p = run.p;
+  run.prepared.clear();
+  run.next_prepared = 0;
+  long end = std::min(run.records, run.player_file.read_ahead_end());
+  std::vector<JournalEntry> entries;
+  PlayerRecord copy;
+  for (long i = run.player_index; i < end; ++i) {
+    p.files.Seek(run.player_file, i);
+    p.files.ReadRecord(run.player_file, copy.bytes.data());
+    if (!WillLower(run, copy)) continue;
+    entries.push_back(EntryFor(run, i, copy));
+    run.prepared.push_back({i, entries.back().before});
+  }
+  if (entries.empty()) return;
+  if (!run.layout_decided) {
+    // The records the first correction's decision would hold: those
+    // walked, and the rest of this block.
+    LayoutTally tally = run.layout;
+    for (long i = run.player_index + 1; i < end; ++i) {
+      p.files.Seek(run.player_file, i);
+      p.files.ReadRecord(run.player_file, copy.bytes.data());
+      tally.Add(copy);
+    }
+    if (tally.LooksForeign()) {
+      run.prepared.clear();
+      return;
+    }
+    run.layout_decided = true;
+  }
+  Journal(run).Cover(entries);
+}
+
+// The prepared entry of the current record, if it has one.
+CheckerRun::Prepared* PreparedEntry(CheckerRun& run) {
+  while (run.next_prepared < run.prepared.size() &&
+         run.prepared[run.next_prepared].index < run.player_index)
+    ++run.next_prepared;
+  if (run.next_prepared < run.prepared.size() &&
+      run.prepared[run.next_prepared].index == run.player_index)
+    return &run.prepared[run.next_prepared];
+  return nullptr;
+}
+
+// The hook before a record's first write-back. The block's entry covers it
+// when the copy read afresh is still the block's; when the game wrote the
+// record since, a new entry for the fresh copy is appended and flushed
+// first (rare), and being later it is the one the undo goes by.
+void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh) {
+  CheckerRun::Prepared* prepared = PreparedEntry(run);
+  if (!prepared || prepared->before != RecordText(fresh))
+    Journal(run).Cover({EntryFor(run, run.player_index, fresh)});
+  if (prepared) prepared->state = CheckerRun::Prepared::kWritten;
+  run.wrote = true;
+}
+
+// A prepared record the run does not write after all (the game changed it
+// so that it needs no lowering, or the run stops first): its entry is
+// withdrawn, so the undo does not take the game's bytes there for a write
+// of the run's that the game changed since.
+// One that cannot be written costs no more than a record named at the undo
+// that it could have left unnamed, so it does not stop the run.
+void Withdraw(CheckerRun& run, CheckerRun::Prepared& prepared) {
+  prepared.state = CheckerRun::Prepared::kWithdrawn;
+  Untested(run.p.files, [&] { run.journal->Withdraw(OffsetOf(prepared.index)); });
+}
+
+void WithdrawIfUnwritten(CheckerRun& run) {
+  CheckerRun::Prepared* prepared = PreparedEntry(run);
+  if (prepared && prepared->state == CheckerRun::Prepared::kPending) Withdraw(run, *prepared);
+}
+
+// A run that stops within a block: as far as it can, it withdraws what it
+// did not write (a crash cannot; see the journal's format). A journal of
+// a run that wrote nothing is removed, as if it had never been made.
+void WithdrawTheRest(CheckerRun& run) {
+  if (run.journal && !run.wrote) {
+    run.journal->Discard();
+    return;
+  }
+  for (CheckerRun::Prepared& prepared : run.prepared)
+    if (prepared.state == CheckerRun::Prepared::kPending) Withdraw(run, prepared);
 }
 
 void CheckRecord(CheckerRun& run) {
@@ -194,7 +291,7 @@ void CheckRecord(CheckerRun& run) {
     eligible = false;
   }
   if (!eligible) return;
-  std::vector<Lowering> plan = PlanLowerings(run);
+  std::vector<Lowering> plan = PlanLowerings(run, player);
   if (plan.empty()) return;
   if (!run.layout_decided) DecideLayout(run);
   const PlayerRecord fresh = run.player;
@@ -218,7 +315,7 @@ void CheckRecord(CheckerRun& run) {
     }
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
-    if (&lowering == &plan.front()) CoverInJournal(run, fresh, plan);
+    if (&lowering == &plan.front()) CoverInJournal(run, fresh);
     WriteBackPlayer(run);
   }
 }
@@ -298,12 +395,24 @@ void Run(CheckerRun& run) {
   DrawHeading(p);
 
   run.records = p.files.RecordCount(run.player_file);
-  for (run.player_index = 0; run.player_index < run.records; ++run.player_index) {
-    p.files.Seek(run.player_file, run.player_index);
-    p.files.ReadRecord(run.player_file, run.player.bytes.data());
-    if (!run.layout_decided) run.layout.Add(run.player);
-    if (!run.dry_run && WillLower(run)) ReadPlayerAfresh(run);
-    CheckRecord(run);
+  try {
+    for (run.player_index = 0; run.player_index < run.records; ++run.player_index) {
+      bool new_block = run.player_index >= run.player_file.read_ahead_end();
+      p.files.Seek(run.player_file, run.player_index);
+      p.files.ReadRecord(run.player_file, run.player.bytes.data());
+      if (!run.layout_decided) run.layout.Add(run.player);
+      if (run.dry_run) {
+        CheckRecord(run);
+        continue;
+      }
+      if (new_block) PrepareBlock(run);
+      if (WillLower(run, run.player)) ReadPlayerAfresh(run);
+      CheckRecord(run);
+      WithdrawIfUnwritten(run);
+    }
+  } catch (const Halt&) {
+    WithdrawTheRest(run);
+    throw;
   }
 
   DrawTotal(run);
@@ -312,7 +421,8 @@ void Run(CheckerRun& run) {
   else PostDailyNews(run);
   p.WriteLn();
   p.files.Close(run.player_file);
-  if (run.journal) run.journal->Close();
+  if (run.journal && !run.wrote) run.journal->Discard();
+  else if (run.journal) run.journal->Close();
   if (run.dry_run) {
     ReportForecast(run, ReportWarningTemplate(run));
     return;

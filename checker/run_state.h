@@ -48,8 +48,19 @@ struct CheckerRun {
   std::string log_name;
   // When the run began: the name and head of its undo journal.
   DateTime started;
-  // What this run writes into the player file, made at its first write.
+  // What this run writes into the player file, made at the first block
+  // that holds a record to be lowered.
   std::unique_ptr<JournalWriter> journal;
+  // The records of the current read-ahead block whose journal entries were
+  // written ahead, together and flushed once, in walk order.
+  struct Prepared {
+    long index;
+    std::string before;  // the block's copy, the entry's "before"
+    enum State { kPending, kWritten, kWithdrawn } state = kPending;
+  };
+  std::vector<Prepared> prepared;
+  size_t next_prepared = 0;  // the first that the walk has not passed
+  bool wrote = false;        // a record was (or was being) written
   // The records read so far held against the layout, until the first
   // correction decides whether the file is the game's.
   LayoutTally layout;

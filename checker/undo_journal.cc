@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/halt.h"
 #include "platform/platform.h"
@@ -108,7 +109,12 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
   *journal = Journal{};
   Reader in(bytes);
   std::string_view magic;
-  if (!in.Take(kMagicSize, &magic) || magic != std::string_view(kMagic, kMagicSize)) {
+  std::string_view want(kMagic, kMagicSize);
+  if (bytes.size() < kMagicSize && want.substr(0, bytes.size()) == bytes) {
+    journal->head_torn = true;
+    return true;
+  }
+  if (!in.Take(kMagicSize, &magic) || magic != want) {
     *error = "not an undo journal";
     return false;
   }
@@ -123,7 +129,14 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
   head.size = in.Get(8);
   head.game_dir = in.Counted();
   head.player_path = in.Counted();
-  if (!in.CrcFrom(0) || head.record_size <= 0) {
+  bool crc = in.CrcFrom(0);
+  if (!in.ok()) {
+    // Cut inside the head: a run killed as it began the journal.
+    *journal = Journal{};
+    journal->head_torn = true;
+    return true;
+  }
+  if (!crc || head.record_size <= 0) {
     *error = "its head is damaged";
     return false;
   }
@@ -134,8 +147,8 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     entry.offset = in.Get(8);
     int images = static_cast<int>(in.Get(1));
     std::string_view part;
-    bool read = in.ok() && images >= 1 && images <= kMaxImages && in.Take(record, &part);
-    if (read) entry.before = std::string(part);
+    bool read = in.ok() && images <= kMaxImages && (images == 0 || in.Take(record, &part));
+    if (read && images > 0) entry.before = std::string(part);
     for (int i = 0; read && i < images; ++i) {
       read = in.Take(record, &part);
       if (read) entry.images.emplace_back(part);
@@ -151,6 +164,18 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     break;
   }
   return true;
+}
+
+std::vector<JournalEntry> WrittenEntries(const Journal& journal) {
+  std::vector<JournalEntry> written;
+  std::map<uint64_t, size_t> slot;  // offset -> its place in written
+  for (const JournalEntry& entry : journal.entries) {
+    auto [at, is_new] = slot.try_emplace(entry.offset, written.size());
+    if (is_new) written.push_back(entry);
+    else written[at->second] = entry;
+  }
+  std::erase_if(written, [](const JournalEntry& e) { return e.withdrawn(); });
+  return written;
 }
 
 std::string JournalFileName(const DateTime& t, int n) {
@@ -209,7 +234,6 @@ void JournalWriter::Begin() {
     if (!p_.files.CreateNew(file_, path_) && n >= 1000) RunError(kDosAccessDenied);
   }
   p_.files.AppendDurably(file_, EncodeHead(head));
-  RemoveOldJournals();
 }
 
 void JournalWriter::RemoveOldJournals() {
@@ -220,13 +244,32 @@ void JournalWriter::RemoveOldJournals() {
   }
 }
 
-void JournalWriter::Cover(const JournalEntry& entry) {
+void JournalWriter::Cover(const std::vector<JournalEntry>& entries) {
   if (!file_.is_open()) Begin();
-  p_.files.AppendDurably(file_, EncodeEntry(entry));
+  std::string bytes;
+  for (const JournalEntry& entry : entries) bytes += EncodeEntry(entry);
+  p_.files.AppendDurably(file_, bytes);
 }
 
+void JournalWriter::Withdraw(uint64_t offset) {
+  JournalEntry withdrawal;
+  withdrawal.offset = offset;
+  p_.files.AppendDurably(file_, EncodeEntry(withdrawal));
+}
+
+// The older journals go when the run ends having written: a run that
+// stops, or finds nothing to write after all, takes none away.
 void JournalWriter::Close() {
-  if (file_.is_open()) p_.files.Close(file_);
+  if (!file_.is_open()) return;
+  p_.files.Close(file_);
+  RemoveOldJournals();
+}
+
+void JournalWriter::Discard() {
+  Untested(p_.files, [&] {
+    if (file_.is_open()) p_.files.Close(file_);
+    if (!path_.empty()) p_.files.DeleteIfPresent(path_);
+  });
 }
 
 }  // namespace warden

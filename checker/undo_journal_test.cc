@@ -59,10 +59,15 @@ TEST(UndoJournal, ACutAtEveryLengthKeepsTheWholeEntries) {
     Journal journal;
     std::string error;
     bool read = DecodeJournal(whole.substr(0, cut), &journal, &error);
+    // Cut inside the head: a run killed as it began the journal, which
+    // wrote nothing yet.
     if (cut < head_size) {
-      EXPECT_FALSE(read) << cut;
+      EXPECT_TRUE(read) << cut << ": " << error;
+      EXPECT_TRUE(journal.head_torn) << cut;
+      EXPECT_TRUE(journal.entries.empty()) << cut;
       continue;
     }
+    EXPECT_FALSE(journal.head_torn) << cut;
     ASSERT_TRUE(read) << cut << ": " << error;
     size_t complete = 0;
     while (complete + 1 < ends.size() && ends[complete + 1] <= cut) ++complete;

@@ -72,10 +72,14 @@ void ListJournals(Platform& p, const std::string& program_dir) {
     std::string line = PadNumber(static_cast<long>(i + 1), 3) + "  " + RunName(names[i]) + "  ";
     if (!DecodeJournal(p.files.ReadWhole(dir + names[i]), &journal, &error)) {
       line += "not readable: " + error;
+    } else if (journal.head_torn) {
+      line += "begun only: the run was stopped before it wrote anything";
     } else {
-      line += DateText(journal.head.started) + "  " +
-              PadText(Plural(static_cast<long>(journal.entries.size()), "record", "records"), 12) +
-              "  " + ShownText(journal.head.player_path);
+      line +=
+          DateText(journal.head.started) + "  " +
+          PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record", "records"),
+                  12) +
+          "  " + ShownText(journal.head.player_path);
       if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
     }
     p.WriteGlyphs(line);
@@ -154,10 +158,17 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   Journal journal;
   std::string error;
   if (!DecodeJournal(p.files.ReadWhole(journal_path), &journal, &error) ||
-      journal.head.record_size != kPlayerRecordSize) {
+      (!journal.head_torn && journal.head.record_size != kPlayerRecordSize)) {
     if (error.empty()) error = "its records are not of 236 bytes";
     Fail(p, "The journal " + ShownText(journal_path) + " cannot be read: " + error + ".",
          ShownText(journal_path) + " is not an undo journal of statwrd: " + error);
+  }
+  if (journal.head_torn) {
+    p.WriteGlyphs("The run of " + ShownText(journal_path) +
+                  " was stopped as it began its journal, before it wrote anything: there is "
+                  "nothing to undo.");
+    p.WriteLn();
+    return;
   }
   bool dry = request.dry_run;
   if (dry) {
@@ -184,8 +195,9 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
          "cannot open " + ShownText(p.files.last_failure().path) + " to undo the run");
   }
   std::string player_path = ShownText(players.path);
+  std::vector<JournalEntry> written = WrittenEntries(journal);
   p.WriteGlyphs("  Player file: " + player_path + " (" +
-                Plural(static_cast<long>(journal.entries.size()), "record", "records") +
+                Plural(static_cast<long>(written.size()), "record", "records") +
                 " written by the run)");
   p.WriteLn();
   FileInfo now = p.files.Identity(players);
@@ -198,7 +210,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   std::vector<Outcome> outcomes;
   long counts[4] = {};
   PlayerRecord current;
-  for (const JournalEntry& entry : journal.entries) {
+  for (const JournalEntry& entry : written) {
     long record = static_cast<long>(entry.offset / kPlayerRecordSize);
     Outcome outcome{Outcome::kGone, record, PlayerName(entry.before)};
     if (entry.offset % kPlayerRecordSize == 0 && record < records) {

@@ -302,6 +302,24 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedOrUndoneAsFarAsItReads) {
   EXPECT_EQ(in.Undo(), 1);
   EXPECT_EQ(in.Errors(),
             "statwrd: " + path + " is not an undo journal of statwrd: not an undo journal\n");
+
+  // Empty, or cut inside its head: a run killed as it began the journal,
+  // before its first write. Nothing to undo, and nothing failed.
+  for (std::string begun : {std::string(), journal.substr(0, 5), journal.substr(0, 40)}) {
+    WriteFile(path, begun);
+    in.NewPlatform();
+    EXPECT_EQ(in.Undo(), 0) << begun.size() << in.Errors();
+    EXPECT_EQ(in.Errors(), "");
+    EXPECT_NE(in.Lines().find("before it wrote anything: there is nothing to undo."),
+              std::string::npos)
+        << in.Lines();
+    EXPECT_TRUE(ReadFile(players()) == after);
+    in.NewPlatform();
+    EXPECT_EQ(in.Undo("", true), 0);
+    EXPECT_NE(in.Lines().find("begun only: the run was stopped before it wrote anything"),
+              std::string::npos)
+        << in.Lines();
+  }
 }
 
 // A GameDir pointed at another game's files: the run writes nothing there.

@@ -150,6 +150,14 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
       {"the undo journal's directory is a file",
        [](Installation& in) { WriteFile(in.prog() + "Undo", ""); }, 5,
        "WOULD FAIL: make the directory ROOT/prog/Undo: a file has its name (error 5)\n"},
+      // The journal is begun before the first warning looks for the
+      // template.
+      {"no template, the undo journal's directory a file",
+       [](Installation& in) {
+         std::filesystem::remove(in.prog() + "WARNMSG.DAT");
+         WriteFile(in.prog() + "undo", "");
+       },
+       5, "WOULD FAIL: make the directory ROOT/prog/undo: a file has its name (error 5)\n"},
       // The real run stops at its first failure; the dry run names all.
       {"no log directory, the news file a directory",
        [](Installation& in) {

@@ -95,29 +95,30 @@ void ForecastStart(CheckerRun& run) {
 }
 
 void ForecastWarning(CheckerRun& run) {
+  if (!run.forecasts.journal_tested) {
+    run.forecasts.journal_tested = true;
+    // Before the block of its first correction the run makes undo/ in the
+    // installation directory (when it is not there) and its journal in it.
+    std::string undo = JournalDir(run.settings.ProgramDir());
+    std::string undo_name = undo.substr(0, undo.size() - 1);
+    if (run.p.files.FilePresent(undo_name)) {
+      // A file of that name: neither the directory nor the journal is made.
+      run.forecasts.failures.push_back(
+          {Phase::kJournal,
+           kDosAccessDenied,
+           "make the directory " + ShownText(run.p.files.HostName(undo_name)),
+           ": a file has its name (error 5)",
+           {}});
+    } else if (FileExists(run.p, undo_name)) {
+      DirTakesNames(run, undo + "STATWRD.UND", {"the undo journal"}, Phase::kJournal, true);
+    } else {
+      DirTakesNames(run, SettingsPath(run.settings), {"the undo journal's directory"},
+                    Phase::kJournal, true);
+    }
+  }
   std::string mail = run.settings.GameDir() + "mail" + std::to_string(run.player_index) + ".dat";
   if (DirTakesNames(run, mail, {"mail files"}, Phase::kWarning, true))
     FileTakesWrites(run, mail, Files::WriteUse::kAppend, "append to", Phase::kWarning, true);
-  if (run.forecasts.journal_tested) return;
-  run.forecasts.journal_tested = true;
-  // Before its first write-back the run makes undo/ in the installation
-  // directory (when it is not there) and its journal in it.
-  std::string undo = JournalDir(run.settings.ProgramDir());
-  std::string undo_name = undo.substr(0, undo.size() - 1);
-  if (run.p.files.FilePresent(undo_name)) {
-    // A file of that name: neither the directory nor the journal is made.
-    run.forecasts.failures.push_back(
-        {Phase::kJournal,
-         kDosAccessDenied,
-         "make the directory " + ShownText(run.p.files.HostName(undo_name)),
-         ": a file has its name (error 5)",
-         {}});
-  } else if (FileExists(run.p, undo_name)) {
-    DirTakesNames(run, undo + "STATWRD.UND", {"the undo journal"}, Phase::kJournal, true);
-  } else {
-    DirTakesNames(run, SettingsPath(run.settings), {"the undo journal's directory"},
-                  Phase::kJournal, true);
-  }
 }
 
 void ForecastEnd(CheckerRun& run) {
@@ -145,13 +146,14 @@ void ReportForecast(CheckerRun& run, TemplateForecast template_forecast) {
     p.WriteLn();
   }
   // The real run stops at its first failure, in the order the failures
-  // were found: the start's; then a missing template's, at the first
-  // warning; a mail file's (only when the template can be read, so that
-  // mail is written), the journal's, the end's. An unreadable template
-  // only makes it end with 1.
+  // were found: the start's, the journal's (made before the first
+  // warning); then a missing template's, at the first warning; a mail
+  // file's (only when the template can be read, so that mail is written),
+  // the end's. An unreadable template only makes it end with 1.
   int code = 0;
   for (const WriteForecasts::Failure& f : run.forecasts.failures) {
-    if (f.phase != Phase::kStart && template_forecast == TemplateForecast::kMissing) break;
+    bool before_warnings = f.phase == Phase::kStart || f.phase == Phase::kJournal;
+    if (!before_warnings && template_forecast == TemplateForecast::kMissing) break;
     if (f.phase == Phase::kWarning && template_forecast != TemplateForecast::kSends) continue;
     code = f.exit_code;
     break;

@@ -19,9 +19,10 @@ struct CheckerRun;
 
 struct WriteForecasts {
   // When in the run a write comes, for the exit code of its first failure:
-  // the start, a warning's mail (made only when the template can be read),
-  // the undo journal of the first correction, the end.
-  enum Phase { kStart, kWarning, kJournal, kEnd };
+  // the start, the undo journal (begun before the first correction's
+  // warning), a warning's mail (made only when the template can be read),
+  // the end.
+  enum Phase { kStart, kJournal, kWarning, kEnd };
   struct Failure {
     Phase phase;
     int exit_code;                  // what the real run ends with when this stops it first
@@ -42,8 +43,8 @@ enum class TemplateForecast { kSends, kMissing, kUnreadable };
 // The writes of the run's start, in its order: the settings' lock, the
 // log's lock and the log, the player file's lock and the player file.
 void ForecastStart(CheckerRun& run);
-// A lowered statistic's warning: the mail file of the current player; at
-// the first, the undo journal the run then begins.
+// A lowered statistic's warning: at the first, the undo journal the run
+// begins before it; the mail file of the current player.
 void ForecastWarning(CheckerRun& run);
 // The end: the news file and the settings file's replacement.
 void ForecastEnd(CheckerRun& run);

@@ -190,7 +190,8 @@ write("checker_run", "news_on_count", checker(
 
 
 # undo_journal: a journal as statwrd writes it (undo_journal.h), whole, cut
-# inside its last entry, and with a damaged first entry.
+# inside its last entry, and with a damaged first entry; and one of a block
+# with a record journaled again afresh and one withdrawn.
 def crc(b):
     return b + struct.pack("<I", zlib.crc32(b))
 
@@ -206,6 +207,10 @@ def journal_entry(offset, before, images):
     return crc(struct.pack("<QB", offset, len(images)) + before + b"".join(images))
 
 
+def journal_withdrawal(offset):
+    return crc(struct.pack("<QB", offset, 0))
+
+
 rec = bytes(range(236))
 low = rec[:78] + b"\x32\x00" + rec[80:]
 whole = (journal_head(236) + journal_entry(0, rec, [low]) +
@@ -214,4 +219,9 @@ write("undo_journal", "whole", whole)
 write("undo_journal", "torn", whole[:-100])
 write("undo_journal", "damaged", whole[:200] + b"\xff" + whole[201:])
 write("undo_journal", "head_only", journal_head(4))
+fresh = rec[:100] + b"\x07" + rec[101:]
+write("undo_journal", "block_fresh_withdrawn",
+      journal_head(236) + journal_entry(0, rec, [low]) + journal_entry(236, rec, [low]) +
+      journal_entry(472, rec, [low]) + journal_entry(0, fresh, [fresh[:78] + b"\x32\x00" + fresh[80:]]) +
+      journal_withdrawal(236))
 write("undo_journal", "not_a_journal", b"STWUNDO0" + bytes(60))

@@ -18,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-all=(warning_text color_text text_reader read_integer settings_file checker_run)
+all=(warning_text color_text text_reader read_integer settings_file checker_run undo_journal)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}

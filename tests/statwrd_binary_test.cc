@@ -273,9 +273,12 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     int status = SignalWhileLocked(lock, c.signal_number);
     ASSERT_TRUE(WIFEXITED(status)) << c.signal_number;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
+    // The journal is begun before the first warning; a run that wrote
+    // nothing removes it (its directory stays for the next run).
     EXPECT_EQ(Entries(in.prog()),
-              (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd"}))
+              (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd", "undo"}))
         << c.signal_number;
+    EXPECT_TRUE(Entries(in.prog() + "undo/").empty()) << c.signal_number;
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"}))
         << c.signal_number;
     // The player's record is not yet written back, the run is not dated,
