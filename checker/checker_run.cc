@@ -9,6 +9,7 @@
 #include "checker/table_text.h"
 #include "checker/violation_log.h"
 #include "checker/warning_mail.h"
+#include "checker/write_forecast.h"
 #include "platform/halt.h"
 #include "platform/platform.h"
 #include "platform/shown_text.h"
@@ -308,7 +309,10 @@ void CheckRecord(CheckerRun& run) {
     run.player.Set(statistic, lowering.maximum);
     ++run.lowered[statistic];
     ++run.violation_count;
-    if (run.dry_run) continue;
+    if (run.dry_run) {
+      ForecastWarning(run);
+      continue;
+    }
     WarnPlayer(run, statistic);
     WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
     if (&lowering == &plan.front()) CoverInJournal(run, fresh);
@@ -316,12 +320,24 @@ void CheckRecord(CheckerRun& run) {
   }
 }
 
+// What to do about a player file that is not in the game directory.
+constexpr const char* kPlayerFileHint =
+    "set the game directory (the one that holds PLAYER.DAT) with ward-cfg, key 1 of its "
+    "general settings";
+
 void OpenPlayerFile(CheckerRun& run) {
   Platform& p = run.p;
   std::string lock_name = run.settings.GameDir() + "player.dat";
   // A dry run reads the file without its lock, so the game never waits.
-  if (run.dry_run) RequireFile(p, lock_name);
-  else LockFile(p, lock_name, true);
+  // A write the real run would fail at before it comes here (the
+  // settings' lock, the log) is what the dry run must end with too.
+  if (run.dry_run) {
+    if (StopsBeforeThePlayerFile(run) && !p.files.FilePresent(lock_name))
+      ReportForecast(run, TemplateForecast::kSends);
+    RequireFile(p, lock_name, kPlayerFileHint);
+  } else {
+    LockFile(p, lock_name, true, kPlayerFileHint);
+  }
   if (Untested(p.files, [&] {
         p.files.OpenRecords(run.player_file, run.settings.GameDir() + "PLAYER.DAT",
                             kPlayerRecordSize, !run.dry_run);
@@ -331,6 +347,8 @@ void OpenPlayerFile(CheckerRun& run) {
   p.WriteGlyphs(lock_name);
   p.WriteLn(" could not be found.");
   p.WriteLn("  Please correct this then try again!!");
+  p.ReportFailure("the player file and the game directory must be writable by you");
+  if (run.dry_run && StopsBeforeThePlayerFile(run)) ReportForecast(run, TemplateForecast::kSends);
   if (!run.dry_run) UnlockFile(p, lock_name);
   p.Stop();
 }
@@ -371,6 +389,7 @@ void Run(CheckerRun& run) {
   LoadSettings(p, run.settings, !run.dry_run);
   PrepareExempt(run);
   p.WriteLn();
+  if (run.dry_run) ForecastStart(run);
   if (run.Logging()) WriteLogHeader(run);
   OpenPlayerFile(run);
   DrawHeading(p);
@@ -398,13 +417,14 @@ void Run(CheckerRun& run) {
 
   DrawTotal(run);
   if (run.Logging()) WriteLogTotal(run);
-  if (!run.dry_run) PostDailyNews(run);
+  if (run.dry_run) ForecastEnd(run);
+  else PostDailyNews(run);
   p.WriteLn();
   p.files.Close(run.player_file);
   if (run.journal && !run.wrote) run.journal->Discard();
   else if (run.journal) run.journal->Close();
   if (run.dry_run) {
-    ReportWarningTemplate(run);
+    ReportForecast(run, ReportWarningTemplate(run));
     return;
   }
   UnlockFile(p, run.settings.GameDir() + "PLAYER.DAT");

@@ -32,6 +32,9 @@ void PostDailyNews(CheckerRun& run) {
     p.WriteGlyphs(run.settings.GameDir());
     p.WriteLn("LOGNOW.TXT.");
     p.WriteLn("  Please correct and try again.");
+    p.ReportFailure(
+        "the news was not written and the run's date not saved; LOGNOW.TXT and the "
+        "game directory must be writable by you");
     UnlockFile(p, name);
     p.Stop();
   }

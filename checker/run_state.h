@@ -11,6 +11,7 @@
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
+#include "checker/write_forecast.h"
 #include "checker/undo_journal.h"
 #include "platform/files.h"
 #include "settings/settings_record.h"
@@ -39,6 +40,8 @@ struct CheckerRun {
   // The exempt entries, upper case and trimmed, one per slot.
   std::vector<std::string> exempt;
   bool any_exempt = false;
+  // A dry run's tests of the writes the real run would make.
+  WriteForecasts forecasts;
   DosFile player_file;
   long records = 0;  // whole records in the player file when the walk began
   DosFile log;

@@ -93,6 +93,9 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     p.WriteGlyphs(run.settings.ProgramDir());
     p.WriteLn(" WARNMSG.DAT, does not exist.");
     p.WriteLn(" Please correct this, then try again!");
+    p.ErrorLine("no warning template " + p.files.HostName(template_name) +
+                ": put one there (the sample WARNMSG.DAT comes with the programs); the run stopped "
+                "before it wrote this player's record back");
     p.files.Close(run.player_file);
     p.Stop();
   }
@@ -101,11 +104,11 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     // as the lock's own presence test would (it is no file to lock):
     // that test is made now, with the lock let go first.
     UnlockFile(p, template_name);
-    LockFile(p, template_name, true);
+    LockFile(p, template_name, true, "put the warning template there");
     p.Write("File ");
     p.WriteGlyphs(template_name);
     p.WriteLn(" is missing");
-    p.ReportFailure();
+    p.ReportFailure("this player got no warning");
     p.NoteFailure();
     // The run goes on: the template's lock goes now, or every later warning
     // would wait it out as stale while the game is locked out of its file.
@@ -159,7 +162,7 @@ std::string Plural(long n, const char* word) {
 
 }  // namespace
 
-void ReportWarningTemplate(CheckerRun& run) {
+TemplateForecast ReportWarningTemplate(CheckerRun& run) {
   Platform& p = run.p;
   std::string name = run.settings.ProgramDir() + "WARNMSG.DAT";
   bool due = run.violation_count > 0;
@@ -168,11 +171,10 @@ void ReportWarningTemplate(CheckerRun& run) {
   if (!FileExists(p, name)) {
     if (!due) {
       p.WriteLn(" does not exist (not needed: this run lowers nothing).");
-      return;
+      return TemplateForecast::kSends;
     }
     p.WriteLn(" does not exist: a run stops at the first statistic it lowers.");
-    p.NoteFailure();
-    return;
+    return TemplateForecast::kMissing;
   }
   DosFile warning;
   {
@@ -182,8 +184,7 @@ void ReportWarningTemplate(CheckerRun& run) {
   if (int code = p.files.IoResult()) {
     p.WriteLn(" cannot be read (error " + std::to_string(code) + "): no warning would be sent.");
     p.ReportFailure();
-    if (due) p.NoteFailure();
-    return;
+    return due ? TemplateForecast::kUnreadable : TemplateForecast::kSends;
   }
   long lines[kStatisticCount] = {};
   char owner = 0;
@@ -211,6 +212,7 @@ void ReportWarningTemplate(CheckerRun& run) {
       p.WriteLn("no line");
     }
   }
+  return TemplateForecast::kSends;
 }
 
 }  // namespace warden

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/write_forecast.h"
 #include "settings/settings_record.h"
 
 namespace warden {
@@ -40,9 +41,10 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number);
 
 // The end of a dry run: for each statistic, how often the run would lower
 // it and how many template lines each warning would send (a statistic
-// without lines is a warning nobody gets). A template that is missing or
-// unreadable while a warning is due is the real run's failure: exit 1.
-void ReportWarningTemplate(CheckerRun& run);
+// without lines is a warning nobody gets). Says whether the warnings the
+// run would send find their template: one that is missing or unreadable
+// while a warning is due is the real run's failure.
+TemplateForecast ReportWarningTemplate(CheckerRun& run);
 
 }  // namespace warden
 

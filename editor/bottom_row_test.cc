@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/editor_session.h"
@@ -150,31 +151,35 @@ const std::vector<std::vector<int>> kScreens = {{}, {'1'}, {'2'}, {'3'}};
 
 // Every key code and every key of two codes on every screen, each followed
 // by what a field might take and the way back out; on a new installation
-// and on a record of the longest values.
-TEST(BottomRow, EveryKeyOnEveryScreen) {
-  for (bool longest : {false, true}) {
-    for (const std::vector<int>& screen : kScreens) {
-      std::vector<std::vector<int>> presses;
-      for (int code = 1; code < 256; ++code)
-        if (code != kCtrlC) presses.push_back({code});
-      for (int scan = 1; scan < 256; ++scan)
-        if (scan != kCtrlC) presses.push_back({0, scan});
-      for (const std::vector<int>& press : presses) {
-        std::vector<int> keys = screen;
-        keys.insert(keys.end(), press.begin(), press.end());
-        // A field takes a few characters and Enter, a yes/no field the first
-        // of them; then back to the menu, where the keys end (Ctrl-C).
-        for (int i = 0; i < 12; ++i) keys.push_back('0' + i % 10);
-        for (int k : {13, int('q'), int('q')}) keys.push_back(k);
-        WatchedRun run(longest);
-        int code = run.Run(keys);
-        EXPECT_TRUE(code == 255 || code == 0) << "exit " << code << ", keys " << Describe(press);
-        ExpectNoFaults(run, press, longest ? "longest values" : "new installation");
-        if (HasFailure()) return;
-      }
-    }
+// and on a record of the longest values. One case for each screen and
+// record, so that each stays well within its time under Wine.
+class EveryKey : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+TEST_P(EveryKey, OnEveryScreen) {
+  const std::vector<int>& screen = kScreens[std::get<0>(GetParam())];
+  bool longest = std::get<1>(GetParam());
+  std::vector<std::vector<int>> presses;
+  for (int code = 1; code < 256; ++code)
+    if (code != kCtrlC) presses.push_back({code});
+  for (int scan = 1; scan < 256; ++scan)
+    if (scan != kCtrlC) presses.push_back({0, scan});
+  for (const std::vector<int>& press : presses) {
+    std::vector<int> keys = screen;
+    keys.insert(keys.end(), press.begin(), press.end());
+    // A field takes a few characters and Enter, a yes/no field the first
+    // of them; then back to the menu, where the keys end (Ctrl-C).
+    for (int i = 0; i < 12; ++i) keys.push_back('0' + i % 10);
+    for (int k : {13, int('q'), int('q')}) keys.push_back(k);
+    WatchedRun run(longest);
+    int code = run.Run(keys);
+    EXPECT_TRUE(code == 255 || code == 0) << "exit " << code << ", keys " << Describe(press);
+    ExpectNoFaults(run, press, longest ? "longest values" : "new installation");
+    if (HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BottomRow, EveryKey,
+                         ::testing::Combine(::testing::Range<size_t>(0, 4), ::testing::Bool()));
 
 // Every field editor at work: typing past what a field takes, Backspace
 // past its start, Esc and Ctrl-A in a number, keys of two codes, every

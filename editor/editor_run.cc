@@ -18,6 +18,7 @@ int RunEditor(Platform& p) {
     // The cursor stands after the menu's prompt.
     p.WriteLn();
     SaveEditedSettings(p, settings);
+    SayWhatTheCheckerWillMiss(p, settings);
     p.TextColor(7);
   });
 }

@@ -59,6 +59,23 @@ void SaveEditedSettings(Platform& p, SettingsRecord& settings) {
   UnlockFile(p, path);
 }
 
+void SayWhatTheCheckerWillMiss(Platform& p, const SettingsRecord& settings) {
+  std::string game = settings.GameDir();
+  if (!FileExists(p, game)) {
+    p.ErrorLine("the game directory " + p.files.HostName(game) +
+                " does not exist (saved as typed); statwrd needs the directory that holds the "
+                "game's PLAYER.DAT");
+  } else if (!p.files.FilePresent(game + "PLAYER.DAT")) {
+    p.ErrorLine("no PLAYER.DAT in the game directory " + p.files.HostName(game) +
+                " (saved as typed); statwrd needs the game's player file there");
+  }
+  std::string log = settings.LogPath();
+  if (settings.LogEnabled() != 0 && !FileExists(p, log)) {
+    p.ErrorLine("the log directory " + p.files.HostName(log) +
+                " does not exist (saved as typed); statwrd stops at its log until it is made");
+  }
+}
+
 void NormaliseSettings(SettingsRecord& settings) {
   settings.SetGameDir(WithSeparator(TrimTrailing(settings.GameDir())));
 

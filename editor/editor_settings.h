@@ -23,6 +23,12 @@ void LoadOrCreateSettings(Platform& p, SettingsRecord& settings);
 // after its message.
 void SaveEditedSettings(Platform& p, SettingsRecord& settings);
 
+// After a save: one line on standard error for a game directory that is
+// not there or holds no PLAYER.DAT, and one for a log directory that is
+// not there, each of which stops the next checker run. The settings stay
+// saved as typed: the directory may be made later, or be mounted then.
+void SayWhatTheCheckerWillMiss(Platform& p, const SettingsRecord& settings);
+
 // What the checker relies on: directories ending in a separator,
 // LogEnabled set exactly when there is a log path, no maximum below 1 and
 // exempt names without trailing blanks.

@@ -55,7 +55,7 @@ TEST(GeneralScreen, EveryRowEditedShownAndSaved) {
   k.Key('9').Text("$10").Key(kEnterKey);
   k.Key('A').Key(kBackspaceKey, 60).Key(kEnterKey);
   k.Key('b').Text(" Run!").Key(kEnterKey);
-  // Left and Delete come as two codes and type K and S.
+  // Left and Delete come as two codes and type nothing.
   k.Key('c').Text("`!Third").Scan(75).Scan(83).Key(kEnterKey);
   size_t last = k.next();
   k.Text("qq");
@@ -73,7 +73,7 @@ TEST(GeneralScreen, EveryRowEditedShownAndSaved) {
   rows[18] = "     {2}[{A}A{2}]";
   rows[19] = "     {2}[{A}B{2}] {F}Police working for {A}STATWARDEN {F}were seen in town making "
              "arrests! Run!";
-  rows[20] = "     {2}[{A}C{2}] {B}ThirdKS";
+  rows[20] = "     {2}[{A}C{2}] {B}Third";
   EXPECT_EQ(Rows(s.AtKey(last).screen), EditorScreen(rows));
 
   Bytes want = NewFile(s.dir.path());
@@ -90,7 +90,30 @@ TEST(GeneralScreen, EveryRowEditedShownAndSaved) {
   want.Word(776, 16);
   want.Byte(778, 0);  // emptied: only the length changes
   want.Str(1034, std::string(kNews2) + " Run!");
-  want.Str(1290, "`!ThirdKS");
+  want.Str(1290, "`!Third");
+  EXPECT_EQ(FirstDifference(s.File(), want.data), "");
+}
+
+// What a sysop new to the fields types: Ctrl-U clears the old directory
+// at once (typed after it, the new path was appended to "C:\LORD\"),
+// Esc leaves a field as it was, and cursor and function keys type nothing
+// into a path (Home typed "G").
+TEST(GeneralScreen, TextFieldsClearLeaveAndIgnoreKeysOfTwoCodes) {
+  Keys k;
+  k.Key('1');
+  k.Key('1').Key(21).Text("/srv/bbs/lord").Key(kEnterKey);
+  k.Key('l').Text("/var/log/sw").Key(27);                          // left: still no log
+  k.Key('a').Key(21).Text("typed").Key(27);                        // left: the default line
+  k.Key('c').Scan(71).Scan(79).Scan(59).Scan(45).Text("x\t\x1b");  // Home End F1 Alt-X, Tab, Esc
+  size_t last = k.next();
+  k.Text("qq");
+  Session s;
+  EXPECT_EQ(s.Run(k), 0);
+  std::map<int, std::string> rows = DefaultRows();
+  rows[5] = "     {2}[{A}1{2}] {F}What is your LORD Directory: {2}/srv/bbs/lord";
+  EXPECT_EQ(Rows(s.AtKey(last).screen), EditorScreen(rows));
+  Bytes want = NewFile(s.dir.path());
+  want.Str(0, "/srv/bbs/lord\\");
   EXPECT_EQ(FirstDifference(s.File(), want.data), "");
 }
 
@@ -206,9 +229,10 @@ TEST(GeneralScreen, NewsThresholdAsTyped) {
     const char* shown;
   } cases[] = {
       // Text that is no number keeps the -1 of a new file.
-      {"", -1, "-1"},   {"abc", -1, "-1"},      {"5 ", -1, "-1"},
-      {"0", 0, "0"},    {"$10", 16, "16"},      {"70000", 4464, "4464"},
-      {"-1", -1, "-1"}, {"-300", -300, "-300"}, {"32767", 32767, "32767"},
+      {"", -1, "-1"},      {"abc", -1, "-1"},      {"5 ", -1, "-1"},
+      {"0", 0, "0"},       {"$10", 16, "16"},      {"70000", -1, "-1"},
+      {"32768", -1, "-1"}, {"$FFFF", -1, "-1"},    {"-32768", -32768, "-32768"},
+      {"-1", -1, "-1"},    {"-300", -300, "-300"}, {"32767", 32767, "32767"},
   };
   for (const Case& c : cases) {
     Keys k;

@@ -136,9 +136,9 @@ TEST(LevelScreen, EditsGoToTheLevelShownAndAreSavedAtLeast1) {
   EXPECT_EQ(FirstDifference(s.File(), want.data), "");
 }
 
-// A typo in a maximum ("1OO") or an empty entry keeps the maximum: stored
-// as 0, the save would raise it to 1 and the next run would cut every player
-// of the level to 1.
+// A typo in a maximum ("1OO", a digit too many) or an empty entry keeps
+// the maximum: stored as 0 or as its low 16 bits, the save would raise it
+// to 1 and the next run would cut every player of the level to 1.
 TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
   Keys k;
   k.Text("2>");
@@ -148,7 +148,10 @@ TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
   k.Text(
       "5\r"
       "7abc\r"
-      "240 \r");
+      "240 \r"
+      "399999\r"   // one digit too many: its low 16 bits were -31073
+      "4$10000\r"  // 17 bits
+      "6-32769\r");
   size_t shown = k.next();
   k.Text("qq");
   Session s;
@@ -169,8 +172,12 @@ TEST(LevelScreen, BarAndClosingBlanks) {
   } cases[] = {
       {'1', "-5", 7, 26, "    {2}[{A}1{2}]  {F}MAX Hit Points: {F/1}     ",
        "    {2}[{A}1{2}]  {F}MAX Hit Points: -5"},
+      // Too big for 16 bits: the old maximum stays.
       {'5', "123456", 11, 26, "    {2}[{A}5{2}]  {F}MAX       Kids: {F/1}     ",
-       "    {2}[{A}5{2}]  {F}MAX       Kids: -7616"},
+       "    {2}[{A}5{2}]  {F}MAX       Kids: 5"},
+      // Wider than the bar: no closing blank is left to write.
+      {'2', "-32768", 8, 26, "    {2}[{A}2{2}]  {F}MAX   Strength: {F/1}     ",
+       "    {2}[{A}2{2}]  {F}MAX   Strength: -32768"},
       {'6', "42", 12, 29, "    {2}[{A}6{2}]  {F}MAX Forest Fights: {F/1}     ",
        "    {2}[{A}6{2}]  {F}MAX Forest Fights: 42"},
   };

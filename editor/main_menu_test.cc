@@ -138,6 +138,56 @@ TEST(MainMenu, FailedSaveReportsOnTheNextRowAndExits1) {
   EXPECT_EQ(s.File(), file.data);
 }
 
+// Leaving with a save: one line on standard error for each directory the
+// checker will not find, after the screen; the settings as typed.
+TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
+  ScratchDir places;
+  MakeDir(places / "lord");
+  MakeDir(places / "empty");
+  MakeDir(places / "logs");
+  WriteFile(places / "lord/Player.Dat", "");
+  // A directory as the host spells it in a message: its own separator.
+  const char separator = places.path().back();
+  auto dir = [&](const char* name) { return places.path() + name + separator; };
+  const std::string game = dir("lord"), empty = dir("empty"), logs = dir("logs");
+  struct Case {
+    const char* what;
+    std::string game_dir, log_dir;
+    std::string errors;
+  } cases[] = {
+      {"both there", game, logs, ""},
+      {"no log", game, "", ""},
+      {"no game directory", places / "gone", "",
+       "ward-cfg: the game directory " + dir("gone") +
+           " does not exist (saved as typed); statwrd needs the directory that holds the game's "
+           "PLAYER.DAT\n"},
+      {"no PLAYER.DAT, no log directory", empty, places / "no-logs",
+       "ward-cfg: no PLAYER.DAT in the game directory " + empty +
+           " (saved as typed); statwrd needs the game's player file there\n"
+           "ward-cfg: the log directory " +
+           dir("no-logs") +
+           " does not exist (saved as typed); statwrd stops at its log until it is made\n"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    Keys k;
+    k.Key('1').Key('1').Key(21).Text(c.game_dir).Key(kEnterKey);
+    k.Key('L').Key(21).Text(c.log_dir).Key(kEnterKey).Text("qQ");
+    EXPECT_EQ(s.Run(k), 0) << c.what;
+    EXPECT_EQ(s.rig.console.errors(), c.errors) << c.what;
+    std::string file = s.File();
+    bool ends = c.game_dir.back() == '/' || c.game_dir.back() == separator;
+    std::string saved_game = ends ? c.game_dir : c.game_dir + "\\";
+    EXPECT_EQ(file.substr(1, static_cast<unsigned char>(file[0])), saved_game) << c.what;
+    // Ctrl-C saves nothing and says nothing of the directories.
+    Session broken;
+    Keys b;
+    b.Key('1').Key('1').Key(21).Text(c.game_dir).Key(kEnterKey).Key(3);
+    EXPECT_EQ(broken.Run(b), 255);
+    EXPECT_EQ(broken.rig.console.errors(), "") << c.what;
+  }
+}
+
 // A terminal that went away, a full disk behind a redirect: no key acts
 // on a screen the user could not see, so nothing is saved.
 TEST(MainMenu, AScreenThatCannotBeShownEndsTheRunWithoutSaving) {

@@ -74,6 +74,8 @@ std::optional<uint32_t> ModelVal(const std::string& text) {
   if (significant.size() > (hex ? 8u : 10u)) return std::nullopt;
   unsigned long long magnitude = std::stoull(significant, nullptr, hex ? 16 : 10);
   if (!hex && magnitude > (minus ? 2147483648ull : 2147483647ull)) return std::nullopt;
+  // A number the field's 16 bits cannot hold is kept out like a typo.
+  if (magnitude > (hex ? 0xFFFFull : minus ? 32768ull : 32767ull)) return std::nullopt;
   uint32_t bits = static_cast<uint32_t>(magnitude);
   return minus ? static_cast<uint32_t>(0u - bits) : bits;
 }

@@ -5,10 +5,10 @@
 namespace warden {
 
 const char* FaultyFileSystem::OpName(Op op) {
-  static const char* const kNames[] = {"opendir", "open",   "close",       "stat",      "fstat",
-                                       "pread",   "write",  "pwrite",      "ftruncate", "fsync",
-                                       "fchmod",  "rename", "link",        "unlink",    "mkstemp",
-                                       "listdir", "watch",  "read-events", "mkdir",     "any"};
+  static const char* const kNames[] = {
+      "opendir", "open",      "close", "stat",        "fstat",  "pread",     "write",
+      "pwrite",  "ftruncate", "fsync", "fchmod",      "rename", "link",      "unlink",
+      "mkstemp", "listdir",   "watch", "read-events", "mkdir",  "can-write", "any"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -62,6 +62,9 @@ int FaultyFileSystem::Close(int handle) {
 }
 int FaultyFileSystem::Stat(int dir, const std::string& name, bool follow, FileInfo* info) {
   WARDEN_FAULT(Op::kStat, name, real_.Stat(dir, name, follow, info));
+}
+int FaultyFileSystem::CanWrite(int dir, const std::string& name) {
+  WARDEN_FAULT(Op::kCanWrite, name, real_.CanWrite(dir, name));
 }
 int FaultyFileSystem::StatHandle(int handle, FileInfo* info) {
   WARDEN_FAULT(Op::kStatHandle, "", real_.StatHandle(handle, info));

@@ -84,6 +84,14 @@ int PosixFileSystem::Stat(int dir, const std::string& name, bool follow, FileInf
   return 0;
 }
 
+int PosixFileSystem::CanWrite(int dir, const std::string& name) {
+  // As the effective user and groups, as the write itself will be; a
+  // directory must also be searchable for a name to be made in it.
+  int mode = name.empty() ? W_OK | X_OK : W_OK;
+  if (::faccessat(Dir(dir), name.empty() ? "." : name.c_str(), mode, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
 int PosixFileSystem::StatHandle(int handle, FileInfo* info) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return errno;

@@ -221,6 +221,17 @@ class WindowsFileSystem : public FileSystem {
     return HandleOf(handle) == INVALID_HANDLE_VALUE ? EBADF : 0;
   }
 
+  int CanWrite(int dir, const std::string& name) override {
+    // A file's read-only attribute refuses its writes; what a directory's
+    // rights allow only the write itself can tell on Windows.
+    if (name.empty()) return 0;
+    DWORD attributes = GetFileAttributesW(Path(dir, name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+    bool read_only =
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return read_only ? EACCES : 0;
+  }
+
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
     // In one step or not at all; back only once the new name is on the disk.
     if (!MoveFileExW(Path(from_dir, from).c_str(), Path(to_dir, to).c_str(),

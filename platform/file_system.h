@@ -96,6 +96,17 @@ class FileSystem {
   virtual int Sync(int handle) = 0;
   virtual int SetMode(int handle, uint32_t mode) = 0;
 
+  // Whether this process may write the named file, or, for an empty name,
+  // make and remove names in the directory itself: 0 or the error a write
+  // would meet (EACCES, EROFS, ...), tested without writing, for a run
+  // that forecasts its writes. A form that cannot tell answers 0; the
+  // forecast then leaves the refusal to the real write.
+  virtual int CanWrite(int dir, const std::string& name) {
+    (void)dir;
+    (void)name;
+    return 0;
+  }
+
   // Names. Rename replaces what has the new name; Link gives a file a
   // second name only when nothing has it (EEXIST otherwise).
   virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
@@ -168,6 +179,7 @@ class PosixFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
@@ -224,6 +236,7 @@ class FaultyFileSystem : public FileSystem {
     kWatch,
     kReadEvents,
     kMakeDir,
+    kCanWrite,
     kAny
   };
   static const char* OpName(Op op);
@@ -264,6 +277,7 @@ class FaultyFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;

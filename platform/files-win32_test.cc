@@ -187,6 +187,21 @@ TEST_F(FilesTest, AReadOnlyFileIsReadButNotDeleted) {
   SetFileAttributesW(WideName(dir / "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A dry run's forecast sees a read-only file that a write would meet, a
+// name in a directory that is not there, and a file it may write.
+TEST_F(FilesTest, TheForecastOfAWriteSeesReadOnlyFilesAndMissingDirectories) {
+  WriteFile(dir / "RO.TXT", "line\r\n");
+  WriteFile(dir / "RW.TXT", "line\r\n");
+  SetFileAttributesW(WideName(dir / "RO.TXT").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(files.ForecastWrite(dir / "ro.txt", Files::WriteUse::kAppend).code, kDosAccessDenied);
+  EXPECT_EQ(files.ForecastWrite(dir / "rw.txt", Files::WriteUse::kInPlace).code, 0);
+  EXPECT_EQ(files.ForecastWrite(dir / "NEW.TXT", Files::WriteUse::kAppend).code, 0);
+  EXPECT_EQ(files.ForecastWrite(dir / "gone/NEW.TXT", Files::WriteUse::kNewNames).code,
+            kDosPathNotFound);
+  EXPECT_EQ(ReadFile(dir / "RO.TXT"), "line\r\n");
+  SetFileAttributesW(WideName(dir / "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A run that stops midway leaves its files open; they close with Files, or
 // Windows could not delete them and their directory afterwards.
 TEST(FilesLifetime, FilesLeftOpenCloseWithTheirFiles) {

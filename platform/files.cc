@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -677,6 +678,74 @@ bool Files::FileExists(std::string_view name) {
     Remember(name, type);
   }
   return type >= 0;
+}
+
+namespace {
+// A name with a drive letter has no host form: it is shown as given.
+bool HasDriveLetter(FileSystem& fs, std::string_view name) {
+  std::string slashed(name);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return fs.RootLength(slashed) < 0;
+}
+}  // namespace
+
+std::string Files::HostName(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (HasDriveLetter(fs_, name)) return std::string(name);
+  if (name.empty() || names_.Split(name, &dir, &base) != 0)
+    return HostSpelling(name, fs_.Separator());
+  if (!base.empty()) names_.Find(*dir, base, &spelling, &info);
+  return dir->host_path + (base.empty() ? base : spelling);
+}
+
+Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
+  ++serial_;
+  WriteForecast out;
+  auto fail = [&](int err, const char* reason = nullptr) {
+    out.code = err ? DosErrorOf(err) : kDosAccessDenied;
+    out.reason = reason ? reason : strerror(err);
+    out.err = err;
+  };
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (int code = names_.Split(name, &dir, &base)) {
+    bool drive = HasDriveLetter(fs_, name);
+    std::string host = drive ? std::string(name) : HostSpelling(name, fs_.Separator());
+    out.path = use == WriteUse::kNewNames ? host.substr(0, host.find_last_of("/\\") + 1) : host;
+    out.code = code;
+    out.reason =
+        drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
+    return out;
+  }
+  if (use == WriteUse::kNewNames) {
+    out.path = dir->host_path.empty() ? std::string(".") + fs_.Separator() : dir->host_path;
+    if (int err = fs_.CanWrite(dir->handle, "")) fail(err);
+    return out;
+  }
+  std::string spelling;
+  FileInfo info;
+  int err = names_.Find(*dir, base, &spelling, &info);
+  out.path = dir->host_path + spelling;
+  if (err == ENOENT) {
+    if (use == WriteUse::kInPlace) {
+      fail(ENOENT);
+    } else if (int dir_err = fs_.CanWrite(dir->handle, "")) {
+      fail(dir_err);  // a new file cannot be made there
+    }
+  } else if (err != 0) {
+    fail(err);
+  } else if (info.type == FileInfo::Type::kDirectory) {
+    fail(EISDIR);
+  } else if (info.type == FileInfo::Type::kSymlink) {
+    fail(ELOOP, kSymlinkRefused);
+  } else if (info.type != FileInfo::Type::kFile) {
+    fail(0, "not a regular file");
+  } else if (int write_err = fs_.CanWrite(dir->handle, spelling)) {
+    fail(write_err);
+  }
+  return out;
 }
 
 void Files::DeleteIfPresent(std::string_view name) {

@@ -213,6 +213,26 @@ class Files {
   // has to wait for a lock nobody holds.
   void RemoveHeldLocks();
 
+  // The host path of a DOS name as it is found on disk: the directory's
+  // spelling on disk and the file's (any letter case), "/" between the
+  // parts; the name as given where nothing is found (the path a create
+  // would make). For messages.
+  std::string HostName(std::string_view name);
+
+  // What a write of a run would meet, tested without writing anything (a
+  // dry run's forecast): kNewNames the directory of name, where names are
+  // made (lock files, a new file, a replace by rename); kAppend the file,
+  // appended to, or made in its directory when it is not there; kInPlace
+  // the file, which must be there, written in place.
+  enum class WriteUse { kNewNames, kAppend, kInPlace };
+  struct WriteForecast {
+    int code = 0;        // 0: it would work; else the DOS error number
+    std::string path;    // what would fail, as found on disk
+    std::string reason;  // why, as a Linux message says it
+    int err = 0;         // the errno behind it, 0 for none
+  };
+  WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+
   // Replaces a file whole by rename: a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
   // place is replaced, not followed. A failure sets the pending code and

@@ -9,8 +9,11 @@ namespace warden {
 
 enum ExitCode {
   kExitOk = 0,
-  kExitFailure = 1,   // after every failure message of the programs
-  kExitBreak = 255,   // Ctrl-C, which plays Ctrl-Break
+  kExitFailure = 1,  // after every failure message of the programs
+  kExitBreak = 255,  // Ctrl-C, which plays Ctrl-Break
+  // Standard output was a pipe whose reader went away: what a Unix filter
+  // killed by SIGPIPE gives (128 + 13).
+  kExitBrokenPipe = 141,
 };
 
 struct Halt {

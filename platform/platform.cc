@@ -1,11 +1,13 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/halt.h"
+#include "platform/shared_install.h"
 #include "platform/shown_text.h"
 
 namespace warden {
@@ -105,6 +107,7 @@ int Platform::ReadKey() {
   // cannot see (a save among them).
   if (console_.WriteError() != 0) ConsoleFailed();
   int key = console_.ReadKey();
+  if (key == kEndOfKeys) keys_ended_ = true;
   if (key == kCtrlC || key == kEndOfKeys || BreakRequested()) Break();
   return key;
 }
@@ -150,7 +153,19 @@ std::string Platform::program_dir() const {
 
 void Platform::ErrorLine(std::string_view text) {
   std::string name = program_.empty() ? "statwarden" : program_;
-  console_.ReportError(ShownText(name + ": " + std::string(text)) + "\n");
+  std::string line = ShownText(name + ": " + std::string(text)) + "\n";
+  // Within a run they wait for its end, so that they follow the shell's
+  // screen when the editor gives it back.
+  if (running_) error_lines_.push_back(line);
+  else console_.ReportError(line);
+}
+
+void Platform::ReportFailure(std::string_view what_to_do) {
+  const Files::Failure& failure = files.last_failure();
+  std::string text = FailureText(failure);
+  if (!what_to_do.empty() && JoinGroupHint(failure.path, failure.err).empty())
+    text += "; " + std::string(what_to_do);
+  ErrorLine(text);
 }
 
 std::string RuntimeErrorReport(int code) {
@@ -163,7 +178,10 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
   bool runtime_error = false;
   console_halt_ = false;
+  keys_ended_ = false;
   program_ = program;
+  running_ = true;
+  error_lines_.clear();
   try {
     body();
     code = failed_ ? kExitFailure : kExitOk;
@@ -178,12 +196,20 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   std::string error_line;
   bool file_error = runtime_error && !console_halt_;
   if (int err = console_.WriteError();
-      err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
+      err == EPIPE && !file_error && (code <= kExitFailure || console_halt_)) {
+    // statwrd | head: the file work went on to its end, and the run ends
+    // as a filter whose reader went away does, quietly.
+    code = kExitBrokenPipe;
+    error_lines_.clear();
+  } else if (err != 0 && !file_error && (code <= kExitFailure || console_halt_)) {
     // The checker's file work went on to its end; what it could not show
     // makes the run fail all the same.
     code = kDosWriteError;
     error_line = std::string(program) + ": cannot write " + console_.DeviceName() + ": " +
                  strerror(err) + " (error " + std::to_string(code) + ")\n";
+  } else if (keys_ended_ && code == kExitBreak) {
+    // A script that forgot its Q must not pass for a save.
+    error_line = std::string(program) + ": the keys ended before Q; nothing saved\n";
   } else if (file_error) {
     // Nothing more goes to a console that failed.
     if (console_.WriteError() == 0) console_.Report(RuntimeErrorReport(code));
@@ -195,7 +221,10 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.
   files.RemoveHeldLocks();
-  if (std::string notice = files.TakeNotice(); !notice.empty())
+  running_ = false;
+  for (const std::string& line : error_lines_) console_.ReportError(line);
+  error_lines_.clear();
+  if (std::string notice = files.TakeNotice(); !notice.empty() && code != kExitBrokenPipe)
     console_.ReportError(std::string(program) + ": " + ShownText(notice) + "\n");
   if (!error_line.empty()) console_.ReportError(error_line);
   return code;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -80,10 +81,14 @@ class Platform {
 
   // One line on standard error, "statwrd: " before the text and a line end
   // after it: what went wrong, in Linux form, beside a failure message.
-  // Control bytes in it are shown as "?".
+  // Control bytes in it are shown as "?". Within Run the lines are written
+  // when the run ends, after the console is finished (the editor's screen
+  // gone), before the line of a run-time error; none when standard output
+  // was a pipe whose reader went away.
   void ErrorLine(std::string_view text);
-  // The line of the latest file failure (FailureText).
-  void ReportFailure() { ErrorLine(FailureText(files.last_failure())); }
+  // The line of the latest file failure (FailureText), then what to do
+  // about it, unless the line already names the group to join.
+  void ReportFailure(std::string_view what_to_do = {});
 
   // Runs a program body, turning every way it can end into an exit code:
   // the normal end (0, or 1 after a noted failure), Halt, a run-time error
@@ -91,6 +96,8 @@ class Platform {
   // the program's name), Ctrl-Break and the ending signals. However it
   // ends, the lock files the program made and still holds are removed.
   // A console whose device failed makes the run a run-time error 101.
+  // Keys of a script that end before Q end it as Ctrl-C does (255,
+  // nothing saved), and standard error says so.
   int Run(std::string_view program, const std::function<void()>& body);
   // The same, named after the program's file.
   int Run(const std::function<void()>& body);
@@ -107,8 +114,11 @@ class Platform {
   std::string exe_path_;
   std::optional<std::string> program_dir_;
   std::string program_;  // the name Run was given, for lines on standard error
+  bool running_ = false;
+  std::vector<std::string> error_lines_;  // ErrorLine's, written at the end of Run
   bool failed_ = false;
   bool console_halt_ = false;  // the run ended for its console's failure
+  bool keys_ended_ = false;    // the script's keys ran out: a Ctrl-Break
 };
 
 // The run-time error report: "Runtime error 002 at 0000:0000." and a line end.

@@ -178,28 +178,52 @@ TEST(PlatformRun, ARunTimeErrorNamesWhatFailedOnStandardError) {
   }
 }
 
+// The file work goes on to its end; the output that was lost fails the
+// run with 101 and its line, or, for statwrd | head (a pipe whose reader
+// went away), ends it as a filter killed by SIGPIPE: 141, nothing on
+// standard error.
 TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
-  ScratchDir dir;
-  TestPlatform t(dir.path());
-  t.console.FailWrites(ENOSPC);
-  int code = t.platform.Run([&] {
-    t.platform.WriteLn("not shown");
-    DosFile f;
-    t.files.CreateText(f, dir / "WORK.TXT");
-    t.files.WriteLine(f, "done");
-    t.files.Close(f);
-  });
-  EXPECT_EQ(code, 101);
-  EXPECT_EQ(ReadFile(dir / "WORK.TXT"), "done\r\n");
-  EXPECT_EQ(t.console.reported(), "");
-  EXPECT_EQ(t.console.errors(),
-            "statwrd: cannot write standard output: No space left on device (error 101)\n");
+  struct Case {
+    int err;
+    int code;
+    std::string error;
+  } cases[] = {
+      {ENOSPC, 101, "statwrd: cannot write standard output: No space left on device (error 101)\n"},
+      {EIO, 101, "statwrd: cannot write standard output: Input/output error (error 101)\n"},
+      {EPIPE, 141, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TestPlatform t(dir.path());
+    t.console.FailWrites(c.err);
+    int code = t.platform.Run([&] {
+      t.platform.WriteLn("not shown");
+      DosFile f;
+      t.files.CreateText(f, dir / "WORK.TXT");
+      t.files.WriteLine(f, "done");
+      t.files.Close(f);
+    });
+    EXPECT_EQ(code, c.code) << c.err;
+    EXPECT_EQ(ReadFile(dir / "WORK.TXT"), "done\r\n") << c.err;
+    EXPECT_EQ(t.console.reported(), "") << c.err;
+    EXPECT_EQ(t.console.errors(), c.error) << c.err;
 
-  // A failure message that nobody could read still fails the run with 101;
-  // a file's run-time error keeps its own number and names the file.
-  TestPlatform stopped(dir.path());
-  stopped.console.FailWrites(EPIPE);
-  EXPECT_EQ(stopped.platform.Run([&] { stopped.platform.Stop(); }), 101);
+    // A failure message that nobody could read fails the run the same way,
+    // its own line on standard error too unless the pipe's reader went.
+    TestPlatform stopped(dir.path());
+    stopped.console.FailWrites(c.err);
+    EXPECT_EQ(stopped.platform.Run([&] {
+      stopped.platform.ErrorLine("what failed");
+      stopped.platform.Stop();
+    }),
+              c.code)
+        << c.err;
+    EXPECT_EQ(stopped.console.errors(), c.error.empty() ? "" : "statwrd: what failed\n" + c.error)
+        << c.err;
+  }
+
+  // A file's run-time error keeps its own number and names the file.
+  ScratchDir dir;
   TestPlatform broken(dir.path());
   broken.console.FailWrites(EPIPE);
   EXPECT_EQ(broken.platform.Run([&] {
@@ -210,6 +234,28 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
   EXPECT_EQ(broken.console.reported(), "");
   EXPECT_EQ(broken.console.errors(), "statwrd: cannot open " + dir.path() +
                                          "missing: No such file or directory (error 2)\n");
+}
+
+// Keys of a script that end before Q: exit 255 as Ctrl-C, and one line on
+// standard error that says nothing was saved; Ctrl-C itself adds none.
+TEST(PlatformRun, KeysThatEndBeforeQAreSaidOnStandardError) {
+  ScratchDir dir;
+  TestPlatform ended(dir.path(), "ward-cfg");
+  ended.console.PushText("1");
+  EXPECT_EQ(ended.platform.Run("ward-cfg",
+                               [&] {
+                                 while (true) ended.platform.ReadKey();
+                               }),
+            255);
+  EXPECT_EQ(ended.console.errors(), "ward-cfg: the keys ended before Q; nothing saved\n");
+  TestPlatform broken(dir.path(), "ward-cfg");
+  broken.console.PushKeys({'1', kCtrlC, '2'});
+  EXPECT_EQ(broken.platform.Run("ward-cfg",
+                                [&] {
+                                  while (true) broken.platform.ReadKey();
+                                }),
+            255);
+  EXPECT_EQ(broken.console.errors(), "");
 }
 
 TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {

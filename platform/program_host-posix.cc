@@ -7,11 +7,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/line_console.h"
 #include "platform/platform.h"
 #include "platform/scripted_console.h"
 #include "platform/sgr.h"
+#include "platform/shown_text.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_mode.h"
 
@@ -63,6 +66,18 @@ std::unique_ptr<Console> OpenLineConsole() {
 
 std::unique_ptr<Console> OpenEditorConsole() {
   if (!isatty(0)) return std::make_unique<ScriptedConsole>(0, 1);
+  // A terminal that takes no cursor moves would show the escape sequences
+  // themselves: said before any file is touched.
+  const char* term = getenv("TERM");
+  if (term == nullptr || *term == '\0' || strcmp(term, "dumb") == 0) {
+    std::string named = term == nullptr ? std::string("TERM is not set")
+                                        : "TERM=" + ShownText(term) + " cannot show the screens";
+    fprintf(stderr,
+            "ward-cfg: %s; set TERM to the terminal's type (such as xterm-256color), or give the "
+            "keys on standard input\n",
+            named.c_str());
+    return nullptr;
+  }
   int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0) tty = 0;
   // A terminal too small for the screens is told so before any file is

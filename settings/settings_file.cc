@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/halt.h"
@@ -63,6 +64,11 @@ bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::Repla
   p.WriteGlyphs(SettingsPath(settings));
   p.WriteLn(".");
   p.WriteLn("  Please Correct and try again.");
+  int err = p.files.last_failure().err;
+  bool refused = err == EACCES || err == EPERM || err == EROFS;
+  p.ReportFailure(refused ? "the settings file is left as it was; its directory must be writable "
+                            "by you"
+                          : "the settings file is left as it was");
   p.Stop();
 }
 
@@ -84,6 +90,7 @@ void LoadSettings(Platform& p, SettingsRecord& settings, bool take_lock) {
     p.WriteGlyphs(path);
     p.WriteLn(".");
     p.WriteLn("  You must run WARD-CFG.EXE first!  Please correct and try again.");
+    p.ErrorLine("no settings file " + p.files.HostName(path) + ": run ward-cfg first");
     p.Stop();
   }
   ReadSettingsFile(p, settings);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "support/color_text.h"
 
 namespace warden {
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
+constexpr int kEscape = 27;
+constexpr int kCtrlU = 21;
 
 // The blue bar the field is typed on; the cursor is left at its start.
 void DrawBar(Platform& p, int x, int y, int width) {
@@ -43,8 +46,10 @@ int DigitValue(char c, int base) {
   return digit < base ? digit : -1;
 }
 
-// The text as a 32-bit number; false when it is none.
-bool ToInt32(std::string_view text, uint32_t* bits) {
+// The text as a 32-bit number; false when it is none. *sixteen says
+// whether the number fits the field's 16 bits: a decimal one within
+// -32768..32767, a hexadecimal one of at most 16 significant bits.
+bool ToInt32(std::string_view text, uint32_t* bits, bool* sixteen) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -67,6 +72,7 @@ bool ToInt32(std::string_view text, uint32_t* bits) {
   }
   uint32_t value = static_cast<uint32_t>(magnitude);
   *bits = negative ? 0u - value : value;
+  *sixteen = base == 16 ? magnitude <= 0xFFFF : magnitude <= (negative ? 32768u : 32767u);
   return true;
 }
 
@@ -86,14 +92,29 @@ void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width) {
   CloseField(p, x, width);
 }
 
+// The columns echoed since (x, y), the rows the entry wrapped onto counted.
+int ColumnsShown(Platform& p, int x, int y) {
+  return (p.WhereY() - y) * kScreenWidth + p.WhereX() - x;
+}
+
 void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty) {
   std::string entry = value;
   DrawBar(p, x, y, width);
   p.WriteGlyphs(value);
+  bool left = false;  // Esc: the value stays as it was
   while (true) {
     int key = p.ReadKey();
-    if (key == 0) key = p.ReadKey();
+    if (key == 0) {
+      // A function, cursor or Alt key: a path must not get the letter of
+      // its scan code (Home typed "G").
+      p.ReadKey();
+      continue;
+    }
     if (key == kEnter) break;
+    if (key == kEscape) {
+      left = true;
+      break;
+    }
     if (key == kBackspace) {
       StepLeft(p, x);
       p.Write(" ");
@@ -101,6 +122,16 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       if (!entry.empty()) entry.pop_back();
       continue;
     }
+    if (key == kCtrlU) {
+      // A long old value goes at once, not one Backspace a character.
+      int shown = ColumnsShown(p, x, y);
+      p.GotoXY(x, y);
+      p.Write(std::string(shown > width ? shown : width, ' '));
+      p.GotoXY(x, y);
+      entry.clear();
+      continue;
+    }
+    if (key < ' ') continue;  // no other control byte reaches a value
     // Shown as its glyph, so that the cursor moves one column for each
     // character, as the entry grows by one.
     std::string typed(1, static_cast<char>(key));
@@ -108,7 +139,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
     if (static_cast<int>(entry.size()) < kMaxEntryLength) entry += typed;
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
-  if (!entry.empty() || !keep_if_empty) value = TrimTrailing(entry);
+  if (!left && (!entry.empty() || !keep_if_empty)) value = TrimTrailing(entry);
   p.TextBackground(0);
   p.GotoXY(x, y);
   p.WriteGlyphs(value);
@@ -128,7 +159,10 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
 bool ReadInteger(Platform& p, int16_t& value) {
   std::string line = p.ReadLine();
   uint32_t bits = 0;
-  if (!ToInt32(line, &bits)) return false;
+  bool sixteen = false;
+  // One digit too many (99999) is a typo like any other: its low 16 bits
+  // (-31073) would be saved as 1 and cut every player of the level.
+  if (!ToInt32(line, &bits, &sixteen) || !sixteen) return false;
   value = static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
   return true;
 }

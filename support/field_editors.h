@@ -21,10 +21,12 @@ constexpr int kMaxEntryLength = 255;
 // the text colour white.
 void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width);
 
-// Edits at the end of the old value; Backspace erases, Enter ends, a key of
-// two codes types its scan code. The entry is stored without its trailing
-// blanks; with keep_if_empty, an entry erased completely keeps the old
-// value. Leaves the text colour as it found it.
+// Edits at the end of the old value; Backspace erases the last character,
+// Ctrl-U the whole entry, Enter stores it, Esc leaves the field with the
+// value as it was. A key of two codes (function, cursor, Alt keys) and any
+// other control byte type nothing. The entry is stored without its
+// trailing blanks; with keep_if_empty, an entry erased completely keeps
+// the old value. Leaves the text colour as it found it.
 void EditText(Platform& p, std::string& value, int x, int y, int width, bool keep_if_empty);
 
 // The old value is not shown: a new number is typed. Text that is no
@@ -36,8 +38,10 @@ void EditInteger(Platform& p, int16_t& value, int x, int y, int width);
 
 // One line of the console's line input as a number: blanks before it, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after
-// them, within 32 bits; stored as its low 16 bits. Anything else leaves
-// value as it was and gives false.
+// them. A decimal number must lie within -32768..32767, a hexadecimal one
+// have at most 16 significant bits, which are stored as they are ($FFFF is
+// -1). Anything else, a number too big for the field included, leaves value
+// as it was and gives false.
 bool ReadInteger(Platform& p, int16_t& value);
 
 }  // namespace warden

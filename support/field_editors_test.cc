@@ -94,9 +94,18 @@ TEST(EditText, WhatIsStored) {
       {"leading blanks stay", " lead", {13}, false, " lead"},
       {"old trailing blanks go too", "ab  ", {13}, true, "ab"},
       {"Backspace past the start", "ab", {8, 8, 8, 'x', 13}, false, "x"},
-      {"Left and Delete type K and S", "a", {0, 75, 0, 83, 13}, false, "aKS"},
-      {"control codes are typed", "a", {27, 9, 13}, false, "a\x1b\t"},
-      {"a code 0 before Enter", "a", {0, 13}, false, "a"},
+      // Keys of two codes type nothing: Left, Del, Home, F1, Alt-X.
+      {"keys of two codes", "a", {0, 75, 0, 83, 0, 71, 0, 59, 0, 45, 'b', 13}, false, "ab"},
+      {"a code 0 takes the next code along", "a", {0, 13, 13}, false, "a"},
+      // Tab, Ctrl-A, Ctrl-S, Ctrl-Z and the other control bytes neither.
+      {"control bytes", "a", {9, 1, 19, 26, 31, 2, 'b', 13}, false, "ab"},
+      {"Ctrl-U empties, typing starts anew", "C:\\LORD\\", {21, '/', 's', 13}, true, "/s"},
+      {"Ctrl-U then Enter, kept", "C:\\LORD\\", {21, 13}, true, "C:\\LORD\\"},
+      {"Ctrl-U then Enter, emptied", "old", {21, 13}, false, ""},
+      {"Ctrl-U, then Backspace stays empty", "ab", {21, 8, 'c', 13}, false, "c"},
+      {"Esc keeps the value", "abc", {'x', 8, 8, 27}, false, "abc"},
+      {"Esc after Ctrl-U keeps it too", "abc", {21, 27}, false, "abc"},
+      {"Esc at once", "ab  ", {27}, false, "ab  "},
   };
   for (const Case& c : cases) {
     Field f;
@@ -126,6 +135,25 @@ TEST(EditText, BarBackspaceAndClosingBlanks) {
   EXPECT_EQ(f.RowNow(), "AB{2}`2axy");
   EXPECT_EQ(f.X(), 12);
   EXPECT_EQ(f.rig.console.TextColor(), 2);
+  EXPECT_EQ(f.rig.console.Background(), 0);
+}
+
+// Ctrl-U blanks all that the field showed, a value longer than the bar
+// too, and typing starts at the bar's first column; Esc then shows the
+// value as it was, on black.
+TEST(EditText, CtrlUBlanksTheEntryAndEscShowsTheValueAgain) {
+  Field f;
+  f.rig.console.PushKeys({'x', 21, 'y', 27});
+  std::string value = "abcdefghij";
+  EditText(f.rig.platform, value, 3, 2, 4, false);
+  const auto& keys = f.rig.console.at_keys();
+  EXPECT_EQ(Row(keys[1].screen, 2), "AB{2/1}abcdefghijx");
+  EXPECT_EQ(Row(keys[2].screen, 2), "AB{7/1}           ");
+  EXPECT_EQ(keys[2].x, 3);
+  EXPECT_EQ(Row(keys[3].screen, 2), "AB{2/1}y          ");
+  EXPECT_EQ(keys[3].x, 4);
+  EXPECT_EQ(value, "abcdefghij");
+  EXPECT_EQ(f.RowNow(), "AB{2}abcdefghij{2/1} ");
   EXPECT_EQ(f.rig.console.Background(), 0);
 }
 
@@ -172,19 +200,20 @@ TEST(EditInteger, BarEchoAndValue) {
   EXPECT_EQ(f.rig.console.Background(), 0);
 }
 
-// Text that is no number keeps the field's value and shows it again; a
-// number, 0 included, is stored.
+// Text that is no number, or a number too big for 16 bits, keeps the
+// field's value and shows it again; a number, 0 included, is stored.
 TEST(EditInteger, WhatIsStored) {
   struct Case {
     std::string entry;
     int16_t after;
     const char* row;
   } cases[] = {
-      {"abc", 99, "AB{F}99    {7}IJ"},  {"", 99, "AB{F}99    {7}IJ"},
-      {"12 ", 99, "AB{F}99    {7}IJ"},  {"1OO", 99, "AB{F}99    {7}IJ"},
-      {"-", 99, "AB{F}99    {7}IJ"},    {"0", 0, "AB{F}0     {7}IJ"},
-      {"-0", 0, "AB{F}0     {7}IJ"},    {"$10000", 0, "AB{F}0     {7}IJ"},
-      {"100", 100, "AB{F}100   {7}IJ"}, {"70000", 4464, "AB{F}4464  {7}IJ"},
+      {"abc", 99, "AB{F}99    {7}IJ"},   {"", 99, "AB{F}99    {7}IJ"},
+      {"12 ", 99, "AB{F}99    {7}IJ"},   {"1OO", 99, "AB{F}99    {7}IJ"},
+      {"-", 99, "AB{F}99    {7}IJ"},     {"0", 0, "AB{F}0     {7}IJ"},
+      {"-0", 0, "AB{F}0     {7}IJ"},     {"$10000", 99, "AB{F}99    {7}IJ"},
+      {"100", 100, "AB{F}100   {7}IJ"},  {"70000", 99, "AB{F}99    {7}IJ"},
+      {"99999", 99, "AB{F}99    {7}IJ"}, {"-32768", -32768, "AB{F}-32768{7}IJ"},
   };
   for (const Case& c : cases) {
     Field f;
@@ -197,56 +226,66 @@ TEST(EditInteger, WhatIsStored) {
   }
 }
 
-// The conversion as the Pascal run time's Val makes it. Text that is no
-// number leaves the variable as it was: the caller keeps its value.
+// The conversion as the Pascal run time's Val makes it, in 32 bits. Text
+// that is no number leaves the variable as it was, and so does a number
+// the field's 16 bits cannot hold (Val would keep its low 16 bits: 99999
+// became -31073): the caller keeps its value.
 TEST(ReadInteger, Conversion) {
-  const std::optional<int16_t> kNoNumber;
+  const std::optional<int16_t> kKept;
   struct Case {
     std::string entry;
     std::optional<int16_t> value;
   } cases[] = {
       {"12", 12},
       {"  12", 12},
-      {"12 ", kNoNumber},
-      {"1 2", kNoNumber},
+      {"12 ", kKept},
+      {"1 2", kKept},
       {"0012", 12},
       {"-1", -1},
       {" -1", -1},
       {"+7", 7},
       {"-0", 0},
-      {"- 5", kNoNumber},
-      {"--1", kNoNumber},
-      {"+-1", kNoNumber},
-      {"12a", kNoNumber},
+      {"- 5", kKept},
+      {"--1", kKept},
+      {"+-1", kKept},
+      {"12a", kKept},
       {"$1F", 31},
       {"$1f", 31},
       {"-$10", -16},
       {"+$a", 10},
-      {"$12345", 0x2345},
-      {"$10000", 0},
-      {"$FFFFFFFF", -1},
-      {"$0000000010", 16},
-      {"$100000000", kNoNumber},
-      {"$G", kNoNumber},
-      {"$", kNoNumber},
-      {"-$", kNoNumber},
-      {"65535", -1},
-      {"70000", 4464},
-      {"40000", -25536},
-      {"32768", -32768},
+      {"$FFFF", -1},  // a hexadecimal number takes all 16 bits
+      {"$8000", -32768},
+      {"-$8000", -32768},
+      {"-$FFFF", 1},
+      {"$0000000010", 16},  // leading zeros are no bits
+      {"$000FFFF", -1},
+      {"$10000", kKept},  // 17 bits
+      {"$12345", kKept},
+      {"$FFFFFFFF", kKept},
+      {"$100000000", kKept},
+      {"$G", kKept},
+      {"$", kKept},
+      {"-$", kKept},
+      {"32767", 32767},
       {"-32768", -32768},
-      {"2147483647", -1},
-      {"2147483648", kNoNumber},
-      {"-2147483648", 0},  // valid: its low 16 bits are 0,
-      {"-2147483647", 1},
-      {"-2147483649", kNoNumber},
-      {"3000000000", kNoNumber},
-      {"99999999999999999999", kNoNumber},
+      {"32768", kKept},  // one past the field
+      {"-32769", kKept},
+      {"65535", kKept},
+      {"70000", kKept},
+      {"40000", kKept},
+      {"99999", kKept},  // one digit too many
+      {"2147483647", kKept},
+      {"2147483648", kKept},
+      {"-2147483648", kKept},
+      {"-2147483649", kKept},
+      {"3000000000", kKept},
+      {"99999999999999999999", kKept},
       {"000000000000000000000007", 7},
-      {"", kNoNumber},
-      {"-", kNoNumber},
-      {"+", kNoNumber},
-      {"abc", kNoNumber},
+      {"-0000000000000000032768", -32768},
+      {"", kKept},
+      {"-", kKept},
+      {"+", kKept},
+      {"abc", kKept},
   };
   for (const Case& c : cases) {
     Field f;

@@ -14,9 +14,23 @@ bool FileExists(Platform& p, std::string_view name) { return p.files.FileExists(
 
 namespace {
 
-void ReportMissing(Platform& p, std::string_view name, bool write_error_log) {
+// The data files that must be there are DOS files, named in upper case.
+std::string ShownMissing(Platform& p, std::string_view name) {
+  std::string host = p.files.HostName(name);
+  size_t base = host.find_last_of("/\\") + 1;
+  if (!p.files.FileExists(name))
+    host.replace(base, std::string::npos, UpperName(host.substr(base)));
+  return host;
+}
+
+void ReportMissing(Platform& p, std::string_view name, bool write_error_log,
+                   std::string_view what_to_do) {
   p.WriteGlyphs(name);
   p.WriteLn(" does not exist!");
+  std::string shown = ShownMissing(p, name);
+  std::string then = what_to_do.empty() ? "" : ": " + std::string(what_to_do);
+  if (p.files.FileExists(name)) p.ErrorLine(shown + " is a directory, not a file" + then);
+  else p.ErrorLine("no file " + shown + then);
   if (!write_error_log) p.Stop();
   std::string line(name);
   line += " Did Not Exist!\r\n";
@@ -45,14 +59,17 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& 
     p.files.IoResult();
     p.WriteGlyphs(name);
     p.WriteLn(" is locked by another program!");
+    p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
+                " came back for ten seconds after it was removed as stale; end the program that "
+                "makes it, or delete the lock file if none runs");
     p.Stop();
   }
 }
 
 }  // namespace
 
-void LockFile(Platform& p, std::string_view name, bool must_exist) {
-  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name, true);
+void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_view what_to_do) {
+  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name, true, what_to_do);
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
@@ -70,8 +87,8 @@ void UnlockFile(Platform& p, std::string_view name) {
   p.files.RemoveLock(LockFileName(name));
 }
 
-void RequireFile(Platform& p, std::string_view name) {
-  if (!p.files.FilePresent(name)) ReportMissing(p, name, false);
+void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do) {
+  if (!p.files.FilePresent(name)) ReportMissing(p, name, false, what_to_do);
 }
 
 }  // namespace warden

@@ -22,17 +22,19 @@ constexpr int kLockPollsAfterTakeover = 200;
 std::string LockFileName(std::string_view name);
 
 // Returns holding the lock of the named data file. With must_exist, a
-// missing data file is reported on the console and in error.log, and the
-// program stops. A lock that another program keeps re-creating for about
-// ten seconds after the stale takeover also stops the program, and the
-// data file is left alone.
-void LockFile(Platform& p, std::string_view name, bool must_exist);
+// missing data file is reported on the console and in error.log, and on
+// standard error with its path and what_to_do, and the program stops. A
+// lock that another program keeps re-creating for about ten seconds after
+// the stale takeover also stops the program, and the data file is left
+// alone.
+void LockFile(Platform& p, std::string_view name, bool must_exist,
+              std::string_view what_to_do = {});
 void UnlockFile(Platform& p, std::string_view name);
 
 // The presence test of LockFile with must_exist, without a lock, for a run
 // that leaves no trace: a missing file gets the same console message (but
 // no error.log) and stops the program.
-void RequireFile(Platform& p, std::string_view name);
+void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do = {});
 
 bool FileExists(Platform& p, std::string_view name);
 

@@ -105,6 +105,10 @@ TEST_F(LocksTest, ALockRemadeByAnotherProcessIsWaitedForAboutTenSeconds) {
       EXPECT_LE(q.clock.waited_ms, 11000);
       EXPECT_EQ(ConsoleText(q.console), data + " is locked by another program!\n");
       EXPECT_EQ(q.console.reported(), "");
+      EXPECT_EQ(q.console.errors(),
+                "statwrd: " + data + " is locked: its lock file " + lock +
+                    " came back for ten seconds after it was removed as stale; end the program "
+                    "that makes it, or delete the lock file if none runs\n");
     }
     EXPECT_EQ(ReadFile(data), "players");
     unlink(lock.c_str());

@@ -91,7 +91,8 @@ TEST_F(HostileTest, ATemplateThatIsASymlinkIsNotRead) {
   in.NewPlatform();
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(in.console().lines()[5], "File " + in.prog() + "WARNMSG.DAT is missing");
-  EXPECT_EQ(in.console().errors(), line);
+  EXPECT_EQ(in.console().errors(),
+            line.substr(0, line.size() - 1) + "; this player got no warning\n");
   EXPECT_EQ(in.Lines().find("secret"), std::string::npos);
   EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("secret"), std::string::npos);
   EXPECT_FALSE(Exists(in.game() + "mail0.dat"));  // nothing was sent

@@ -62,7 +62,10 @@ TEST_F(InstallDirBinaryTest, TheEditorCreatesItsSettingsInTheNamedDirectory) {
   std::string out, err;
   ASSERT_EQ(Run("printf Q | STATWARDEN_DIR=prog " + Emulated("bin/ward-cfg"), &out, &err), 0)
       << out << err;
-  EXPECT_EQ(err, "");
+  // A new file's game directory is the DOS one, which is to be set first.
+  EXPECT_EQ(err,
+            "ward-cfg: the game directory C:\\LORD\\ does not exist (saved as typed); statwrd "
+            "needs the directory that holds the game's PLAYER.DAT\n");
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT").size(), static_cast<size_t>(kSettingsSize));
   EXPECT_EQ(StoredProgramDir(), in.prog());
   EXPECT_EQ(Entries(in.root() + "bin"), (std::vector<std::string>{"statwrd", "ward-cfg"}));

@@ -246,7 +246,11 @@ class WardCfgProcessTest : public ::testing::Test {
 
 TEST_F(WardCfgProcessTest, ScriptedKeysEditSaveAndPrintTheFinalScreen) {
   ASSERT_EQ(Run("2\x1bOS1 120\rqQ"), 0) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25) << out;
+  // The screen's 25 lines, then, from standard error, what the save says
+  // of the new file's game directory.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 26) << out;
+  EXPECT_EQ(Line(out, 26).rfind("ward-cfg: the game directory C:\\LORD\\ does not exist", 0), 0u)
+      << out;
   EXPECT_EQ(Line(out, 3), "    STATWARDEN v1.5");
   EXPECT_EQ(Line(out, 10), "    [1,2,3] Edit, [Q] to quit:");
   EXPECT_EQ(Le16(Settings(), 4636), 120);
@@ -261,7 +265,7 @@ TEST_F(WardCfgProcessTest, TheEndOfTheKeysIsCtrlC) {
 
 TEST_F(WardCfgProcessTest, KeysFromAPipeTypedUtf8BecomesCp437) {
   ASSERT_EQ(Run("30\xe2\x95\x90\xe2\x95\xacx\x1b[D\r", true), 255) << out;
-  EXPECT_EQ(Line(out, 5), "    [0]  Exempt Player  #1: ═╬xK");
+  EXPECT_EQ(Line(out, 5), "    [0]  Exempt Player  #1: ═╬x");  // Left types nothing
 }
 
 }  // namespace

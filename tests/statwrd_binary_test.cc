@@ -152,9 +152,10 @@ TEST_F(StatwrdBinaryTest, ExitCodes) {
                 in.prog() + "STATWRD.DAT: the file ends within a record (error 100)\n");
 }
 
-// The walk finishes, so that no player is left half-done, but the output
-// that was lost makes the run a failure.
-TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
+// The walk finishes, so that no player is left half-done; then the run
+// ends as a Unix filter whose reader went away: exit 141, nothing on
+// standard error.
+TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunAndEndsIt141) {
   std::vector<TestPlayer> players(400);
   for (auto& p : players) {
     p.name = "Over";
@@ -168,9 +169,9 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunButFailsIt) {
   EXPECT_EQ(out, "STATWARDEN");
   EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
-  EXPECT_EQ(ReadFile(in.root() + "code"), "101\n");
-  EXPECT_EQ(ReadFile(in.root() + "err"),
-            "statwrd: cannot write standard output: Broken pipe (error 101)\n");
+  EXPECT_EQ(ReadFile(in.root() + "code"), "141\n");
+  EXPECT_EQ(ReadFile(in.root() + "err"), "");
+  EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT").substr(4790), std::string(6, '\0'));
 }
 
 // A full disk behind a redirect: the walk still finishes every player, and

@@ -65,14 +65,19 @@ def on_a_terminal_that_goes_away(root, command, after_bytes):
     return p.returncode, err
 
 
-def verdict(before, golden, after, code, err, root, may_succeed):
+def verdict(before, golden, after, code, err, root, may_succeed, pipe=False):
+    """pipe: standard output is a pipe whose reader went away, which ends
+    the run as a Unix filter: exit 141, nothing on standard error."""
     broken = []
+    failed = 141 if pipe else 101
     if code == 0 and not may_succeed:
         broken.append("exit 0 after a failed console write")
-    if code not in (0, 101):
+    if code not in (0, failed):
         broken.append(f"exit {code}")
     if code == 101 and MESSAGE not in err:
         broken.append(f"exit 101 without the line on standard error: {err[-160:]!r}")
+    if code == 141 and err:
+        broken.append(f"exit 141 with standard error: {err[-160:]!r}")
     if code == 0 and err:
         broken.append(f"exit 0 with standard error: {err[-160:]!r}")
     # The file work finished: every file as after a clean run.
@@ -117,7 +122,8 @@ def main():
         root = copy(template)
         before = snapshot(root)
         code, err = shell(root, command, stdin, reader)
-        broken = verdict(before, goldens[program], snapshot(root), code, err, root, may_succeed)
+        broken = verdict(before, goldens[program], snapshot(root), code, err, root, may_succeed,
+                         pipe=reader.startswith("|"))
         bad += bool(broken)
         results.append((program, what, code, err, broken))
         shutil.rmtree(root, ignore_errors=True)

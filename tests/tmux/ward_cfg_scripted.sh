@@ -36,28 +36,64 @@ expect_rc 0
 expect_line 3 "    STATWARDEN v1.5"
 expect_line 10 "    [1,2,3] Edit, [Q] to quit:"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$dir/STATWRD.DAT" 4636)"
+# Saved, with the new file's DOS game directory, which names nothing here.
+[ "$(cat "$dir/err")" = "ward-cfg: the game directory C:\\LORD\\ does not exist (saved as typed); statwrd needs the directory that holds the game's PLAYER.DAT" ] ||
+  fail "standard error says: $(cat "$dir/err")"
+# A game directory with its PLAYER.DAT and a log directory that is there:
+# nothing to say.
+mkdir -p "$dir/lord" "$dir/logs"
+: > "$dir/lord/player.dat"
+rc=0
+printf "11\025$dir/lord\rL$dir/logs\rqQ" | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > "$dir/out" 2> "$dir/err" || rc=$?
+expect_rc 0
 [ ! -s "$dir/err" ] || fail "wrote to standard error: $(cat "$dir/err")"
+# No PLAYER.DAT there, and a log directory that is not.
+rm "$dir/lord/player.dat"
+rc=0
+printf "11\025$dir/lord/\rL\025$dir/no-logs\rqQ" | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > "$dir/out" 2> "$dir/err" || rc=$?
+expect_rc 0
+[ "$(cat "$dir/err")" = "ward-cfg: no PLAYER.DAT in the game directory $dir/lord/ (saved as typed); statwrd needs the game's player file there
+ward-cfg: the log directory $dir/no-logs/ does not exist (saved as typed); statwrd stops at its log until it is made" ] ||
+  fail "standard error says: $(cat "$dir/err")"
+[ "$(dd if="$dir/STATWRD.DAT" bs=1 skip=257 count=$((${#dir} + 9)) 2> /dev/null)" = "$dir/no-logs\\" ] ||
+  fail "the log directory was not saved as typed"
 
+# Keys that end before Q: exit 255, nothing saved, and standard error says
+# so in one line, after the screen.
+readonly KEYS_ENDED="ward-cfg: the keys ended before Q; nothing saved"
 run end_of_keys '2\033[[D15'
 expect_rc 255
 expect_line 5 "              EDITING LEVEL: 2"
 expect_line 7 "    [1]  MAX Hit Points: 5^C"
 [ "$(u16 "$dir/STATWRD.DAT" 4636)" = 75 ] || fail "an edit was saved after the end of the keys"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
 
+# A key of two codes (Left) types nothing in a text field.
 run glyphs '30\342\225\220\342\225\254x\033[D\r'
 expect_rc 255
-expect_line 5 "    [0]  Exempt Player  #1: ═╬xK"
+expect_line 5 "    [0]  Exempt Player  #1: ═╬x"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
 
 run nothing ''
 expect_rc 255
 expect_line 10 "    [1,2,3] Edit, [Q] to quit: ^C"
+[ "$(cat "$dir/err")" = "$KEYS_ENDED" ] || fail "standard error says: $(cat "$dir/err")"
+# The same for a file of keys, and the standard error line comes after the
+# screen when both go to one place.
+run from_file ''
+printf '1' > "$dir/keys"
+rc=0
+${WARDEN_EMULATOR:-} "$dir/ward-cfg" < "$dir/keys" > "$dir/both" 2>&1 || rc=$?
+expect_rc 255
+[ "$(tail -1 "$dir/both")" = "$KEYS_ENDED" ] || fail "the last line is: $(tail -1 "$dir/both")"
+[ "$(wc -l < "$dir/both")" = 26 ] || fail "$(wc -l < "$dir/both") lines"
 # A screen that cannot be printed is never success, and no data file can
 # take the place of a closed standard descriptor.
 run full_output 'q'
 rc=0
 printf 'q' | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > /dev/full 2> "$dir/err" || rc=$?
 expect_rc 101
-[ "$(cat "$dir/err")" = "ward-cfg: cannot write standard output: No space left on device (error 101)" ] ||
+[ "$(tail -1 "$dir/err")" = "ward-cfg: cannot write standard output: No space left on device (error 101)" ] ||
   fail "standard error says: $(cat "$dir/err")"
 rc=0
 printf 'q' | ${WARDEN_EMULATOR:-} "$dir/ward-cfg" > /dev/full 2> /dev/full || rc=$?

@@ -199,6 +199,11 @@ u16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' \n'; }
 bytes() { od -An -t x1 -j "$2" -N "$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 readonly MENU_PROMPT="    [1,2,3] Edit, [Q] to quit:"
+# What the editor says on standard error, after a save, of a game
+# directory that is not there.
+no_game_dir() {
+  echo "ward-cfg: the game directory $1 does not exist (saved as typed); statwrd needs the directory that holds the game's PLAYER.DAT"
+}
 readonly HIT_POINTS="    [1]  MAX Hit Points:"
 readonly EXEMPT_1="    [0]  Exempt Player  #1:"
 # White STATWARDEN, dark grey v1.5 (the blank between them may take either).
@@ -255,8 +260,8 @@ case_edit_and_quit() {
   keys q
   wait_row 10 "$MENU_PROMPT"
 
-  # A text field: arrows type the letters of their scan codes, and box
-  # characters typed in UTF-8 are stored as their CP437 bytes.
+  # A text field: arrows type nothing, and box characters typed in UTF-8
+  # are stored as their CP437 bytes.
   keys 3
   wait_row 17 "    [0-9] Edit, [Q] to Quit:"
   keys 0
@@ -264,12 +269,11 @@ case_edit_and_quit() {
   typed "Bo"
   wait_row 5 "$EXEMPT_1 Bo"
   keys Left Right
-  wait_row 5 "$EXEMPT_1 BoKM"
   typed "═╬€"  # no euro sign in CP437: ignored
-  wait_row 5 "$EXEMPT_1 BoKM═╬"
+  wait_row 5 "$EXEMPT_1 Bo═╬"
   keys Enter
   wait_row 17 "    [0-9] Edit, [Q] to Quit:"
-  wait_row 5 "$EXEMPT_1 BoKM═╬"
+  wait_row 5 "$EXEMPT_1 Bo═╬"
   keys q
   wait_row 10 "$MENU_PROMPT"
   keys Q
@@ -279,11 +283,13 @@ case_edit_and_quit() {
   [ "$(stat -c %s "$file")" = 4796 ] || fail "STATWRD.DAT is $(stat -c %s "$file") bytes"
   [ "$(u16 "$file" 4636)" = 120 ] || fail "level 2 hit points saved as $(u16 "$file" 4636)"
   [ "$(u16 "$file" 4622)" = 50 ] || fail "level 1 hit points saved as $(u16 "$file" 4622)"
-  [ "$(bytes "$file" 2062 7)" = "06 42 6f 4b 4d cd ce" ] ||
-    fail "exempt name saved as $(bytes "$file" 2062 7)"
+  [ "$(bytes "$file" 2062 5)" = "04 42 6f cd ce" ] ||
+    fail "exempt name saved as $(bytes "$file" 2062 5)"
   expect_sane_terminal
   expect_default_colours_after "AFTER EXIT"
-  expect_shell_screen "AFTER EXIT"  # nothing of the editor's screens left
+  # Nothing of the editor's screens left; what it says on leaving after them:
+  # the new file's DOS game directory names nothing here.
+  expect_shell_screen "$(no_game_dir 'C:\LORD\')" "AFTER EXIT"
   finish
 }
 
@@ -402,6 +408,30 @@ case_too_small() {
   finish
 }
 
+# TERM=dumb, empty or unset on a terminal: the screens cannot be drawn
+# there. One line naming TERM, exit 1, nothing drawn and no file made.
+case_dumb_terminal() {  # NAME ENV_ARGUMENTS MESSAGE
+  session="dumb_$1"
+  dir="$scratch/$session"
+  mkdir -p "$dir"
+  cp "$ward_cfg" "$dir/ward-cfg"
+  local listing
+  listing=$(ls -lA --time-style=full-iso "$dir")
+  T new-session -d -s "$session" -x 80 -y 25 \
+    "sh $scratch/run_command.sh '$dir' '$locale' '$term' env $2 ${WARDEN_EMULATOR:-} ./ward-cfg"
+  until_true "the exit code" screen_has "EXIT "
+  screen_has "EXIT 1" || fail "exit: $(screen | grep -F 'EXIT ')"
+  local want="ward-cfg: $3; set TERM to the terminal's type (such as xterm-256color), or give the keys on standard input"
+  [ "$(joined_screen | sed 's/ *$//' | sed -n 2p)" = "$want" ] ||
+    fail "the message: $(joined_screen | sed -n 2p)"
+  [ "$(joined_screen | sed 's/ *$//' | sed -n 3p)" = "EXIT 1" ] || fail "more than one line: $(joined_screen)"
+  [ "$(ls -lA --time-style=full-iso "$dir")" = "$listing" ] || fail "files touched: $(ls -A "$dir" | tr '\n' ' ')"
+  until_true "autowrap on, no alternate screen" pane_is '#{wrap_flag} #{alternate_on}' "1 0"
+  touch "$dir/release"
+  T kill-session -t "$session" 2> /dev/null || true
+  session=""
+}
+
 # The same keys as a script (keys from a pipe) in an installation whose
 # path is as long: its STATWRD.DAT is what the terminal run must save.
 scripted_twin() {  # TWIN_NAME KEYS
@@ -486,7 +516,52 @@ case_24_rows() {
   [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
   [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
   expect_sane_terminal
-  expect_shell_screen "AFTER EXIT"
+  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
+  finish
+}
+
+# The text field on a real terminal, where Esc alone is told from an Alt
+# key by its pause (a pipe cannot): Esc leaves the field as it was, Ctrl-U
+# clears it, cursor keys type nothing.
+case_text_field_keys() {
+  start text_keys
+  wait_row 10 "$MENU_PROMPT"
+  keys 1
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  local game_dir="     [1] What is your LORD Directory:"
+  keys 1
+  until_true "the blue bar" coloured_row_has 5 $'\e[44m'
+  typed '/tmp/elsewhere'
+  wait_row 5 "$game_dir C:\\LORD\\/tmp/elsewhere"
+  keys Escape
+  wait_row 5 "$game_dir C:\\LORD\\"
+  until_true "the cursor after the prompt" pane_is '#{cursor_x},#{cursor_y}' "36,22"
+  keys 1
+  until_true "the blue bar" coloured_row_has 5 $'\e[44m'
+  keys C-u
+  wait_row 5 "$game_dir"
+  typed '/srv/bbs/lord'
+  keys Home End Left F1
+  wait_row 5 "$game_dir /srv/bbs/lord"
+  keys Enter
+  wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
+  wait_row 5 "$game_dir /srv/bbs/lord"
+  keys l
+  until_true "the blue bar" coloured_row_has 6 $'\e[44m'
+  typed '/var/log'
+  wait_row 6 "     [L] Path to LOG file (Blank for None): /var/log"
+  keys Escape
+  wait_row 6 "     [L] Path to LOG file (Blank for None):"
+  keys q
+  wait_row 10 "$MENU_PROMPT"
+  keys Q
+  expect_rc 0
+  local file="$dir/STATWRD.DAT"
+  [ "$(bytes "$file" 0 15)" = "0e 2f 73 72 76 2f 62 62 73 2f 6c 6f 72 64 5c" ] ||
+    fail "game directory saved as $(bytes "$file" 0 15)"
+  [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
+  expect_sane_terminal
+  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
   finish
 }
 
@@ -503,7 +578,15 @@ case_failed_save() {
   wait_row 10 "$MENU_PROMPT"
   keys 3 q Q
   expect_rc 1
-  expect_shell_screen "  Error Writing to file: $(realpath "$dir")/STATWRD.DAT." "  Please Correct and try again." "AFTER EXIT"
+  # The message, then the line on standard error (its temporary file's
+  # name is made up for each save), after the shell's screen is back.
+  expect_shell_screen_around "AFTER EXIT"
+  local got
+  got=$(joined_screen | sed 's/ *$//' | grep -v '^$')
+  [ "$(sed -n 2p <<< "$got")" = "  Error Writing to file: $(realpath "$dir")/STATWRD.DAT." ] &&
+    [ "$(sed -n 3p <<< "$got")" = "  Please Correct and try again." ] &&
+    [[ "$(sed -n 4p <<< "$got")" =~ ^"ward-cfg: cannot write $(realpath "$dir")/".*STATWRD\.DAT.*": File too large (error 101); the settings file is left as it was"$ ]] &&
+    [ "$(sed -n 5p <<< "$got")" = "AFTER EXIT" ] || fail "the shell's screen after a failed save: $(printf '%q' "$got")"
   cmp -s "$dir/STATWRD.DAT" "$dir/before.dat" || fail "STATWRD.DAT changed by a failed save"
   expect_sane_terminal
   expect_default_colours_after "Please Correct"
@@ -552,7 +635,11 @@ case_stop_and_continue
 case_resize
 case_runtime_error
 case_too_small
+case_dumb_terminal dumb TERM=dumb "TERM=dumb cannot show the screens"
+case_dumb_terminal empty TERM= "TERM= cannot show the screens"
+case_dumb_terminal unset "-u TERM" "TERM is not set"
 case_24_rows
+case_text_field_keys
 case_failed_save
 case_option ward-cfg --version
 case_option ward-cfg --help
