@@ -174,7 +174,8 @@ TEST_F(JournalBatchTest, AGameWriteBetweenTheBlockAndTheFreshReadIsJournaledOrWi
   // Head, block, and the new entry of Bob's fresh copy; Cid's withdrawal.
   EXPECT_EQ(fs.Count(Op::kSync, "UND"), 4);
   std::string after_run = ReadFile(players());
-  EXPECT_EQ(after_run.substr(2 * 236, 236), PlayerBytes(cid)) << "the game's write was lost";
+  EXPECT_EQ(after_run.substr(size_t{2} * 236, 236), PlayerBytes(cid))
+      << "the game's write was lost";
   EXPECT_NE(in.Lines().find("Bob"), std::string::npos);
   EXPECT_EQ(in.Lines().find("Cid"), std::string::npos) << in.Lines();
 
@@ -263,7 +264,7 @@ TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndon
         // The first run made undo/; the later ones flush less.
         if (WEXITSTATUS(status) == 0) continue;
         ASSERT_EQ(WEXITSTATUS(status), FaultyFileSystem::kStopExitCode) << what;
-        bool game_wrote = ReadFile(players()).substr(2 * 236, 236) == PlayerBytes(cid);
+        bool game_wrote = ReadFile(players()).substr(size_t{2} * 236, 236) == PlayerBytes(cid);
         for (const std::string& dir : {in.prog(), in.game(), in.logs()})
           for (const std::string& name : Entries(dir))
             if (name.back() == 'X') unlink((dir + name).c_str());

@@ -305,7 +305,7 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedOrUndoneAsFarAsItReads) {
 
   // Empty, or cut inside its head: a run killed as it began the journal,
   // before its first write. Nothing to undo, and nothing failed.
-  for (std::string begun : {std::string(), journal.substr(0, 5), journal.substr(0, 40)}) {
+  for (const std::string& begun : {std::string(), journal.substr(0, 5), journal.substr(0, 40)}) {
     WriteFile(path, begun);
     in.NewPlatform();
     EXPECT_EQ(in.Undo(), 0) << begun.size() << in.Errors();
