@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "editor/editor_run.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "host/clock.h"
+#include "files/files.h"
 #include "platform/platform.h"
-#include "platform/terminal_console.h"
+#include "console/terminal_console.h"
 
 namespace warden {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

@@ -13,7 +13,7 @@
 #include "checker/player_record.h"
 #include "checker/write_forecast.h"
 #include "checker/undo_journal.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "settings/settings_record.h"
 
 namespace warden {

@@ -2,8 +2,8 @@
 // --undo, answered before anything else.
 #include "checker/checker_run.h"
 #include "checker/undo_run.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "host/clock.h"
+#include "files/files.h"
 #include "platform/platform.h"
 #include "platform/program_host.h"
 #include "support/command_line.h"

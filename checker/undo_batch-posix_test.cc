@@ -16,7 +16,7 @@
 
 #include "checker/undo_journal.h"
 #include "checker/undo_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/undo_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

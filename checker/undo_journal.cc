@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "platform/platform.h"
 
 namespace warden {

@@ -71,8 +71,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "host/clock.h"
+#include "files/files.h"
 
 namespace warden {
 

@@ -9,7 +9,7 @@
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
 #include "platform/platform.h"
-#include "platform/shown_text.h"
+#include "host/shown_text.h"
 #include "settings/settings_file.h"
 #include "support/color_text.h"
 #include "support/locks.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "host/clock.h"
 #include "settings/settings_record.h"
 
 namespace warden {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/checker_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

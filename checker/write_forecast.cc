@@ -4,10 +4,10 @@
 
 #include "checker/run_state.h"
 #include "checker/undo_journal.h"
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "platform/platform.h"
-#include "platform/shared_install.h"
-#include "platform/shown_text.h"
+#include "host/shared_install.h"
+#include "host/shown_text.h"
 #include "settings/settings_file.h"
 #include "support/locks.h"
 

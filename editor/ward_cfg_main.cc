@@ -3,9 +3,9 @@
 // is full-screen; with standard input from a pipe or a file it takes its
 // keys from there and prints the final screen (scripted use).
 #include "editor/editor_run.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/halt.h"
+#include "host/clock.h"
+#include "files/files.h"
+#include "host/halt.h"
 #include "platform/platform.h"
 #include "platform/program_host.h"
 #include "support/command_line.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/line_console.h"
+#include "console/line_console.h"
 #include "support/color_text.h"
 
 using namespace warden;

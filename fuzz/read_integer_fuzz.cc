@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "support/field_editors.h"
 
 using namespace warden;

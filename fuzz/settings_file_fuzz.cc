@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
 

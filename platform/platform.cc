@@ -6,30 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/halt.h"
-#include "platform/shared_install.h"
-#include "platform/shown_text.h"
+#include "host/halt.h"
+#include "host/shared_install.h"
+#include "host/shown_text.h"
 
 namespace warden {
 
-namespace {
-volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_end_signal = 0;  // the signal that asked for the end
-}  // namespace
-
-void RequestBreak() { g_break = 1; }
-void RequestEndBySignal(int signal_number) {
-  g_end_signal = signal_number;
-  g_break = 1;
-}
-bool BreakRequested() { return g_break != 0; }
-void ClearBreak() {
-  g_break = 0;
-  g_end_signal = 0;
-}
-
 void Platform::Break() {
-  int signal_number = g_end_signal;
+  int signal_number = EndSignalRequested();
   ClearBreak();
   console_.BeginFarewell();
   if (signal_number != 0) {

@@ -12,26 +12,23 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "host/break_flag.h"
+#include "host/clock.h"
+#include "console/console.h"
+#include "files/files.h"
 
 namespace warden {
 
 // Ctrl-C as Ctrl-Break: SIGINT (on Windows the console's Ctrl-C and
-// Ctrl-Break) only sets a flag that the next console call acts on.
-// RequestBreak is safe in a signal handler and on another thread.
+// Ctrl-Break) sets the break flag (host/break_flag.h) that the next
+// console call acts on.
 void InstallBreakHandler();
-void RequestBreak();
-bool BreakRequested();
-void ClearBreak();
 // SIGTERM and SIGHUP end the program as Ctrl-C does, at the next console
 // call, so the record being written is written whole first; the exit code
 // is 128 + the signal's number. On Windows the console's close event is
 // taken as SIGHUP (exit 129), its logoff and shutdown events as SIGTERM
 // (exit 143).
 void InstallEndSignalHandlers();
-void RequestEndBySignal(int signal_number);
 
 class Platform {
  public:

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/halt.h"
-#include "platform/line_console.h"
+#include "host/halt.h"
+#include "console/line_console.h"
 #include "tests/test_support.h"
 
 namespace warden {

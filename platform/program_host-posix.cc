@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/line_console.h"
+#include "console/line_console.h"
 #include "platform/platform.h"
-#include "platform/scripted_console.h"
-#include "platform/sgr.h"
-#include "platform/shown_text.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_mode.h"
+#include "console/scripted_console.h"
+#include "console/sgr.h"
+#include "host/shown_text.h"
+#include "console/terminal_console.h"
+#include "console/terminal_mode.h"
 
 namespace warden {
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/line_console.h"
+#include "console/line_console.h"
 #include "platform/platform.h"
-#include "platform/scripted_console.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_mode.h"
-#include "platform/win32_host.h"
+#include "console/scripted_console.h"
+#include "console/terminal_console.h"
+#include "console/terminal_mode.h"
+#include "host/win32_host.h"
 
 namespace warden {
 

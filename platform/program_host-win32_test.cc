@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 #include "platform/platform.h"
-#include "platform/win32_host.h"
+#include "host/win32_host.h"
 #include "tests/test_support.h"
 
 namespace warden {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace warden {
 

@@ -1,4 +1,4 @@
-#include "platform/scripted_console.h"
+#include "console/scripted_console.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/halt.h"
+#include "host/clock.h"
+#include "files/files.h"
+#include "host/halt.h"
 #include "platform/platform.h"
 
 namespace warden {

@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "console/terminal_console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/halt.h"
+#include "host/clock.h"
+#include "host/cp437.h"
+#include "files/files.h"
+#include "host/halt.h"
 #include "platform/platform.h"
 #include "tests/cp437_chart.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "platform/platform.h"
 #include "support/locks.h"
 

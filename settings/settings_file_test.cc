@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "tests/test_support.h"
 #include "tests/file_size_limit.h"
 

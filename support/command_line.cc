@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "platform/platform.h"
-#include "platform/shared_install.h"
-#include "platform/shown_text.h"
-#include "platform/standard_fds.h"
+#include "host/shared_install.h"
+#include "host/shown_text.h"
+#include "host/standard_fds.h"
 #include "support/version.h"
 
 namespace warden {

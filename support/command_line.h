@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/install_dir.h"
+#include "host/install_dir.h"
 
 namespace warden {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "support/color_text.h"
 
 namespace warden {

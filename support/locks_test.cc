@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "support/locks_testing.h"
 #include "tests/test_support.h"
 

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_console.h"
+#include "host/clock.h"
+#include "files/files.h"
+#include "console/memory_console.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "checker/checker_run.h"
 #include "tests/editor_session.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

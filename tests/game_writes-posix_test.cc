@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "checker/checker_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "tests/installation.h"
 
 namespace warden {

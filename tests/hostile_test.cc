@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/halt.h"
+#include "host/halt.h"
 #include "support/locks.h"
 #include "tests/installation.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/win32_host.h"
+#include "host/win32_host.h"
 #include "support/locks_testing.h"
 
 namespace warden {

@@ -3,8 +3,8 @@
 // must still see every file another program makes.
 #include <gtest/gtest.h>
 
-#include "platform/file_system.h"
-#include "platform/files.h"
+#include "files/file_system.h"
+#include "files/files.h"
 #include "support/locks.h"
 #include "tests/test_support.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/checker_run.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "support/locks.h"
 #include "tests/installation.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_console.h"
+#include "host/clock.h"
+#include "files/files.h"
+#include "console/memory_console.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "tests/test_support.h"
 
 namespace warden {

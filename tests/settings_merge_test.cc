@@ -8,7 +8,7 @@
 
 #include "checker/checker_run.h"
 #include "editor/editor_settings.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "settings/settings_file.h"
 #include "tests/installation.h"
 

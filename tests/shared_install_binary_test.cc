@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shared_install.h"
+#include "host/shared_install.h"
 #include "tests/installation.h"
 
 namespace warden {

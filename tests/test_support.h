@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/memory_console.h"
+#include "host/clock.h"
+#include "files/files.h"
+#include "console/memory_console.h"
 #include "platform/platform.h"
 
 namespace warden {

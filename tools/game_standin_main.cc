@@ -25,8 +25,8 @@
 #include <string>
 
 #include "checker/player_record.h"
-#include "platform/halt.h"
-#include "platform/line_console.h"
+#include "host/halt.h"
+#include "console/line_console.h"
 #include "platform/platform.h"
 #include "support/locks.h"
 

@@ -1,0 +1,187 @@
+// DOS path names on a Linux file system. DOS ignores the case of names and
+// takes "\" and "/" alike; Linux does neither.
+//
+// Each directory a program uses is resolved once (every component looked
+// up ignoring case) and then held open: the names inside it are reached
+// with the *at calls through that handle. The path is checked again for
+// the same directory at most every kRecheckNs, or at once when a watch
+// says the directory itself moved or went; a directory renamed, removed or
+// replaced is then resolved anew.
+//
+// A name inside a directory: the exact spelling first, then the upper-case
+// spelling (what DOS peers create), then the kept listing for any other
+// spelling. Where there is one, an exact match wins, else the first entry
+// in byte order of names. The listing is kept fresh by a watch of the
+// directory (inotify) where the file system gives one. Elsewhere the kept
+// listing answers only while the directory's modification time is the one
+// it had before the listing was read and older than that read by more than
+// the timestamp granularity (a change in the same tick leaves the time as
+// it was). Otherwise the answer is made at once, never waited for: in a
+// large directory, for a name of few letters, by trying each of its other
+// spellings (a mail file's name has 7 letters: 126 tries, against reading
+// tens of thousands of names); else by reading the listing again. Either is
+// exact for every change finished before it. Every negative answer comes
+// from the two exact tests and a listing trusted by those rules or read
+// for it, or from trying every spelling, never from a stale listing.
+//
+// With a watch the listing is as fresh as a test: every change finished
+// before the events are read is among them. A lookup there still makes
+// the two exact tests (by the open or the exclusive create itself, so a
+// create never rests on the listing alone) and takes every other spelling
+// from the listing, brought up to date right then (WatchedSpelling); the
+// create that follows a negative answer is made exclusive, so a file made
+// meanwhile is opened, never doubled.
+//
+// The listing keeps names with both cases whole; all-lower-case and
+// all-upper-case names as a 64-bit hash of the name each.
+#ifndef STATWARDEN_PLATFORM_DOS_NAMES_H_
+#define STATWARDEN_PLATFORM_DOS_NAMES_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "files/file_system.h"
+
+namespace warden {
+
+// DOS error numbers that the name lookup gives.
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+
+// ASCII-only case changes, as DOS folds names.
+std::string FoldCase(std::string_view name);
+std::string UpperName(std::string_view name);
+
+// DOS wildcards, both sides folded: "*" any run, "?" any one character,
+// "*.*" every name.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// A set of 64-bit keys, open addressing, 35% to 70% full: 11 to 23 bytes a
+// key.
+class KeySet {
+ public:
+  bool Has(uint64_t key) const;
+  void Add(uint64_t key);
+  void Remove(uint64_t key);
+  void Clear();
+  size_t size() const { return count_; }
+
+ private:
+  static uint64_t Slot(uint64_t key) { return key < 2 ? key + 2 : key; }
+  void Grow();
+  std::vector<uint64_t> slots_;  // 0 empty, 1 removed
+  size_t count_ = 0;
+  size_t used_ = 0;  // keys and removed marks
+};
+
+// One held directory.
+struct HeldDir {
+  std::string key;        // the DOS directory as the program names it
+  std::string host_path;  // the spelling on disk, for the identity check
+  int handle = -1;
+  uint64_t device = 0, inode = 0;
+  int64_t checked_ns = 0;  // the last identity check
+  bool moved = false;      // a watch saw it move or go
+  int watch = -1;
+  bool watch_tried = false;
+  // The parent's watch tells of this directory's own name going or coming.
+  int parent_watch = -1;
+  std::string folded_name;  // its name in the parent, folded
+
+  // The listing.
+  bool listed = false;
+  int64_t listed_at_ns = 0;                               // when the read began
+  int64_t listed_mtime_ns = 0;                            // the directory's time just before it
+  KeySet lower;                                           // hashes of all-lower-case names
+  KeySet upper;                                           // hashes of all-upper-case names
+  std::map<std::string, std::vector<std::string>> mixed;  // folded -> spellings, sorted
+  long entries = 0;                                       // names in the last listing
+  // Without a watch: the directory's time and its granularity at the last
+  // look.
+  int64_t mtime_now_ns = 0;
+  int64_t step_ns = 0;
+};
+
+class DosNames {
+ public:
+  static constexpr int64_t kRecheckNs = 100000000;  // 0.1 s
+
+  explicit DosNames(FileSystem& fs) : fs_(fs) {}
+  ~DosNames();
+  DosNames(const DosNames&) = delete;
+  DosNames& operator=(const DosNames&) = delete;
+
+  // The held directory of a DOS name and its last component (as given,
+  // "\" taken as "/"). Returns 0 or a DOS error: kDosPathNotFound when a
+  // directory of the path is missing or the name carries a drive letter.
+  int Split(std::string_view dos_name, HeldDir** dir, std::string* base);
+
+  // A spelling of base that the listing holds other than base itself and
+  // its upper case, or "" when it holds none (or the directory cannot be
+  // listed); the listing is made fresh first. Returns 0.
+  int OtherSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
+
+  // Tries the spellings of base in dir by the rule above: attempt is given
+  // the exact spelling, then the upper-case one, then one the listing
+  // holds, until one gives other than ENOENT; a directory that went from
+  // under its path is resolved again and tried once more. Returns what the
+  // last attempt gave (ENOENT when no spelling is there, ENOTDIR when the
+  // directory is gone), *spelling the spelling it was given (base when
+  // none was found).
+  int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
+                   const std::function<int(const std::string&)>& attempt);
+
+  // Whether the directory's names are kept by a watch.
+  bool Watched(HeldDir& dir);
+  // For a watched directory: brings the listing up to date and gives the
+  // spelling of base it holds by the lookup's order (the exact one, the
+  // upper-case one, else the first in byte order), "" when none. False
+  // when there is no watch, the directory moved or its listing cannot be
+  // read: the caller then tests the spellings (TrySpellings).
+  bool WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
+
+  // The spelling on disk of base in dir and what it is, by the rule above:
+  // 0 when found, ENOENT when no spelling is there, else the host error
+  // that hid it. *spelling is base when nothing is found.
+  int Find(HeldDir& dir, const std::string& base, std::string* spelling, FileInfo* info);
+
+  // The names of the directory matching a DOS pattern, in byte order.
+  std::vector<std::string> Match(HeldDir& dir, std::string_view pattern);
+
+  // Resolves the directory's path again, in place; 0 or a DOS error.
+  int Reopen(HeldDir& dir);
+
+  // Why a directory that is not kept by a watch is not, once: "" while
+  // every directory is, or watches were turned off on purpose
+  // (STATWARDEN_NO_INOTIFY). Cleared when read.
+  std::string TakeNotice() { return std::exchange(notice_, std::string()); }
+
+  // Reading a name of the listing costs about as much as this many tries
+  // of one spelling: what decides between the two.
+  static constexpr long kEntriesPerProbe = 16;
+
+ private:
+  int Open(const std::string& key, HeldDir* dir);
+  void TryWatch(HeldDir& dir);
+  bool Trusted(HeldDir& dir);
+  int Reread(HeldDir& dir);
+  static long ProbeCost(const std::string& base);
+  int ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling);
+  int ReadListing(HeldDir& dir);
+  void ApplyEvents();
+  void Note(HeldDir& dir, const std::string& name, bool added);
+
+  FileSystem& fs_;
+  std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
+  std::string notice_;
+};
+
+}  // namespace warden
+
+#endif

@@ -1,0 +1,967 @@
+#include "files/files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/halt.h"
+#include "files/replace_temps.h"
+#include "host/shared_install.h"
+#include "host/shown_text.h"
+
+namespace warden {
+
+int DosErrorOf(int err) {
+#ifdef EDQUOT  // a disk quota is a full disk; the Windows run time has no such number
+  if (err == EDQUOT) return kDosWriteError;
+#endif
+  switch (err) {
+    case ENOENT:
+    case ENXIO: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+    case EINVAL: return kDosAccessDenied;
+    case EROFS: return kDosWriteProtected;
+    case ENOSPC:
+    case EFBIG: return kDosWriteError;
+    default: return kDosHardwareFailure;
+  }
+}
+
+namespace {
+constexpr const char* kSymlinkRefused =
+    "a symbolic link, not followed: it could point this run at another user's file";
+
+// A DOS name as the host spells a path, for the report of a failure.
+std::string HostSpelling(std::string_view name, char separator) {
+  std::string host(name);
+  for (char& c : host)
+    if (c == '\\' || c == '/') c = separator;
+  return host;
+}
+}  // namespace
+
+void DosFile::Release() {
+  if (fd >= 0 && fs) fs->Close(fd);
+  fd = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  fd = other.fd;
+  fs = other.fs;
+  record_size = other.record_size;
+  position = other.position;
+  buffer = std::move(other.buffer);
+  buffer_pos = other.buffer_pos;
+  at_end = other.at_end;
+  short_read = other.short_read;
+  read_at = other.read_at;
+  block = std::move(other.block);
+  block_first = other.block_first;
+  block_records = other.block_records;
+  block_error = other.block_error;
+  path = std::move(other.path);
+  kept = other.kept;
+  other.fd = -1;
+  return *this;
+}
+
+Files::~Files() {
+  for (const auto& [key, made] : created_locks_)
+    if (made.fd >= 0) fs_.Close(made.fd);
+}
+
+int Files::IoResult() {
+  int code = pending_;
+  pending_ = 0;
+  return code;
+}
+
+void Files::Check() {
+  if (pending_ == 0 || checks_off_ > 0) return;
+  int code = pending_;
+  pending_ = 0;
+  RunError(code);
+}
+
+void Files::Fail(int code, const char* operation, std::string_view path, int err) {
+  pending_ = code;
+  failure_ = Failure{code, operation, std::string(path), err};
+}
+
+namespace {
+// The reason of a failure that has no errno of its own.
+const char* ReasonOf(int code) {
+  switch (code) {
+    case kDosFileNotFound:
+    case kDosPathNotFound: return strerror(ENOENT);
+    case kDosAccessDenied: return "not a regular file";
+    case kDosReadError: return "the file ends within a record";
+    case kDosWriteError: return "short write";
+    case kDosFileNotOpen: return "file not open";
+    default: return "failed";
+  }
+}
+}  // namespace
+
+std::string FailureText(const Files::Failure& failure) {
+  std::string text = "cannot ";
+  text += failure.operation;
+  text += ' ';
+  text += ShownText(failure.path);  // a settings path can hold any byte
+  text += ": ";
+  text += failure.reason ? failure.reason
+          : failure.err  ? strerror(failure.err)
+                         : ReasonOf(failure.code);
+  text += " (error " + std::to_string(failure.code) + ")";
+  std::string hint = JoinGroupHint(failure.path, failure.err);
+  if (!hint.empty()) text += "; " + hint;
+  return text;
+}
+
+std::string FailureLine(std::string_view program, const Files::Failure& failure) {
+  return std::string(program) + ": " + FailureText(failure) + "\n";
+}
+
+// The two presence tests of one warning (is the template there, may it be
+// locked) come back to back: the second takes the first's answer. Only
+// once, only with no other operation between and within a millisecond, so
+// a loop that polls for a file always asks the disk.
+bool Files::Recall(std::string_view name, int* found_type) {
+  bool fresh = presence_.serial == serial_ && presence_.name == name &&
+               fs_.NowNs() - presence_.at_ns < 1000000;
+  ++serial_;
+  if (fresh) *found_type = presence_.type;
+  presence_.serial = 0;
+  return fresh;
+}
+
+void Files::Remember(std::string_view name, int found_type) {
+  presence_.name.assign(name);
+  presence_.serial = serial_;
+  presence_.type = found_type;
+  presence_.at_ns = fs_.NowNs();
+}
+
+int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
+                  std::string* spelling, bool* made) {
+  *made = false;
+  OpenMode existing = mode;
+  existing.create = existing.exclusive = false;
+  auto attempt = [&](const std::string& name) { return fs_.Open(dir.handle, name, existing, fd); };
+  std::string listed;
+  int err = ENOENT;
+  if (names_.Watched(dir)) {
+    // The exact spelling by the open itself, every other by the listing
+    // that the watch's events bring up to date after that open failed.
+    *spelling = base;
+    err = attempt(base);
+    if (err != ENOENT) return err;
+    // The upper-case spelling, which DOS peers write, is still tested by
+    // the open itself: a create never rests on the listing alone.
+    std::string upper = UpperName(base);
+    if (upper != base) {
+      *spelling = upper;
+      err = attempt(upper);
+      if (err != ENOENT) return err;
+      *spelling = base;
+    }
+    if (names_.WatchedSpelling(dir, base, &listed)) {
+      if (!listed.empty() && listed != upper) {
+        *spelling = listed;
+        err = attempt(listed);
+        if (err != ENOENT) return err;
+        *spelling = base;
+      }
+    } else {
+      err = names_.TrySpellings(dir, base, spelling, attempt);
+    }
+  } else {
+    err = names_.TrySpellings(dir, base, spelling, attempt);
+  }
+  if (err != ENOENT || !mode.create) return err;
+  // No spelling of it is there: a new file takes the spelling the program
+  // uses, made exclusive so that we know it is new (empty, regular); one
+  // made meanwhile in that spelling is opened instead, never emptied
+  // unless the mode truncates.
+  *spelling = base;
+  OpenMode fresh = mode;
+  fresh.exclusive = true;
+  err = fs_.Open(dir.handle, base, fresh, fd);
+  if (err == 0) *made = true;
+  if (err != EEXIST || mode.exclusive) return err;
+  return fs_.Open(dir.handle, base, mode, fd);
+}
+
+void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info) {
+  ++serial_;
+  f = DosFile{};
+  f.path = HostSpelling(name, fs_.Separator());
+  const char* operation = mode.create ? "create" : "open";
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (int err = names_.Split(name, &dir, &base)) {
+    Fail(err, operation, f.path);
+    return;
+  }
+  if (base.empty()) {
+    Fail(name.empty() ? kDosFileNotFound : kDosAccessDenied, operation, f.path,
+         name.empty() ? ENOENT : EISDIR);
+    return;
+  }
+  int fd = -1;
+  std::string spelling;
+  bool made = false;
+  int open_err = OpenIn(*dir, base, mode, &fd, &spelling, &made);
+  f.path = dir->host_path + spelling;  // as the host spells it, for a report
+  if (open_err) {
+    Fail(DosErrorOf(open_err), operation, f.path, open_err);
+    // O_NOFOLLOW's "too many levels of symbolic links" says nothing of why.
+    if (open_err == ELOOP && mode.no_follow) failure_.reason = kSymlinkRefused;
+    return;
+  }
+  if (made) {
+    // Made by this open, exclusive: a regular file and empty.
+    *info = FileInfo{};
+    info->type = FileInfo::Type::kFile;
+    f.fd = fd;
+    f.fs = &fs_;
+    return;
+  }
+  // Only regular files are DOS files.
+  int err = fs_.StatHandle(fd, info);
+  if (err != 0 || info->type != FileInfo::Type::kFile) {
+    fs_.Close(fd);
+    Fail(err ? DosErrorOf(err) : kDosAccessDenied, operation, f.path,
+         err);  // 0: not a regular file
+    return;
+  }
+  f.fd = fd;
+  f.fs = &fs_;
+}
+
+void Files::OpenText(DosFile& f, std::string_view name, Links links) {
+  OpenMode mode;
+  mode.no_follow = links == Links::kRefuse;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  Done();
+}
+
+void Files::CreateText(DosFile& f, std::string_view name) {
+  OpenMode mode;
+  mode.read = false;
+  mode.write = mode.create = mode.truncate = true;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  Done();
+}
+
+void Files::AppendText(DosFile& f, std::string_view name) {
+  OpenMode mode;
+  mode.write = mode.append = mode.create = true;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  if (f.is_open() && info.size > 0) {
+    // DOS editors end text with a Ctrl-Z; new lines go before it.
+    uint64_t tail = info.size < 128 ? info.size : 128;
+    char bytes[128];
+    size_t n = 0;
+    if (fs_.ReadAt(f.fd, bytes, tail, info.size - tail, &n) != 0 || n != tail) {
+      Fail(kDosReadError, "read", f.path);  // an end we cannot read must not go uncut
+    } else if (const void* z = memchr(bytes, kCtrlZ, n)) {
+      if (int err = fs_.Truncate(f.fd, info.size - tail + (static_cast<const char*>(z) - bytes)))
+        Fail(DosErrorOf(err), "write", f.path, err);
+    }
+  }
+  Done();
+}
+
+void Files::Fill(DosFile& f) {
+  if (f.buffer_pos < f.buffer.size() || f.at_end) return;
+  f.buffer_pos = 0;
+  // A read that came back short met the end of the file: the next would
+  // give nothing, so it is not made.
+  if (f.short_read) {
+    f.buffer.clear();
+    f.at_end = true;
+    return;
+  }
+  f.buffer.resize(65536);
+  size_t n = 0;
+  if (int err = fs_.ReadAt(f.fd, f.buffer.data(), f.buffer.size(), f.read_at, &n)) {
+    Fail(kDosReadError, "read", f.path, err);
+    n = 0;
+  }
+  f.short_read = n < f.buffer.size();
+  f.read_at += n;
+  f.buffer.resize(n);
+  if (n == 0) f.at_end = true;
+}
+
+bool Files::EndOfText(DosFile& f) {
+  ++serial_;
+  if (!pending_ && !f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+    Done();
+    return true;
+  }
+  if (pending_) return true;
+  Fill(f);
+  bool end = f.at_end || static_cast<uint8_t>(f.buffer[f.buffer_pos]) == kCtrlZ;
+  Done();
+  return end;
+}
+
+namespace {
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.type == FileInfo::Type::kFile && b.type == FileInfo::Type::kFile &&
+         a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.changed_ns == b.changed_ns;
+}
+}  // namespace
+
+void Files::OpenTextKept(DosFile& f, std::string_view name) {
+  int64_t now = fs_.NowNs();
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 && !base.empty()) {
+    int err = names_.Find(*dir, base, &spelling, &info);
+    if (err == 0 && SameFile(info, kept_.info)) {
+      ++serial_;
+      f = DosFile{};
+      f.path = dir->host_path + spelling;
+      f.kept = true;
+      f.buffer = kept_.bytes;
+      f.short_read = true;
+      f.read_at = kept_.bytes.size();
+      if (f.buffer.empty()) f.at_end = true;
+      Done();
+      return;
+    }
+  }
+  kept_.valid = false;
+  OpenMode mode;
+  mode.no_follow = true;
+  Open(f, name, mode, &info);
+  if (f.is_open()) {
+    Fill(f);
+    // Kept only when the one read gave the whole file it had looked at,
+    // and its last change is past the tick that a later change could
+    // share with it.
+    if (!pending_ && f.short_read && f.buffer.size() == info.size && info.changed_ns != 0 &&
+        info.changed_ns < now - fs_.TimestampGranularityNs(info)) {
+      kept_.name.assign(name);
+      kept_.bytes = f.buffer;
+      kept_.info = info;
+      kept_.valid = true;
+    }
+  }
+  Done();
+}
+
+std::string Files::ReadLine(DosFile& f) {
+  ++serial_;
+  std::string line;
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
+  if (pending_) {
+    Done();
+    return line;
+  }
+  while (true) {
+    Fill(f);
+    if (f.at_end) break;
+    uint8_t c = static_cast<uint8_t>(f.buffer[f.buffer_pos]);
+    if (c == kCtrlZ) break;  // the end of the text; it stays for EndOfText
+    ++f.buffer_pos;
+    if (c == '\r') {
+      Fill(f);
+      if (!f.at_end && f.buffer[f.buffer_pos] == '\n') ++f.buffer_pos;
+      break;
+    }
+    if (c == '\n') break;  // Linux editors end their lines with LF alone
+    if (line.size() < 255) line.push_back(static_cast<char>(c));
+  }
+  Done();
+  return line;
+}
+
+void Files::WriteLine(DosFile& f, std::string_view line) {
+  ++serial_;
+  // A pending code makes the write do nothing and is what gets reported.
+  if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "write", f.path);
+  if (pending_) {
+    Done();
+    return;
+  }
+  std::string out(line);
+  out += "\r\n";
+  size_t done = 0;
+  int err = fs_.Write(f.fd, out.data(), out.size(), &done);
+  if (err != 0 || done != out.size()) {
+    // A full disk may take part of a line: take it back, so the file ends
+    // with whole lines.
+    FileInfo info;
+    if (done > 0 && fs_.StatHandle(f.fd, &info) == 0 && info.size >= done)
+      fs_.Truncate(f.fd, info.size - done);
+    Fail(kDosWriteError, "write", f.path, err);
+  }
+  Done();
+}
+
+void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable,
+                        Links links) {
+  OpenMode mode;
+  mode.write = writable;
+  mode.no_follow = writable || links == Links::kRefuse;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  f.record_size = record_size;
+  Done();
+}
+
+long Files::RecordCount(DosFile& f) {
+  ++serial_;
+  FileInfo info;
+  long count = 0;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+  } else if (int err = fs_.StatHandle(f.fd, &info)) {
+    Fail(DosErrorOf(err), "read", f.path, err);
+  } else {
+    count = static_cast<long>(info.size / f.record_size);
+  }
+  Done();
+  return count;
+}
+
+void Files::Seek(DosFile& f, long record) {
+  ++serial_;
+  if (!f.is_open()) Fail(kDosFileNotOpen, "seek in", f.path);
+  else f.position = record;
+  Done();
+}
+
+namespace {
+// The read-ahead of a file of records: whole records, about 64 KB.
+constexpr size_t kBlockBytes = 65536;
+}  // namespace
+
+void Files::ReadRecord(DosFile& f, uint8_t* record) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+  } else {
+    size_t size = static_cast<size_t>(f.record_size);
+    if (f.position < f.block_first || f.position >= f.block_first + f.block_records) {
+      // Records ahead are read with this one; a record we write back is
+      // written into the block too. Another program may change a record
+      // after the block was read: a record to be written back is read
+      // again by itself (ReadRecordFresh) before it is changed.
+      size_t records = kBlockBytes / size ? kBlockBytes / size : 1;
+      f.block.resize(records * size);
+      size_t n = 0;
+      int err = fs_.ReadAt(f.fd, f.block.data(), f.block.size(),
+                           static_cast<uint64_t>(f.position) * size, &n);
+      f.block_first = f.position;
+      f.block_records = err ? 0 : static_cast<long>(n / size);
+      f.block_error = err;
+    }
+    if (f.position < f.block_first + f.block_records)
+      memcpy(record, f.block.data() + (f.position - f.block_first) * size, size);
+    else Fail(kDosReadError, "read", f.path, f.block_error);
+    ++f.position;
+  }
+  Done();
+}
+
+void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "read", f.path);
+  } else {
+    size_t size = static_cast<size_t>(f.record_size);
+    size_t n = 0;
+    int err = fs_.ReadAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    if (err != 0 || n != size) {
+      Fail(kDosReadError, "read", f.path, err);
+    } else if (f.position >= f.block_first && f.position < f.block_first + f.block_records) {
+      memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
+    }
+  }
+  Done();
+}
+
+void Files::WriteRecord(DosFile& f, const uint8_t* record) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "write", f.path);
+  } else {
+    size_t size = static_cast<size_t>(f.record_size);
+    // One write for the whole record, so a record on disk is never half
+    // old and half new unless the disk itself gives out mid-way.
+    size_t n = 0;
+    int err = fs_.WriteAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    if (err != 0 || n != size) Fail(kDosWriteError, "write", f.path, err);
+    if (f.position >= f.block_first && f.position < f.block_first + f.block_records)
+      memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
+    ++f.position;
+  }
+  Done();
+}
+
+void Files::Close(DosFile& f) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "close", f.path);
+  } else {
+    int err = f.kept ? 0 : fs_.Close(f.fd);
+    f.fd = -1;
+    std::string path = std::move(f.path);
+    f = DosFile{};
+    if (err) Fail(DosErrorOf(err), "close", path, err);
+  }
+  Done();
+}
+
+FileInfo Files::Identity(DosFile& f) {
+  ++serial_;
+  FileInfo info;
+  if (!f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
+  else if (int err = fs_.StatHandle(f.fd, &info)) Fail(DosErrorOf(err), "read", f.path, err);
+  Done();
+  return info;
+}
+
+bool Files::CreateNew(DosFile& f, std::string_view name) {
+  ++serial_;
+  f = DosFile{};
+  f.path = HostSpelling(name, fs_.Separator());
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  bool made = false;
+  if (int split = names_.Split(name, &dir, &base)) {
+    Fail(split, "create", f.path);
+  } else if (base.empty()) {
+    Fail(kDosAccessDenied, "create", f.path, EISDIR);
+  } else if (int found = names_.Find(*dir, base, &spelling, &info); found != ENOENT) {
+    // Taken in some spelling, or hidden by an error: never made over it.
+    if (found != 0) Fail(DosErrorOf(found), "create", dir->host_path + base, found);
+  } else {
+    OpenMode mode;
+    mode.read = false;
+    mode.write = mode.append = mode.create = mode.exclusive = true;
+    f.path = dir->host_path + base;
+    int fd = -1;
+    int err = fs_.Open(dir->handle, base, mode, &fd);
+    if (err == 0) {
+      f.fd = fd;
+      f.fs = &fs_;
+      made = true;
+      fs_.Sync(dir->handle);  // the new name on the disk too
+    } else if (err != EEXIST) {
+      Fail(DosErrorOf(err), "create", f.path, err);
+    }
+  }
+  Done();
+  return made;
+}
+
+void Files::AppendDurably(DosFile& f, std::string_view bytes) {
+  ++serial_;
+  if (!f.is_open()) {
+    Fail(kDosFileNotOpen, "write", f.path);
+  } else {
+    size_t done = 0;
+    int err = fs_.Write(f.fd, bytes.data(), bytes.size(), &done);
+    if (err == 0 && done == bytes.size()) err = fs_.Sync(f.fd);
+    else if (err == 0) err = ENOSPC;
+    if (err) Fail(kDosWriteError, "write", f.path, err);
+  }
+  Done();
+}
+
+std::string Files::ReadWhole(std::string_view name) {
+  DosFile f;
+  OpenMode mode;
+  FileInfo info;
+  Open(f, name, mode, &info);
+  std::string bytes;
+  if (f.is_open()) {
+    uint64_t at = 0;
+    while (true) {
+      bytes.resize(at + kBlockBytes);
+      size_t n = 0;
+      if (int err = fs_.ReadAt(f.fd, bytes.data() + at, kBlockBytes, at, &n)) {
+        Fail(kDosReadError, "read", f.path, err);
+        n = 0;
+      }
+      at += n;
+      bytes.resize(at);
+      if (n < kBlockBytes) break;
+    }
+  }
+  Done();
+  return bytes;
+}
+
+void Files::MakeDirectory(std::string_view name) {
+  ++serial_;
+  std::string host = HostSpelling(name, fs_.Separator());
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (int split = names_.Split(name, &dir, &base)) {
+    Fail(split, "create", host);
+  } else if (int found = names_.Find(*dir, base, &spelling, &info); found == 0) {
+    if (info.type != FileInfo::Type::kDirectory)
+      Fail(kDosAccessDenied, "create", dir->host_path + spelling, EEXIST);
+  } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle, base) : found;
+             err != 0 && err != EEXIST) {
+    Fail(DosErrorOf(err), "create", dir->host_path + base, err);
+  } else {
+    // The rights of its parent, not the umask's: in an installation shared
+    // by a group (2775) every member can then write and prune in it.
+    FileInfo parent;
+    int made = -1;
+    if (err == 0 && fs_.StatHandle(dir->handle, &parent) == 0 &&
+        fs_.OpenDir(dir->handle, base, &made) == 0) {
+      fs_.SetMode(made, parent.mode & 07777);
+      fs_.Close(made);
+    }
+    fs_.Sync(dir->handle);
+  }
+  Done();
+}
+
+std::vector<std::string> Files::Matching(std::string_view pattern) {
+  ++serial_;
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (names_.Split(pattern, &dir, &base) != 0 || base.empty()) return {};
+  return names_.Match(*dir, base);
+}
+
+bool Files::FilePresent(std::string_view name) {
+  int type = -1;
+  if (!Recall(name, &type)) {
+    HeldDir* dir = nullptr;
+    std::string base, spelling;
+    FileInfo info;
+    if (!name.empty() && names_.Split(name, &dir, &base) == 0 &&
+        names_.Find(*dir, base, &spelling, &info) == 0)
+      type = static_cast<int>(info.type);
+    Remember(name, type);
+  }
+  return type >= 0 && type != static_cast<int>(FileInfo::Type::kDirectory);
+}
+
+bool Files::FileExists(std::string_view name) {
+  int type = -1;
+  if (!Recall(name, &type)) {
+    HeldDir* dir = nullptr;
+    std::string base, spelling;
+    FileInfo info;
+    if (!name.empty() && names_.Split(name, &dir, &base) == 0) {
+      if (base.empty()) return true;  // "GAME\\": the directory itself
+      if (base.find_first_of("*?") != std::string::npos) return !names_.Match(*dir, base).empty();
+      if (names_.Find(*dir, base, &spelling, &info) == 0) type = static_cast<int>(info.type);
+    }
+    Remember(name, type);
+  }
+  return type >= 0;
+}
+
+namespace {
+// A name with a drive letter has no host form: it is shown as given.
+bool HasDriveLetter(FileSystem& fs, std::string_view name) {
+  std::string slashed(name);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return fs.RootLength(slashed) < 0;
+}
+}  // namespace
+
+std::string Files::HostName(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (HasDriveLetter(fs_, name)) return std::string(name);
+  if (name.empty() || names_.Split(name, &dir, &base) != 0)
+    return HostSpelling(name, fs_.Separator());
+  if (!base.empty()) names_.Find(*dir, base, &spelling, &info);
+  return dir->host_path + (base.empty() ? base : spelling);
+}
+
+Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
+  ++serial_;
+  WriteForecast out;
+  auto fail = [&](int err, const char* reason = nullptr) {
+    out.code = err ? DosErrorOf(err) : kDosAccessDenied;
+    out.reason = reason ? reason : strerror(err);
+    out.err = err;
+  };
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (int code = names_.Split(name, &dir, &base)) {
+    bool drive = HasDriveLetter(fs_, name);
+    std::string host = drive ? std::string(name) : HostSpelling(name, fs_.Separator());
+    out.path = use == WriteUse::kNewNames ? host.substr(0, host.find_last_of("/\\") + 1) : host;
+    out.code = code;
+    out.reason =
+        drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
+    return out;
+  }
+  if (use == WriteUse::kNewNames) {
+    out.path = dir->host_path.empty() ? std::string(".") + fs_.Separator() : dir->host_path;
+    if (int err = fs_.CanWrite(dir->handle, "")) fail(err);
+    return out;
+  }
+  std::string spelling;
+  FileInfo info;
+  int err = names_.Find(*dir, base, &spelling, &info);
+  out.path = dir->host_path + spelling;
+  if (err == ENOENT) {
+    if (use == WriteUse::kInPlace) {
+      fail(ENOENT);
+    } else if (int dir_err = fs_.CanWrite(dir->handle, "")) {
+      fail(dir_err);  // a new file cannot be made there
+    }
+  } else if (err != 0) {
+    fail(err);
+  } else if (info.type == FileInfo::Type::kDirectory) {
+    fail(EISDIR);
+  } else if (info.type == FileInfo::Type::kSymlink) {
+    fail(ELOOP, kSymlinkRefused);
+  } else if (info.type != FileInfo::Type::kFile) {
+    fail(0, "not a regular file");
+  } else if (int write_err = fs_.CanWrite(dir->handle, spelling)) {
+    fail(write_err);
+  }
+  return out;
+}
+
+void Files::DeleteIfPresent(std::string_view name) {
+  ++serial_;
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (name.empty() || names_.Split(name, &dir, &base) != 0) return;
+  if (names_.Find(*dir, base, &spelling, &info) != 0 || info.type == FileInfo::Type::kDirectory)
+    return;
+  int err = fs_.Unlink(dir->handle, spelling);
+  if (err != 0 && err != ENOENT)
+    Fail(DosErrorOf(err), "delete", HostSpelling(name, fs_.Separator()), err);
+}
+
+namespace {
+// A lock by its directory (whatever the spelling of its path) and its name.
+std::string LockKey(const HeldDir& dir, const std::string& base) {
+  return std::to_string(dir.device) + ":" + std::to_string(dir.inode) + "/" + FoldCase(base);
+}
+}  // namespace
+
+bool Files::CreateLock(std::string_view name) {
+  ++serial_;
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (int err = names_.Split(name, &dir, &base)) {
+    Fail(err, "create", HostSpelling(name, fs_.Separator()));
+    return false;
+  }
+  if (base.empty()) {
+    Fail(kDosFileNotFound, "create", HostSpelling(name, fs_.Separator()));
+    return false;
+  }
+  // Any spelling of it there is the lock taken. The upper-case one is left
+  // to the exclusive create below, which tests and makes it in one call.
+  std::string upper = UpperName(base);
+  FileInfo info;
+  std::string other;
+  bool watched = names_.Watched(*dir);
+  // The spelling asked for is tested by itself, never by the listing
+  // alone; a watched listing, brought up to date now, answers for every
+  // other spelling.
+  int err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
+  if (err == ENOENT) {
+    if (watched && names_.WatchedSpelling(*dir, base, &other)) {
+      if (!other.empty() && other != upper && other != base)
+        err = fs_.Stat(dir->handle, other, false, &info);
+    } else if (names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty()) {
+      err = fs_.Stat(dir->handle, other, false, &info);
+    }
+  }
+  if (err == 0) {
+    if (info.type != FileInfo::Type::kDirectory) return false;  // there
+    Fail(kDosAccessDenied, "create", HostSpelling(name, fs_.Separator()),
+         EISDIR);  // nobody can lock over a directory
+    return false;
+  }
+  // A new lock takes an upper-case name, as DOS gives every file, so that
+  // two programs spelling the data file differently race for one name.
+  OpenMode mode;
+  mode.read = false;
+  mode.write = mode.create = mode.exclusive = true;
+  int fd = -1;
+  err = fs_.Open(dir->handle, upper, mode, &fd);
+  if (err == EEXIST) {
+    if (fs_.Stat(dir->handle, upper, false, &info) == 0 &&
+        info.type == FileInfo::Type::kDirectory) {
+      Fail(kDosAccessDenied, "create", HostSpelling(name, fs_.Separator()), EISDIR);
+      return false;
+    }
+    return false;
+  }
+  if (err) {
+    Fail(DosErrorOf(err), "create", HostSpelling(name, fs_.Separator()), err);
+    return false;
+  }
+  LockIdentity made;
+  made.dir = dir;
+  made.spelling = upper;
+  if (watched) {
+    // Held open until it is removed: its inode cannot go to another file
+    // meanwhile, and whether it still has its name (a stale takeover
+    // deletes it) is one look at the descriptor then. Only where a watch
+    // is: a local file system, whose link count tells a deleted file (a
+    // network client that renames a file deleted while open would not).
+    made.fd = fd;
+    created_locks_[LockKey(*dir, base)] = made;
+    return true;
+  }
+  // A lock whose identity we cannot read is still ours to remove.
+  if (fs_.StatHandle(fd, &info) == 0 || fs_.Stat(dir->handle, upper, false, &info) == 0)
+    made = LockIdentity{dir, upper, info.device, info.inode, info.changed_ns, true};
+  created_locks_[LockKey(*dir, base)] = made;
+  fs_.Close(fd);
+  return true;
+}
+
+void Files::RemoveLock(std::string_view name) {
+  ++serial_;
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (names_.Split(name, &dir, &base) != 0) return;
+  RemoveLockIn(*dir, LockKey(*dir, base));
+}
+
+void Files::RemoveHeldLocks() {
+  ++serial_;
+  std::vector<std::pair<HeldDir*, std::string>> held;
+  for (const auto& [key, made] : created_locks_) held.emplace_back(made.dir, key);
+  for (const auto& [dir, key] : held) RemoveLockIn(*dir, key);
+}
+
+void Files::RemoveLockIn(HeldDir& dir, const std::string& key) {
+  auto it = created_locks_.find(key);
+  if (it == created_locks_.end()) return;
+  LockIdentity made = it->second;
+  created_locks_.erase(it);
+  FileInfo info;
+  if (made.fd >= 0) {
+    // Deleted by another program (a stale takeover) it has no name left;
+    // a lock of that name now is theirs. One we cannot look at is ours.
+    bool ours = fs_.StatHandle(made.fd, &info) != 0 || info.links > 0;
+    int err = ours ? fs_.Unlink(dir.handle, made.spelling) : 0;
+    fs_.Close(made.fd);
+    if (err != 0 && err != ENOENT)
+      Fail(DosErrorOf(err), "delete", dir.host_path + made.spelling, err);
+    return;
+  }
+  int err = fs_.Stat(dir.handle, made.spelling, false, &info);
+  if (err == ENOENT) return;
+  // The inode alone is not enough: a file system hands a freed inode to the
+  // next new file. The change time tells a lock made later apart. A lock
+  // we made but cannot look at now is deleted as DOS would, unseen.
+  bool ours = err != 0 || !made.known ||
+              (made.device == info.device && made.inode == info.inode &&
+               made.changed_ns == info.changed_ns);
+  if (!ours) return;
+  err = fs_.Unlink(dir.handle, made.spelling);
+  if (err != 0 && err != ENOENT)
+    Fail(DosErrorOf(err), "delete", dir.host_path + made.spelling, err);
+}
+
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
+  ++serial_;
+  int code = pending_ ? 0 : Replace(name, bytes, replace);
+  if (code == kNameTaken) return false;
+  if (code) pending_ = code;  // failure_ is set where it failed
+  Done();
+  return true;
+}
+
+int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace) {
+  // Each failure is kept as a failed operation is, for its report.
+  auto failed = [this](int code, const char* operation, std::string path, int err) {
+    failure_ = Failure{code, operation, std::move(path), err};
+    return code;
+  };
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  if (int err = names_.Split(name, &dir, &base))
+    return failed(err, "create", HostSpelling(name, fs_.Separator()), 0);
+  if (base.empty())
+    return failed(kDosFileNotFound, "create", HostSpelling(name, fs_.Separator()), ENOENT);
+  FileInfo old;
+  int found = names_.Find(*dir, base, &spelling, &old);
+  uint32_t mode = 0666;
+  if (found == 0 &&
+      (old.type != FileInfo::Type::kSymlink || fs_.Stat(dir->handle, spelling, true, &old) == 0)) {
+    mode = old.mode;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  // What earlier replaces that were killed left, out of the way first, so
+  // that their space is free for this one.
+  RemoveStaleReplaceTemps(fs_, dir->handle, spelling, fs_.NowNs());
+  std::string temp;
+  int fd = -1;
+  if (int err = fs_.CreateTemp(dir->handle, ReplaceTempPrefix(spelling), &temp, &fd))
+    return failed(DosErrorOf(err), "create",
+                  dir->host_path + ReplaceTempPrefix(spelling) + "XXXXXX", err);
+  std::string temp_path = dir->host_path + temp;
+  int code = 0;
+  if (fs_.SetMode(fd, mode) != 0) { /* the mode is a courtesy */
+  }
+  size_t done = 0;
+  if (int err = fs_.Write(fd, bytes.data(), bytes.size(), &done); err != 0 || done != bytes.size())
+    code = failed(kDosWriteError, "write", temp_path, err);
+  else if (int sync_err = fs_.Sync(fd)) code = failed(kDosWriteError, "write", temp_path, sync_err);
+  if (int err = fs_.Close(fd); err != 0 && code == 0)
+    code = failed(kDosWriteError, "write", temp_path, err);
+  if (code == 0 && replace == ReplaceMode::kAlways) {
+    if (int err = fs_.Rename(dir->handle, temp, dir->handle, spelling))
+      code = failed(DosErrorOf(err), "replace", dir->host_path + spelling, err);
+  }
+  if (code == 0 && replace == ReplaceMode::kOnlyIfAbsent) {
+    if (int err = fs_.Link(dir->handle, temp, dir->handle, spelling))
+      code = err == EEXIST ? kNameTaken
+                           : failed(DosErrorOf(err), "create", dir->host_path + spelling, err);
+  }
+  if (code != 0 || replace == ReplaceMode::kOnlyIfAbsent) fs_.Unlink(dir->handle, temp);
+  if (code != 0) return code;
+  // The rename itself is on disk once the directory is.
+  fs_.Sync(dir->handle);
+  return 0;
+}
+
+}  // namespace warden

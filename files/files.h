@@ -1,0 +1,345 @@
+// DOS file services on the host: text files with the DOS rules, files of
+// fixed-size records, presence tests, lock-file creation and the one
+// pending I/O error code of the run time.
+//
+// Error model. A failing operation sets the pending code to its DOS error
+// number (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 100 read error, 101 write error, 150 write-protected,
+// 162 hardware failure). Operations are error-tested unless an
+// IoChecksOff is alive: right after a tested operation a pending code ends
+// the program with a run-time error. Untested callers read the code with
+// IoResult(), which clears it. While a code is pending, reads and writes of
+// text files (and of the console) do nothing; other operations go ahead.
+//
+// Cost. Every host call goes through a FileSystem (file_system.h), by a
+// handle of the file's directory, resolved once (dos_names.h). An operation
+// makes only the calls it needs: an open is tried by the exact spelling
+// and then the upper-case one, and in a watched directory every other
+// spelling comes from the listing the watch keeps, brought up to date
+// right then; a file that no
+// spelling names is created exclusive, so that a new one needs no look at
+// what it is; a lock is tested and made by one exclusive create, and in a
+// watched directory held open till it is removed, so that its identity is
+// one look then; a text file is read in 64 KB reads and its end known from a
+// short one, and one read for every warning is kept (OpenTextKept); a file
+// of records is read ahead in blocks of whole records, and a record that is
+// to be written back is read again by itself first (ReadRecordFresh).
+#ifndef STATWARDEN_PLATFORM_FILES_H_
+#define STATWARDEN_PLATFORM_FILES_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "files/dos_names.h"
+#include "files/file_system.h"
+
+namespace warden {
+
+constexpr int kDosTooManyFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosReadError = 100;
+constexpr int kDosWriteError = 101;
+constexpr int kDosFileNotOpen = 103;
+constexpr int kDosWriteProtected = 150;
+constexpr int kDosHardwareFailure = 162;
+
+constexpr uint8_t kCtrlZ = 26;
+
+// Whether a symbolic link in a file's place is followed when the file is
+// opened for reading. The installation's own files (STATWRD.DAT,
+// WARNMSG.DAT) are read only as regular files reached without one: anyone
+// who may write that directory could otherwise point another user's run,
+// or root's, at a file only that user can read, and its lines would go
+// into the mail. (On Windows a reparse point is refused the same way.)
+enum class Links { kFollow, kRefuse };
+
+// An open file: a text file or a file of records. It owns its descriptor:
+// moved, never copied, and closed when it goes (a run that stops halfway
+// leaves nothing open). Files reads and writes its fields.
+struct DosFile {
+  DosFile() = default;
+  ~DosFile() { Release(); }
+  DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  int fd = -1;
+  FileSystem* fs = nullptr;  // what closes fd
+  int record_size = 0;
+  long position = 0;  // the record the next read or write uses
+  // Text reading.
+  std::string buffer;
+  size_t buffer_pos = 0;
+  bool at_end = false;      // end of data or a Ctrl-Z reached
+  bool short_read = false;  // the last read stopped at the end of the file
+  uint64_t read_at = 0;     // where the next read of text starts
+  // Records read ahead: a block of whole records, one read for many.
+  std::string block;
+  long block_first = 0;
+  long block_records = 0;
+  int block_error = 0;  // the errno of the read that filled the block
+  std::string path;     // the name it was opened by, for the report of a failure
+  bool kept = false;    // a text read from the copy Files keeps (OpenTextKept): no descriptor
+  bool is_open() const { return fd >= 0 || kept; }
+  // The record after the last one read so far (the read-ahead's end).
+  long read_ahead_end() const { return block_first + block_records; }
+
+ private:
+  // Closes an open descriptor, unchecked: Files::Close is the checked way.
+  void Release();
+};
+
+class Files {
+ public:
+  // On the host's file system, or on the one given (tests, fault plans).
+  Files() : Files(HostFileSystem()) {}
+  explicit Files(FileSystem& fs) : fs_(fs), names_(fs) {}
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  // The pending code, read and cleared.
+  int IoResult();
+  // Why the names of a directory are looked up without a watch, for one
+  // line on standard error; "" when there is nothing to tell. Cleared.
+  std::string TakeNotice() { return names_.TakeNotice(); }
+  int pending() const { return pending_; }
+  // Ends the program with a run-time error when a code is pending and
+  // checks are on.
+  void Check();
+  bool checks_on() const { return checks_off_ == 0; }
+
+  // What the latest failure was: its DOS code, the operation ("open",
+  // "create", "read", "write", ...), the name it was given and the host's
+  // errno (0 when the failure is the run time's own, such as a short
+  // record). Kept after the code is read, so that a caller that reads
+  // the code and then stops with it still has it.
+  struct Failure {
+    int code = 0;
+    const char* operation = "";
+    std::string path;
+    int err = 0;
+    const char* reason = nullptr;  // said instead of the errno's text when set
+  };
+  const Failure& last_failure() const { return failure_; }
+
+  // Text files. A read line ends at CR LF, a lone CR or a lone LF;
+  // ReadLine gives at most 255 characters of it and skips the rest;
+  // EndOfText is true at the end of data or at a Ctrl-Z.
+  void OpenText(DosFile& f, std::string_view name,  // for reading
+                Links links = Links::kFollow);
+  void CreateText(DosFile& f, std::string_view name);  // empty, new or truncated
+  // For appending, creating the file if it is not there. An existing file
+  // is first cut at the first Ctrl-Z among its last 128 bytes.
+  void AppendText(DosFile& f, std::string_view name);
+  // As OpenText with Links::kRefuse, from a copy kept in memory while the
+  // name still leads to the file it was read from: the same file (device
+  // and inode), size and change time, its change time older than the read
+  // by more than the timestamp granularity (a change in the same tick
+  // leaves the time as it was, so such a copy is never reused). One look
+  // at the name instead of an open, a look at the file, a read and a close.
+  // A file of more than one read (64 KB) is read each time. For the
+  // warning template, read under its lock for every warning.
+  void OpenTextKept(DosFile& f, std::string_view name);
+  std::string ReadLine(DosFile& f);
+  bool EndOfText(DosFile& f);
+  // One line and its CR LF, in one write so that a crash leaves whole lines.
+  void WriteLine(DosFile& f, std::string_view line);
+
+  // Files of records.
+  // Opened for writing, a symlink in its place is never followed.
+  void OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable,
+                   Links links = Links::kFollow);
+  long RecordCount(DosFile& f);  // whole records in the file
+  void Seek(DosFile& f, long record);
+  void ReadRecord(DosFile& f, uint8_t* record);
+  // Reads the record at the position from the file itself, in one read,
+  // never from the read-ahead: a copy that another program's write since
+  // the block was read cannot be older than. A record that the file no
+  // longer holds whole (another program shortened it) is a read error 100.
+  // The block takes the fresh copy too. The position is left on the record,
+  // so that a write that follows goes back to it.
+  void ReadRecordFresh(DosFile& f, uint8_t* record);
+  void WriteRecord(DosFile& f, const uint8_t* record);
+
+  void Close(DosFile& f);
+  // What the system knows of an open file: its identity (device, inode),
+  // size and times.
+  FileInfo Identity(DosFile& f);
+
+  // Files of bytes that are only ever appended to and read whole (the undo
+  // journals). CreateNew makes the file, never over one that is there
+  // (any spelling, a symlink included): false, with nothing pending, when
+  // the name is taken. AppendDurably writes the bytes at the end in one
+  // write and returns once they are on the disk (the data flushed), so a
+  // crash right after it still finds them. ReadWhole gives every byte of a
+  // regular file, no text rules.
+  bool CreateNew(DosFile& f, std::string_view name);
+  void AppendDurably(DosFile& f, std::string_view bytes);
+  std::string ReadWhole(std::string_view name);
+  // Makes a directory, with the permission bits of its parent; one that is
+  // there already is no failure. Its parent is flushed, so the new name
+  // survives a crash.
+  void MakeDirectory(std::string_view name);
+  // The names in the directory of pattern that match its last component
+  // ("*" and "?", ignoring case), in byte order.
+  std::vector<std::string> Matching(std::string_view pattern);
+
+  // True when a file (not a directory) of exactly this name is there.
+  bool FilePresent(std::string_view name);
+  // True when a directory search finds anything by this name; "*" and "?"
+  // in the last component match, ignoring case.
+  bool FileExists(std::string_view name);
+  // Deletes a file that FilePresent finds; untested, like DOS's.
+  void DeleteIfPresent(std::string_view name);
+
+  // Creates an empty lock file, its name in upper case when new, never
+  // through a symlink and never over a file that is there. True when this
+  // call made it; false when a file of that name is there, or after a
+  // failure, whose code is then pending (untested, like DOS's).
+  bool CreateLock(std::string_view name);
+
+  // Deletes a lock file that CreateLock made, while it is still that file
+  // (its inode): after a stale takeover another program's lock of the same
+  // name is left alone. Untested, like every delete of a lock.
+  void RemoveLock(std::string_view name);
+  // Deletes every lock file this program made and still holds, each with
+  // the same check: at a stop, so that neither the game nor the next run
+  // has to wait for a lock nobody holds.
+  void RemoveHeldLocks();
+
+  // The host path of a DOS name as it is found on disk: the directory's
+  // spelling on disk and the file's (any letter case), "/" between the
+  // parts; the name as given where nothing is found (the path a create
+  // would make). For messages.
+  std::string HostName(std::string_view name);
+
+  // What a write of a run would meet, tested without writing anything (a
+  // dry run's forecast): kNewNames the directory of name, where names are
+  // made (lock files, a new file, a replace by rename); kAppend the file,
+  // appended to, or made in its directory when it is not there; kInPlace
+  // the file, which must be there, written in place.
+  enum class WriteUse { kNewNames, kAppend, kInPlace };
+  struct WriteForecast {
+    int code = 0;        // 0: it would work; else the DOS error number
+    std::string path;    // what would fail, as found on disk
+    std::string reason;  // why, as a Linux message says it
+    int err = 0;         // the errno behind it, 0 for none
+  };
+  WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+
+  // Replaces a file whole by rename: a new file in the same directory,
+  // written, flushed and renamed over the old one. A symlink in the file's
+  // place is replaced, not followed. A failure sets the pending code and
+  // leaves the old file untouched; while a code is pending (an untested
+  // failure before, such as its lock's) it does nothing, as every
+  // operation, and that code is its failure. Tested like the others: read
+  // the code through Untested.
+  // With kOnlyIfAbsent the new file takes the name only if nothing has it
+  // (a link instead of a rename), and false says it had one. Temporary
+  // files of earlier replaces of the same name that were killed before
+  // their rename, older than a minute, are removed first.
+  enum class ReplaceMode { kAlways, kOnlyIfAbsent };
+  bool ReplaceFile(std::string_view name, std::string_view bytes,
+                   ReplaceMode mode = ReplaceMode::kAlways);
+
+ private:
+  friend class IoChecksOff;
+  void Fail(int code, const char* operation, std::string_view path, int err = 0);
+  void Done() {
+    if (pending_ && checks_off_ == 0) Check();
+  }
+  // Opens base in dir by the lookup rule: an existing file of any spelling,
+  // else (with mode.create) a new one of the spelling given; *spelling is
+  // the spelling it opened or tried last.
+  // *made is true when this open created the file (it is then empty).
+  int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
+             std::string* spelling, bool* made);
+  // Opens a regular file for f; sets the pending code when it fails.
+  void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
+  void Fill(DosFile& f);
+  // ReplaceFile's work: 0, kNameTaken, or a DOS error number.
+  static constexpr int kNameTaken = -1;
+  int Replace(std::string_view name, std::string_view bytes, ReplaceMode mode);
+  // Deletes the lock kept under key in dir when it is still ours.
+  void RemoveLockIn(HeldDir& dir, const std::string& key);
+  // A presence test of the same name right before, with nothing between.
+  bool Recall(std::string_view name, int* found_type);
+  void Remember(std::string_view name, int found_type);
+
+  FileSystem& fs_;
+  DosNames names_;
+  // The text OpenTextKept keeps, and what the file was when it was read.
+  struct KeptText {
+    std::string name;
+    std::string bytes;
+    FileInfo info;
+    bool valid = false;
+  } kept_;
+  // The lock files this program created, by directory and folded name.
+  struct LockIdentity {
+    HeldDir* dir = nullptr;  // held for the life of names_
+    std::string spelling;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_ns = 0;
+    bool known = false;
+    int fd = -1;  // held open till removed, in a watched directory
+  };
+  std::map<std::string, LockIdentity> created_locks_;
+  int pending_ = 0;
+  int checks_off_ = 0;
+  Failure failure_;
+  // Every operation counts; a presence answer is reused only by the next.
+  uint64_t serial_ = 0;
+  struct Presence {
+    std::string name;
+    uint64_t serial = 0;
+    int type = -1;  // -1 none, else a FileInfo::Type
+    int64_t at_ns = 0;
+  } presence_;
+};
+
+// Error checks off for its lifetime, as {$I-} around untested operations.
+class IoChecksOff {
+ public:
+  explicit IoChecksOff(Files& files) : files_(files) { ++files_.checks_off_; }
+  ~IoChecksOff() { --files_.checks_off_; }
+  IoChecksOff(const IoChecksOff&) = delete;
+  IoChecksOff& operator=(const IoChecksOff&) = delete;
+
+ private:
+  Files& files_;
+};
+
+// Runs operations with error checks off and gives the code they left,
+// cleared: the untested operation of the run time and its IoResult.
+template <typename Body>
+int Untested(Files& files, Body body) {
+  {
+    IoChecksOff unchecked(files);
+    body();
+  }
+  return files.IoResult();
+}
+
+// The DOS error number of an errno from opening or naming a file.
+int DosErrorOf(int err);
+
+// What failed, in Linux form: "cannot create /srv/bbs/logs/STATWRD.LOG: No
+// such file or directory (error 3)". The path's control bytes are shown as
+// "?"; a permission failure in a group's directory ends with the group to
+// join (JoinGroupHint).
+std::string FailureText(const Files::Failure& failure);
+// The standard-error line of a failure: the program's name, ": ", the
+// text and a line end.
+std::string FailureLine(std::string_view program, const Files::Failure& failure);
+
+}  // namespace warden
+
+#endif

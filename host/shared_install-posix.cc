@@ -1,0 +1,153 @@
+#include "host/shared_install.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "host/shown_text.h"
+
+namespace warden {
+
+namespace {
+
+std::string GroupName(gid_t gid) {
+  struct group* g = getgrgid(gid);
+  return ShownText(g ? g->gr_name : std::to_string(gid));
+}
+
+std::string UserName(uid_t uid) {
+  struct passwd* u = getpwuid(uid);
+  return ShownText(u ? u->pw_name : std::to_string(uid));
+}
+
+// Who besides root may change what st describes, or empty. The owner may
+// always change its mode; a symlink's own bits mean nothing. In a
+// directory that is writable but sticky (/tmp) others can add names but
+// not move or remove root's, which is enough for a directory above the
+// installation.
+std::string Writers(const struct stat& st, bool sticky_is_safe) {
+  if (st.st_uid != 0) return "user " + UserName(st.st_uid);
+  if (S_ISLNK(st.st_mode)) return {};
+  if (sticky_is_safe && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) return {};
+  if (st.st_mode & S_IWOTH) return "every user";
+  if (st.st_mode & S_IWGRP) return "the members of group " + GroupName(st.st_gid);
+  return {};
+}
+
+// The problem with path, when there is one ("PATH may be written by WHO").
+std::string Problem(const std::string& path, bool sticky_is_safe) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  std::string who = Writers(st, sticky_is_safe);
+  return who.empty() ? std::string() : ShownText(path) + " may be written by " + who;
+}
+
+// Every directory on the way to dir ("/", "/srv", "/srv/bbs" and
+// "/srv/bbs/sw" for "/srv/bbs/sw/"), a symlink among them as the link
+// itself: whoever may replace one could put another directory in the
+// installation's place.
+std::string AboveProblem(const std::string& dir) {
+  for (size_t slash = dir.find('/'); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+    std::string above = slash == 0 ? "/" : dir.substr(0, slash);
+    if (std::string problem = Problem(above, true); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+bool IsOwnGroup(gid_t gid) {
+  if (gid == getegid()) return true;
+  int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  count = getgroups(count, groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[i] == gid) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string WritableByOthers(const std::string& dir_name) {
+  std::string dir = dir_name.empty() ? "./" : dir_name;
+  if (dir.back() != '/') dir += '/';
+  if (std::string problem = Problem(dir, false); !problem.empty()) return problem;
+  // The two files in every spelling the lookup could open, and the undo
+  // journals' directory: a journal planted there would have an undo put
+  // bytes of its choosing into a player file.
+  std::vector<std::string> undo_dirs;
+  if (DIR* d = opendir(dir.c_str())) {
+    std::string problem;
+    while (dirent* e = readdir(d)) {
+      bool undo = strcasecmp(e->d_name, "undo") == 0;
+      if (strcasecmp(e->d_name, "STATWRD.DAT") != 0 && strcasecmp(e->d_name, "WARNMSG.DAT") != 0 &&
+          !undo)
+        continue;
+      problem = Problem(dir + e->d_name, false);
+      if (!problem.empty()) break;
+      if (undo) undo_dirs.push_back(dir + e->d_name + "/");
+    }
+    closedir(d);
+    if (!problem.empty()) return problem;
+  }
+  for (const std::string& undo : undo_dirs) {
+    DIR* d = opendir(undo.c_str());
+    if (!d) continue;
+    std::string problem;
+    while (dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+      problem = Problem(undo + e->d_name, false);
+      if (!problem.empty()) break;
+    }
+    closedir(d);
+    if (!problem.empty()) return problem;
+  }
+  // The path as named, then as it resolves: a link on the way is the
+  // link's owner's to replace, and what it leads to has owners of its own.
+  std::string absolute = dir;
+  if (absolute[0] != '/') {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return {};
+    absolute = std::string(here) + "/" + dir;
+  }
+  if (std::string problem = AboveProblem(absolute); !problem.empty()) return problem;
+  char real[PATH_MAX];
+  if (!realpath(dir.c_str(), real)) return {};
+  std::string resolved = std::string(real) + (real[1] ? "/" : "");
+  if (std::string problem = Problem(resolved, false); !problem.empty()) return problem;
+  return AboveProblem(resolved);
+}
+
+std::string RootRunRefusal(const std::string& program, const std::string& dir) {
+  if (geteuid() != 0) return {};
+  std::string problem = WritableByOthers(dir);
+  if (problem.empty()) return {};
+  return program + ": not running as root: " + problem +
+         ", who could direct a root run at any file; run " + program +
+         " as a member of the installation's group instead (the package's statwarden.service, "
+         "or a member's crontab)";
+}
+
+std::string JoinGroupHint(const std::string& path, int err) {
+  if (err != EACCES && err != EPERM) return {};
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  for (const std::string& place : {path, dir}) {
+    struct stat st;
+    if (lstat(place.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    if (st.st_uid == geteuid() || IsOwnGroup(st.st_gid)) continue;
+    unsigned group_bits = (st.st_mode >> 3) & 7, other_bits = st.st_mode & 7;
+    if (group_bits & ~other_bits) return "join group " + GroupName(st.st_gid) + " and log in again";
+  }
+  return {};
+}
+
+}  // namespace warden
