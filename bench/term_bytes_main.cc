@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "host/clock.h"
 #include "files/files.h"
 #include "platform/platform.h"
+#include "platform/program_host.h"
 #include "console/terminal_console.h"
 
 namespace warden {
@@ -64,8 +66,9 @@ struct Figures {
 
 Figures Measure(bool bright, const std::string& dir) {
   int null = open("/dev/null", O_WRONLY);
-  Files files;
   SystemClock clock;
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  Files files(*file_system, clock);
   MeasuredConsole console(null, bright);
   console.steps = {
       {'x', true},   // 0: the menu as first drawn; x is ignored

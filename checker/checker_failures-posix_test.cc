@@ -12,6 +12,7 @@
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -148,7 +149,7 @@ TEST(CheckerFailureLines, EveryFailureMessageHasALineOnStandardError) {
 
 // A save of the settings that fails: the message, and what failed.
 TEST_F(CheckerFailureTest, AFailedSaveOfTheSettingsSaysWhatFailed) {
-  FaultyFileSystem fs(HostFileSystem());
+  FaultyFileSystem fs(TestFileSystem());
   fs.Inject({FaultyFileSystem::Op::kRename, "STATWRD.DAT", 1, false, EROFS});
   in.UseFileSystem(fs);
   EXPECT_EQ(in.Run(), 1);
@@ -173,7 +174,7 @@ TEST_F(CheckerFailureTest, AStoppedRunLeavesNoDescriptorOpen) {
   ASSERT_EQ(unlink((in.prog() + "WARNMSG.DAT").c_str()), 0);
   int before = OpenDescriptors();
   {
-    PosixFileSystem fs;
+    PosixFileSystem fs{TestWatches()};
     in.UseFileSystem(fs);
     EXPECT_EQ(in.Run(), 1);
     in.NewPlatform();

@@ -9,6 +9,7 @@
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -19,7 +20,7 @@ TEST_F(CheckerFailureTest, ATemplateThatCannotBeOpenedMakesNoLaterWarningWait) {
   // first warning's lock of it is gone before the second warning's, so
   // nothing waits for a lock (the clock is never slept on).
   in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
-  FaultyFileSystem fs(HostFileSystem());
+  FaultyFileSystem fs(TestFileSystem());
   FaultyFileSystem::Fault fault;
   fault.op = FaultyFileSystem::Op::kOpen;
   fault.name_part = "WARNMSG.DAT";

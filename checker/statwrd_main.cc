@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
   if (stopped >= 0) return stopped;
   StartProgram();
   IgnoreBrokenPipe();
-  Files files;
-  std::unique_ptr<Console> console = OpenLineConsole();
   SystemClock clock;
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  Files files(*file_system, clock);
+  std::unique_ptr<Console> console = OpenLineConsole();
   Platform platform(files, *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
   if (line.request == CommandLine::kUndo)

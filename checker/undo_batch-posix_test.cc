@@ -17,6 +17,7 @@
 #include "checker/undo_journal.h"
 #include "checker/undo_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -102,7 +103,7 @@ class JournalBatchTest : public ::testing::Test {
   }
 
   // The seam outlives the installation's platform, which may still use it.
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   WatchedFileSystem fs{posix};
   Installation in;
 };
@@ -243,7 +244,7 @@ TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndon
         in.WritePlayers(p);
         pid_t child = fork();
         if (child == 0) {
-          PosixFileSystem posix_here;
+          PosixFileSystem posix_here{TestWatches()};
           WatchedFileSystem killing(posix_here);
           killing.after_journal_flush = game_writes;
           int seen = 0;

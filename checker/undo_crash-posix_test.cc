@@ -11,6 +11,7 @@
 
 #include "checker/undo_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -55,7 +56,7 @@ class UndoCrashTest : public ::testing::TestWithParam<Op> {
   // How many calls of op a whole run makes.
   long CallsOfARun(Op op) {
     Install();
-    PosixFileSystem posix;
+    PosixFileSystem posix{TestWatches()};
     FaultyFileSystem fs(posix);
     fs.record = true;
     in->UseFileSystem(fs);
@@ -70,7 +71,7 @@ class UndoCrashTest : public ::testing::TestWithParam<Op> {
     Install();
     pid_t child = fork();
     if (child == 0) {
-      PosixFileSystem posix;
+      PosixFileSystem posix{TestWatches()};
       FaultyFileSystem fs(posix);
       int seen = 0;
       if (at.after) {

@@ -15,6 +15,7 @@
 
 #include "checker/checker_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -245,14 +246,14 @@ TEST_F(WriteForecastTest, DirectoriesThatRefuseNewNames) {
 
     if (std::string(c.dir) == "prog/undo") MakeDir(in->prog() + "undo");
     TreeState before = ReadTree(in->root());
-    RefusingDirs dry_fs(HostFileSystem(), c.error);
+    RefusingDirs dry_fs(TestFileSystem(), c.error);
     dry_fs.Refuse(root + "/" + c.dir);
     in->UseFileSystem(dry_fs);
     EXPECT_EQ(in->DryRun(), c.code) << c.what << "\n" << in->Lines();
     EXPECT_EQ(TreeChanges(before, ReadTree(in->root())), "") << c.what;
     EXPECT_EQ(WouldFail(in->Lines()), want) << c.what;
 
-    RefusingDirs real_fs(HostFileSystem(), c.error);
+    RefusingDirs real_fs(TestFileSystem(), c.error);
     real_fs.Refuse(root + "/" + c.dir);
     in->UseFileSystem(real_fs);
     EXPECT_EQ(in->Run(), c.code) << c.what << "\n" << in->Lines();
@@ -277,7 +278,7 @@ TEST_F(WriteForecastTest, OneLinePerDirectoryWhateverTheNumberOfWarnings) {
 
   std::string root = std::filesystem::path(in->root()).string();
   if (root.back() == '/') root.pop_back();
-  RefusingDirs fs(HostFileSystem(), EACCES);
+  RefusingDirs fs(TestFileSystem(), EACCES);
   fs.Refuse(root + "/game");
   in->UseFileSystem(fs);
   EXPECT_EQ(in->DryRun(), 1);

@@ -116,7 +116,9 @@ std::string FullFile(const std::string& dir) {
 // settings of a new installation or on the longest values.
 struct WatchedRun {
   explicit WatchedRun(bool longest = false)
-      : clock(TestDate()), platform(files, console, clock, dir.path() + "ward-cfg") {
+      : clock(TestDate()),
+        files(TestFileSystem(), clock),
+        platform(files, console, clock, dir.path() + "ward-cfg") {
     WriteFile(dir / "STATWRD.DAT", longest ? FullFile(dir.path()) : NewFile(dir.path()).data);
   }
   int Run(const std::vector<int>& keys) {
@@ -126,9 +128,9 @@ struct WatchedRun {
     return code;
   }
   ScratchDir dir;
+  FixedClock clock;
   Files files;
   BottomRowWatch console;
-  FixedClock clock;
   Platform platform;
 };
 

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
   StartProgram();
   std::unique_ptr<Console> console = OpenEditorConsole();
   if (!console) return kExitFailure;
-  Files files;
   SystemClock clock;
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  Files files(*file_system, clock);
   Platform platform(files, *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
   return RunEditor(platform);

@@ -208,7 +208,7 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
   dir->handle = current;
   dir->device = info.device;
   dir->inode = info.inode;
-  dir->checked_ns = fs_.NowNs();
+  dir->checked_ns = clock_.NowNs();
   return 0;
 }
 
@@ -231,7 +231,7 @@ int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base)
   auto it = dirs_.find(key);
   if (it != dirs_.end()) {
     HeldDir& held = *it->second;
-    int64_t now = fs_.NowNs();
+    int64_t now = clock_.NowNs();
     if (!held.moved && now - held.checked_ns < kRecheckNs) {
       *dir = &held;
       return 0;
@@ -421,7 +421,7 @@ int DosNames::Reread(HeldDir& dir) {
   // Read now, not after the tick of the last change: a listing read now is
   // exact for every change finished before it, which is what this answer
   // needs. Only its reuse waits for the directory to keep still.
-  dir.listed_at_ns = fs_.NowNs();
+  dir.listed_at_ns = clock_.NowNs();
   dir.listed_mtime_ns = dir.mtime_now_ns;
   return ReadListing(dir);
 }

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "host/clock.h"
 
 namespace warden {
 
@@ -112,7 +113,7 @@ class DosNames {
  public:
   static constexpr int64_t kRecheckNs = 100000000;  // 0.1 s
 
-  explicit DosNames(FileSystem& fs) : fs_(fs) {}
+  DosNames(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock) {}
   ~DosNames();
   DosNames(const DosNames&) = delete;
   DosNames& operator=(const DosNames&) = delete;
@@ -178,6 +179,7 @@ class DosNames {
   void Note(HeldDir& dir, const std::string& name, bool added);
 
   FileSystem& fs_;
+  Clock& clock_;  // when a listing was read, when a path was last checked
   std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
   std::string notice_;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -48,8 +49,9 @@ class DosNamesTest : public ::testing::TestWithParam<bool> {
     WriteFile(dir / "Game/caf\x82.dat", "e");
   }
   ScratchDir dir;
-  PosixFileSystem fs{GetParam()};
-  DosNames names{fs};
+  PosixFileSystem fs{GetParam() && TestWatches()};
+  SystemClock clock;
+  DosNames names{fs, clock};
 };
 
 INSTANTIATE_TEST_SUITE_P(Watches, DosNamesTest, ::testing::Values(true, false),
@@ -223,15 +225,6 @@ TEST_P(DosNamesTest, MatchTakesWildcardsIgnoringCaseInByteOrder) {
 // spelling another process makes is found, the first in byte order.
 class CrowdedDirectory : public ::testing::Test {
  protected:
-  // A file system that counts the waits of the timestamp rule.
-  struct Counting : FaultyFileSystem {
-    explicit Counting(FileSystem& real) : FaultyFileSystem(real) {}
-    void SleepNs(int64_t ns) override {
-      ++sleeps;
-      FaultyFileSystem::SleepNs(ns);
-    }
-    int sleeps = 0;
-  };
   void SetUp() override {
     ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
               0);
@@ -241,8 +234,9 @@ class CrowdedDirectory : public ::testing::Test {
 
   ScratchDir dir;
   PosixFileSystem posix{false};
-  Counting fs{posix};
-  DosNames names{fs};
+  FaultyFileSystem fs{posix};
+  FixedClock clock{TestDate()};  // counts the waits of the timestamp rule
+  DosNames names{fs, clock};
 };
 
 TEST_F(CrowdedDirectory, EverySpellingAnotherProcessMakesIsFoundWithoutWaitOrReread) {
@@ -265,7 +259,7 @@ TEST_F(CrowdedDirectory, EverySpellingAnotherProcessMakesIsFoundWithoutWaitOrRer
     ASSERT_EQ(Lookup("mail" + n + ".txt"), "mail" + n + ".txt");
   }
   EXPECT_EQ(fs.count(FaultyFileSystem::Op::kListDir), listings);
-  EXPECT_EQ(fs.sleeps, 0);
+  EXPECT_EQ(clock.sleeps(), 0);
 }
 
 TEST_F(CrowdedDirectory, ANameOfManyLettersIsAnsweredByAListingReadAtOnce) {
@@ -276,7 +270,7 @@ TEST_F(CrowdedDirectory, ANameOfManyLettersIsAnsweredByAListingReadAtOnce) {
   ASSERT_EQ(RunCommand("touch '" + dir.path() + "LongerNames.Txt'"), 0);
   EXPECT_EQ(Lookup("longernames.txt"), "LongerNames.Txt");
   EXPECT_EQ(fs.count(FaultyFileSystem::Op::kListDir), 2);
-  EXPECT_EQ(fs.sleeps, 0);
+  EXPECT_EQ(clock.sleeps(), 0);
 }
 
 TEST(WatchFallback, IsToldOnceUnlessTurnedOffOnPurpose) {
@@ -287,10 +281,11 @@ TEST(WatchFallback, IsToldOnceUnlessTurnedOffOnPurpose) {
     int error_;
   };
   ScratchDir a, b;
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
+  SystemClock clock;
   for (int error : {ENOSPC, ENOSYS}) {
     FullTable fs(posix, error);
-    DosNames names(fs);
+    DosNames names(fs, clock);
     EXPECT_EQ(Resolved(names, a, "x.dat"), "x.dat");
     EXPECT_EQ(Resolved(names, b, "y.dat"), "y.dat");
     std::string notice = names.TakeNotice();

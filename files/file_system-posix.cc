@@ -37,10 +37,7 @@ int Dir(int dir) { return dir == kCurrentDir ? AT_FDCWD : dir; }
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(bool watches) : watches_(watches) {
-  const char* off = getenv("STATWARDEN_NO_INOTIFY");
-  if (off && *off && strcmp(off, "0") != 0) watches_ = false;
-}
+PosixFileSystem::PosixFileSystem(bool watches) : watches_(watches) {}
 
 PosixFileSystem::~PosixFileSystem() {
   if (inotify_ >= 0) ::close(inotify_);
@@ -279,29 +276,12 @@ int PosixFileSystem::ReadEvents(std::vector<std::pair<int, DirEvent>>* events) {
   }
 }
 
-int64_t PosixFileSystem::NowNs() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-void PosixFileSystem::SleepNs(int64_t ns) {
-  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
-
 int64_t PosixFileSystem::TimestampGranularityNs(const FileInfo& dir_info) {
   // Whole seconds (FAT keeps two) where the times carry no fraction;
   // elsewhere the kernel's coarse clock, one tick of at most 10 ms, taken
   // twice for the lag of that clock behind the fine one we compare with.
   if (dir_info.modified_ns % 1000000000 == 0) return 2000000000;
   return 20000000;
-}
-
-FileSystem& HostFileSystem() {
-  static PosixFileSystem host;
-  return host;
 }
 
 }  // namespace warden

@@ -308,14 +308,6 @@ class WindowsFileSystem : public FileSystem {
     return 0;
   }
 
-  int64_t NowNs() override {
-    FILETIME now;
-    GetSystemTimePreciseAsFileTime(&now);
-    return Nanoseconds(now);
-  }
-
-  void SleepNs(int64_t ns) override { Sleep(static_cast<DWORD>((ns + 999999) / 1000000)); }
-
   // NTFS keeps 100 ns steps but may update a directory's time lazily; FAT
   // keeps two seconds. Whole seconds mean the latter.
   int64_t TimestampGranularityNs(const FileInfo& dir_info) override {
@@ -408,9 +400,6 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-FileSystem& HostFileSystem() {
-  static WindowsFileSystem host;
-  return host;
-}
+std::unique_ptr<FileSystem> NewWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
 }  // namespace warden

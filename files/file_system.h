@@ -1,7 +1,8 @@
 // The host calls that Files makes, behind one interface, as ninja's
 // DiskInterface and leveldb's Env: PosixFileSystem makes them on Linux,
-// FaultyFileSystem wraps any of them to fail or stop at a chosen call, and
-// a Windows form can stand beside the POSIX one without Files changing.
+// the Windows form beside it, and the tests' fault wrapper
+// (tests/faulty_file_system.h) wraps any of them to fail or stop at a
+// chosen call, without Files changing.
 //
 // Shape of the seam.
 // - Every file and directory is reached through a handle (an int, -1 for
@@ -31,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,10 +136,6 @@ class FileSystem {
   virtual int Unwatch(int watch) = 0;
   virtual int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) = 0;
 
-  // The wall clock as file timestamps see it, and a sleep; the timestamp
-  // rule of the name lookup needs both.
-  virtual int64_t NowNs() = 0;
-  virtual void SleepNs(int64_t ns) = 0;
   // The coarsest step of a directory's modification time on the file
   // system that holds it (a change within it may leave the time as it was).
   virtual int64_t TimestampGranularityNs(const FileInfo& dir_info) = 0;
@@ -158,9 +156,7 @@ class FileSystem {
 };
 
 // The calls as Linux makes them. With watches off (or where inotify cannot
-// be had) Watch returns ENOSYS; STATWARDEN_NO_INOTIFY=1 in the environment
-// turns them off too, so the timestamp path can be tested end to end.
-// POSIX-only.
+// be had) Watch returns ENOSYS. POSIX-only.
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(bool watches = true);
@@ -189,8 +185,6 @@ class PosixFileSystem : public FileSystem {
   int Watch(int dir_handle, int* watch) override;
   int Unwatch(int watch) override;
   int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;
-  int64_t NowNs() override;
-  void SleepNs(int64_t ns) override;
   int64_t TimestampGranularityNs(const FileInfo& dir_info) override;
 
  private:
@@ -198,117 +192,13 @@ class PosixFileSystem : public FileSystem {
   int inotify_ = -1;  // opened at the first Watch
 };
 
-// WindowsFileSystem, the calls as Windows makes them (file_system-win32.cc,
-// reached through HostFileSystem): names from their
+// The calls as Windows makes them (file_system-win32.cc): names from their
 // CP437 bytes through the wide-character API, handles an index into its
 // own table of HANDLEs, a directory handle the directory held open with
 // its full path (the names inside it are reached by path: Windows has no
 // *at calls). No watches: Files keeps to the timestamps there, and the
 // system's own lookup ignores case. Windows-only.
-
-// The one file system of the host (PosixFileSystem, WindowsFileSystem),
-// for Files made without a seam.
-FileSystem& HostFileSystem();
-
-// The calls of a FileSystem, each counted; the plan picks calls by their
-// operation (and, for named calls, a part of the name) and fails them with
-// a chosen error, or stops the program there (a crash point: _exit at once,
-// nothing flushed, no lock removed). Used by the in-process fault tests.
-class FaultyFileSystem : public FileSystem {
- public:
-  enum class Op {
-    kOpenDir,
-    kOpen,
-    kClose,
-    kStat,
-    kStatHandle,
-    kReadAt,
-    kWrite,
-    kWriteAt,
-    kTruncate,
-    kSync,
-    kSetMode,
-    kRename,
-    kLink,
-    kUnlink,
-    kCreateTemp,
-    kListDir,
-    kWatch,
-    kReadEvents,
-    kMakeDir,
-    kCanWrite,
-    kAny
-  };
-  static const char* OpName(Op op);
-
-  struct Fault {
-    Op op = Op::kAny;
-    std::string name_part;      // "" for any; else the call's name must hold it
-    int nth = 1;                // the first matching call that fails (1-based)
-    bool from_then_on = false;  // every matching call from the nth on
-    int error = 5;              // EIO
-    bool stop = false;          // _exit(kStopExitCode) instead of failing
-  };
-  static constexpr int kStopExitCode = 86;
-
-  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
-
-  void Inject(const Fault& fault) { faults_.push_back({fault, 0}); }
-  void Clear() { faults_.clear(); }
-  // Runs after every call that succeeded (op, name), before it returns:
-  // lets a test act as another program at an exact moment.
-  std::function<void(Op, const std::string&)> after_call;
-  // Every call made, in order (op and name), when recording.
-  bool record = false;
-  std::vector<std::pair<Op, std::string>> calls;
-  long count(Op op) const;
-  long total() const { return static_cast<long>(calls.size()); }
-  // The number of faults injected so far.
-  int injected() const { return injected_; }
-
-  int OpenDir(int dir, const std::string& name, int* handle) override;
-  int Open(int dir, const std::string& name, const OpenMode& mode, int* handle) override;
-  int Close(int handle) override;
-  int Stat(int dir, const std::string& name, bool follow, FileInfo* info) override;
-  int StatHandle(int handle, FileInfo* info) override;
-  int ReadAt(int handle, void* bytes, size_t size, uint64_t at, size_t* done) override;
-  int Write(int handle, const void* bytes, size_t size, size_t* done) override;
-  int WriteAt(int handle, const void* bytes, size_t size, uint64_t at, size_t* done) override;
-  int Truncate(int handle, uint64_t size) override;
-  int Sync(int handle) override;
-  int SetMode(int handle, uint32_t mode) override;
-  int CanWrite(int dir, const std::string& name) override;
-  int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
-  int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
-  int Unlink(int dir, const std::string& name) override;
-  int MakeDir(int dir, const std::string& name) override;
-  int CreateTemp(int dir, const std::string& prefix, std::string* name, int* handle) override;
-  int ListDir(int dir, const std::function<void(const char* name)>& each) override;
-  int Watch(int dir_handle, int* watch) override;
-  int Unwatch(int watch) override { return real_.Unwatch(watch); }
-  int ReadEvents(std::vector<std::pair<int, DirEvent>>* events) override;
-  int64_t NowNs() override { return real_.NowNs(); }
-  void SleepNs(int64_t ns) override { real_.SleepNs(ns); }
-  int64_t TimestampGranularityNs(const FileInfo& info) override {
-    return real_.TimestampGranularityNs(info);
-  }
-  char Separator() override { return real_.Separator(); }
-  int RootLength(const std::string& path) override { return real_.RootLength(path); }
-  bool NamesIgnoreCase() override { return real_.NamesIgnoreCase(); }
-
- private:
-  // 0 to go ahead, else the error the call fails with.
-  int Before(Op op, const std::string& name);
-  int After(Op op, const std::string& name, int result);
-
-  FileSystem& real_;
-  struct Planned {
-    Fault fault;
-    int seen;
-  };
-  std::vector<Planned> faults_;
-  int injected_ = 0;
-};
+std::unique_ptr<FileSystem> NewWindowsFileSystem();
 
 }  // namespace warden
 

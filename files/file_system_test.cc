@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/faulty_file_system.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -18,7 +19,7 @@ using Op = FaultyFileSystem::Op;
 
 TEST(PosixFileSystem, NamesInsideAHeldDirectory) {
   ScratchDir dir;
-  PosixFileSystem fs;
+  PosixFileSystem fs{TestWatches()};
   int d = -1;
   ASSERT_EQ(fs.OpenDir(kCurrentDir, dir.path(), &d), 0);
   int f = -1;
@@ -79,7 +80,7 @@ TEST(FaultyFileSystem, FailsTheChosenCalls) {
       {"another operation", {Op::kOpen, "", 1, true, EIO}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    PosixFileSystem posix;
+    PosixFileSystem posix{TestWatches()};
     FaultyFileSystem fs(posix);
     fs.Inject(c.fault);
     FileInfo info;
@@ -92,7 +93,7 @@ TEST(FaultyFileSystem, FailsTheChosenCalls) {
 
 TEST(FaultyFileSystem, RecordsAndActsAfterACall) {
   ScratchDir dir;
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
   fs.record = true;
   int seen = 0;
@@ -117,7 +118,7 @@ TEST(FaultyFileSystem, StopsTheProgramAtTheChosenCall) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    PosixFileSystem posix;
+    PosixFileSystem posix{TestWatches()};
     FaultyFileSystem fs(posix);
     fs.Inject({Op::kOpen, "SECOND", 1, false, 0, true});
     OpenMode create;

@@ -25,7 +25,7 @@ bool WideExists(const std::wstring& path) {
 TEST_F(FilesTest, CP437NamesAreTheirUnicodeCharactersOnDisk) {
   // "café.dat" as a DOS program spells it: é is 0x82 in CP437.
   DosFile f;
-  files.CreateText(f, dir / "caf\x82.dat");
+  files.AppendText(f, dir / "caf\x82.dat");
   files.WriteLine(f, "bonjour");
   files.Close(f);
   EXPECT_EQ(files.pending(), 0);
@@ -98,7 +98,7 @@ TEST_F(FilesTest, WildcardsKeepTheDosRules) {
 TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {
   EXPECT_TRUE(files.CreateLock(dir / "player.dax"));
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAX"});
-  Files other;  // another program
+  Files other(TestFileSystem(), clock);  // another program
   EXPECT_FALSE(other.CreateLock(dir / "PLAYER.DAX"));
   EXPECT_EQ(other.IoResult(), 0);
   WriteFile(dir / "plain", "");
@@ -209,7 +209,7 @@ TEST(FilesLifetime, FilesLeftOpenCloseWithTheirFiles) {
   MakeDir(dir / "sub");
   WriteFile(dir / "sub/A.TXT", "x");
   {
-    Files files;
+    Files files(TestFileSystem(), clock);
     DosFile f;
     files.OpenText(f, dir / "sub/A.TXT");
     ASSERT_TRUE(f.is_open());

@@ -143,7 +143,7 @@ std::string FailureLine(std::string_view program, const Files::Failure& failure)
 // a loop that polls for a file always asks the disk.
 bool Files::Recall(std::string_view name, int* found_type) {
   bool fresh = presence_.serial == serial_ && presence_.name == name &&
-               fs_.NowNs() - presence_.at_ns < 1000000;
+               clock_.NowNs() - presence_.at_ns < 1000000;
   ++serial_;
   if (fresh) *found_type = presence_.type;
   presence_.serial = 0;
@@ -154,7 +154,7 @@ void Files::Remember(std::string_view name, int found_type) {
   presence_.name.assign(name);
   presence_.serial = serial_;
   presence_.type = found_type;
-  presence_.at_ns = fs_.NowNs();
+  presence_.at_ns = clock_.NowNs();
 }
 
 int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
@@ -262,15 +262,6 @@ void Files::OpenText(DosFile& f, std::string_view name, Links links) {
   Done();
 }
 
-void Files::CreateText(DosFile& f, std::string_view name) {
-  OpenMode mode;
-  mode.read = false;
-  mode.write = mode.create = mode.truncate = true;
-  FileInfo info;
-  Open(f, name, mode, &info);
-  Done();
-}
-
 void Files::AppendText(DosFile& f, std::string_view name) {
   OpenMode mode;
   mode.write = mode.append = mode.create = true;
@@ -336,7 +327,7 @@ bool SameFile(const FileInfo& a, const FileInfo& b) {
 }  // namespace
 
 void Files::OpenTextKept(DosFile& f, std::string_view name) {
-  int64_t now = fs_.NowNs();
+  int64_t now = clock_.NowNs();
   HeldDir* dir = nullptr;
   std::string base, spelling;
   FileInfo info;
@@ -932,7 +923,7 @@ int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode re
   }
   // What earlier replaces that were killed left, out of the way first, so
   // that their space is free for this one.
-  RemoveStaleReplaceTemps(fs_, dir->handle, spelling, fs_.NowNs());
+  RemoveStaleReplaceTemps(fs_, dir->handle, spelling, clock_.NowNs());
   std::string temp;
   int fd = -1;
   if (int err = fs_.CreateTemp(dir->handle, ReplaceTempPrefix(spelling), &temp, &fd))

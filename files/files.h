@@ -36,6 +36,7 @@
 
 #include "files/dos_names.h"
 #include "files/file_system.h"
+#include "host/clock.h"
 
 namespace warden {
 
@@ -96,9 +97,10 @@ struct DosFile {
 
 class Files {
  public:
-  // On the host's file system, or on the one given (tests, fault plans).
-  Files() : Files(HostFileSystem()) {}
-  explicit Files(FileSystem& fs) : fs_(fs), names_(fs) {}
+  // On the host's file system or another form of the seam (tests, fault
+  // plans); the clock is the program's, which the caches compare with the
+  // files' times.
+  Files(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), names_(fs, clock) {}
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -133,7 +135,6 @@ class Files {
   // EndOfText is true at the end of data or at a Ctrl-Z.
   void OpenText(DosFile& f, std::string_view name,  // for reading
                 Links links = Links::kFollow);
-  void CreateText(DosFile& f, std::string_view name);  // empty, new or truncated
   // For appending, creating the file if it is not there. An existing file
   // is first cut at the first Ctrl-Z among its last 128 bytes.
   void AppendText(DosFile& f, std::string_view name);
@@ -273,6 +274,7 @@ class Files {
   void Remember(std::string_view name, int found_type);
 
   FileSystem& fs_;
+  Clock& clock_;
   DosNames names_;
   // The text OpenTextKept keeps, and what the file was when it was read.
   struct KeptText {

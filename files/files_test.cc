@@ -18,6 +18,7 @@
 
 #include "host/halt.h"
 #include "files/files_testing.h"
+#include "tests/faulty_file_system.h"
 #include "tests/file_size_limit.h"
 #include "tests/test_support.h"
 
@@ -74,10 +75,11 @@ TEST_F(FilesTest, ReadsLinesByTheDosTextRules) {
   }
 }
 
-TEST_F(FilesTest, CreateTextWritesCrLfLinesAndNoCtrlZ) {
-  WriteFile(dir / "OUT.TXT", "a longer old content\r\n\x1a");
+TEST_F(FilesTest, TextWritesCrLfLinesAndNoCtrlZ) {
+  // A DOS editor's empty file: its Ctrl-Z goes, the lines take its place.
+  WriteFile(dir / "OUT.TXT", "\x1a");
   DosFile f;
-  files.CreateText(f, dir / "out.txt");
+  files.AppendText(f, dir / "out.txt");
   files.WriteLine(f, "one");
   files.WriteLine(f, "");
   files.WriteLine(f, std::string("t\nw\0o", 5));
@@ -313,7 +315,7 @@ TEST_F(FilesTest, TooManyOpenFilesIsError4) {
 
 TEST_F(FilesTest, AFailedWriteIs101AndLeavesWholeLines) {
   DosFile f;
-  files.CreateText(f, dir / "FULL.TXT");
+  files.AppendText(f, dir / "FULL.TXT");
   int code;
   {
     FileSizeLimit limit(12);
@@ -343,7 +345,7 @@ TEST_F(FilesTest, APendingCodeStopsTextReadsAndWrites) {
   WriteFile(dir / "IN.TXT", "first\r\nsecond\r\n");
   DosFile in, out;
   files.OpenText(in, dir / "IN.TXT");
-  files.CreateText(out, dir / "OUT.TXT");
+  files.AppendText(out, dir / "OUT.TXT");
   {
     IoChecksOff unchecked(files);
     DosFile missing;
@@ -457,13 +459,14 @@ TEST_F(FilesTest, DeleteIfPresentRemovesFilesAndLinksOnly) {
 // while the name still leads to the file it was read from, unchanged.
 TEST(KeptText, IsReusedOnlyWhileTheFileIsTheOneItWasReadFrom) {
   ScratchDir dir;
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
+  FixedClock clock{TestDate()};
   int opens = 0;
   fs.after_call = [&opens](FaultyFileSystem::Op op, const std::string& name) {
     if (op == FaultyFileSystem::Op::kOpen && FoldCase(name) == "warnmsg.dat") ++opens;
   };
-  Files files(fs);
+  Files files(fs, clock);
   std::string name = dir / "WARNMSG.DAT";
   auto read = [&](int* code) {
     std::vector<std::string> lines;
@@ -682,9 +685,10 @@ TEST_F(FilesTest, CreateNewNeverTakesANameThatIsThere) {
 
 TEST(FilesJournalTest, AnAppendIsFlushedBeforeItReturns) {
   ScratchDir dir;
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
-  Files files(fs);
+  FixedClock clock{TestDate()};
+  Files files(fs, clock);
   DosFile f;
   ASSERT_TRUE(files.CreateNew(f, dir / "J.UND"));
   fs.record = true;

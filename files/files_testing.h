@@ -44,7 +44,8 @@ class FilesTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  Files files;
+  FixedClock clock{TestDate()};
+  Files files{TestFileSystem(), clock};
 };
 
 }  // namespace warden

@@ -57,10 +57,10 @@ TEST(RemoveStaleReplaceTemps, OnlyOldTempsOfThisFileGo) {
   WriteFile(dir / "OLD.DAT", "old");
   Age(dir / "OLD.DAT", 120);
 
-  FileSystem& fs = HostFileSystem();
+  FileSystem& fs = TestFileSystem();
   int held = -1;
   ASSERT_EQ(fs.OpenDir(kCurrentDir, dir.path(), &held), 0);
-  EXPECT_EQ(RemoveStaleReplaceTemps(fs, held, "STATWRD.DAT", fs.NowNs()), 2);
+  EXPECT_EQ(RemoveStaleReplaceTemps(fs, held, "STATWRD.DAT", SystemClock().NowNs()), 2);
   fs.Close(held);
   for (const Case& c : cases) {
     if (one_spelling && std::string(c.name) == ".statwrd.dat.a1B2c3") continue;

@@ -193,9 +193,9 @@ void CheckLineStream(const std::string& text, int fg, int bg, bool with_line_end
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0);
   {
-    Files files;
-    LineConsole console(fd, true, bright);
     FixedClock clock(TestDate());
+    Files files(TestFileSystem(), clock);
+    LineConsole console(fd, true, bright);
     Platform p(files, console, clock, "");
     p.TextColor(fg);
     p.TextBackground(bg);
@@ -252,9 +252,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fg = colours & 0x0F;
   int bg = (colours >> 4) & 0x07;
 
-  Files files;
-  RecordingConsole console;
   FixedClock clock(TestDate());
+  Files files(TestFileSystem(), clock);
+  RecordingConsole console;
   Platform p(files, console, clock, "");
   p.TextColor(fg);
   p.TextBackground(bg);

@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int> keys(data, data + size);
   keys.push_back(13);
 
-  Files files;
-  MemoryConsole console;
   FixedClock clock(TestDate());
+  Files files(TestFileSystem(), clock);
+  MemoryConsole console;
   Platform p(files, console, clock, "");
   console.PushKeys(keys);
   const int16_t kUntouched = 0x5A5A;

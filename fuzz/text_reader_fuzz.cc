@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = ScratchPath() + "TEXT.DAT";
   WriteBytes(path, content);
 
-  Files files;
+  FixedClock clock(TestDate());
+  Files files(TestFileSystem(), clock);
   DosFile f;
   files.OpenText(f, path);
   FUZZ_CHECK(files.pending() == 0 && f.is_open());

@@ -27,11 +27,12 @@ DateTime SystemClock::Now() {
   return d;
 }
 
-void SystemClock::SleepMs(int ms) { Nap(ms); }
-
-void FixedClock::SleepMs(int ms) {
-  ++sleeps_;
-  Nap(ms);
+int64_t SystemClock::NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
+
+void SystemClock::SleepMs(int ms) { Nap(ms); }
 
 }  // namespace warden

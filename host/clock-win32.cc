@@ -18,11 +18,13 @@ DateTime SystemClock::Now() {
   return d;
 }
 
-void SystemClock::SleepMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
-
-void FixedClock::SleepMs(int ms) {
-  ++sleeps_;
-  Sleep(static_cast<DWORD>(ms));
+int64_t SystemClock::NowNs() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  int64_t ticks = (static_cast<int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return (ticks - 116444736000000000LL) * 100;  // 100 ns steps since 1601
 }
+
+void SystemClock::SleepMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
 }  // namespace warden

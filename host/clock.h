@@ -1,7 +1,11 @@
-// The system clock and the millisecond wait, behind one interface so tests
-// run at a fixed date.
+// The one clock of a program: the date its logs and news carry, the wall
+// clock as file timestamps see it (the name and presence caches compare it
+// with the files' own times), and the wait between lock polls. Behind one
+// interface so that tests run at a fixed date and count their waits.
 #ifndef STATWARDEN_PLATFORM_CLOCK_H_
 #define STATWARDEN_PLATFORM_CLOCK_H_
+
+#include <cstdint>
 
 namespace warden {
 
@@ -14,29 +18,18 @@ struct DateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
+  // The local date and time.
   virtual DateTime Now() = 0;
+  // Nanoseconds since 1970 in UTC, the scale of FileInfo's times.
+  virtual int64_t NowNs() = 0;
   virtual void SleepMs(int ms) = 0;
 };
 
 class SystemClock : public Clock {
  public:
   DateTime Now() override;
+  int64_t NowNs() override;
   void SleepMs(int ms) override;
-};
-
-// A clock stopped at one moment. Waits are real (other processes take part
-// in the lock tests) but counted.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(DateTime now) : now_(now) {}
-  DateTime Now() override { return now_; }
-  void SleepMs(int ms) override;
-  void set(DateTime now) { now_ = now; }
-  int sleeps() const { return sleeps_; }
-
- private:
-  DateTime now_;
-  int sleeps_ = 0;
 };
 
 }  // namespace warden

@@ -40,8 +40,8 @@ struct ColouredRun {
   }
   ScratchDir dir;
   int fds[2] = {-1, -1};
-  Files files;
   FixedClock clock{TestDate()};
+  Files files{TestFileSystem(), clock};
   std::optional<LineConsole> console;
   std::optional<Platform> platform;
 };
@@ -199,7 +199,7 @@ TEST(PlatformRun, AFailedConsoleFailsTheRunAfterItsFileWork) {
     int code = t.platform.Run([&] {
       t.platform.WriteLn("not shown");
       DosFile f;
-      t.files.CreateText(f, dir / "WORK.TXT");
+      t.files.AppendText(f, dir / "WORK.TXT");
       t.files.WriteLine(f, "done");
       t.files.Close(f);
     });

@@ -60,6 +60,10 @@ void StartProgram() {
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
+std::unique_ptr<FileSystem> OpenFileSystem() {
+  return std::make_unique<PosixFileSystem>(WatchesWanted());
+}
+
 std::unique_ptr<Console> OpenLineConsole() {
   return std::make_unique<LineConsole>(1, LineConsole::StdoutWantsColour(), TermBright());
 }

@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "host/halt.h"
 #include "platform/platform.h"
+#include "tests/test_support.h"
 
 namespace warden {
 namespace {
@@ -75,8 +76,8 @@ TEST_F(ScriptedConsoleTest, TheFinalScreenIsPrintedOnceAsText) {
 TEST_F(ScriptedConsoleTest, TheEndOfTheInputActsAsCtrlC) {
   Script("Bob\r");
   ScriptedConsole console(in_[0], out_[1]);
-  Files files;
   FixedClock clock{DateTime{}};
+  Files files{TestFileSystem(), clock};
   Platform platform(files, console, clock, "/nowhere/ward-cfg");
   int code = platform.Run([&] {
     platform.Write("Name: ");
@@ -92,8 +93,8 @@ TEST_F(ScriptedConsoleTest, TheEndOfTheInputActsAsCtrlC) {
 TEST_F(ScriptedConsoleTest, ARunTimeErrorIsReportedAfterTheScreen) {
   Script("");
   ScriptedConsole console(in_[0], out_[1]);
-  Files files;
   FixedClock clock{DateTime{}};
+  Files files{TestFileSystem(), clock};
   Platform platform(files, console, clock, "/nowhere/ward-cfg");
   int code = platform.Run([&] {
     platform.Write("loading");

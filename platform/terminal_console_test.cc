@@ -21,6 +21,7 @@
 #include "host/halt.h"
 #include "platform/platform.h"
 #include "tests/cp437_chart.h"
+#include "tests/test_support.h"
 
 namespace warden {
 namespace {
@@ -643,8 +644,8 @@ TEST_F(PtyConsoleTest, TheShellsScreenComesBackWithWhatIsSaidOnLeaving) {
   for (const Case& c : cases) {
     Vt vt;
     vt.Feed(kShell + "\r\nbefore\r\n");
-    Files files;
     FixedClock clock(DateTime{});
+    Files files(TestFileSystem(), clock);
     TerminalConsole console(slave_, slave_, true);
     console.Start();
     Platform p(files, console, clock, "");
@@ -685,8 +686,8 @@ TEST_F(PtyConsoleTest, ARunTimeErrorLeavesOnlyItsReport) {
   ASSERT_EQ(dup2(report[1], 1), 1);
   Vt vt;
   vt.Feed("$ ward-cfg\r\n");
-  Files files;
   FixedClock clock(DateTime{});
+  Files files(TestFileSystem(), clock);
   int code;
   {
     TerminalConsole console(slave_, slave_, true);

@@ -68,9 +68,9 @@ TEST(InitProgramDir, IsTheDirectoryOfTheProgram) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    Files files;
-    MemoryConsole console;
     FixedClock clock(TestDate());
+    Files files(TestFileSystem(), clock);
+    MemoryConsole console;
     Platform p(files, console, clock, c.exe);
     SettingsRecord s;
     s.SetGameDir("C:\\LORD\\");
@@ -85,9 +85,9 @@ TEST(InitProgramDir, IsTheDirectoryOfTheProgram) {
 }
 
 TEST(InitProgramDir, IsTheInstallationDirectoryTheMainFound) {
-  Files files;
-  MemoryConsole console;
   FixedClock clock(TestDate());
+  Files files(TestFileSystem(), clock);
+  MemoryConsole console;
   Platform p(files, console, clock, "/usr/bin/statwrd");
   p.set_program_dir("/var/lib/statwarden/");
   SettingsRecord s;
@@ -100,9 +100,9 @@ TEST_F(SettingsFileTest, AnEmptyProgramDirMeansTheCurrentDirectory) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  Files files;
-  MemoryConsole console;
   FixedClock clock(TestDate());
+  Files files(TestFileSystem(), clock);
+  MemoryConsole console;
   Platform p(files, console, clock, "statwrd");
   int code = p.Run([&] {
     InitProgramDir(p, settings);

@@ -27,6 +27,7 @@ namespace warden {
 class QuickClock : public Clock {
  public:
   DateTime Now() override { return TestDate(); }
+  int64_t NowNs() override { return host_.NowNs(); }
   void SleepMs(int ms) override {
     ++sleeps;
     waited_ms += ms;
@@ -34,14 +35,17 @@ class QuickClock : public Clock {
   }
   int sleeps = 0;
   long waited_ms = 0;
+
+ private:
+  SystemClock host_;
 };
 
 struct QuickPlatform {
   explicit QuickPlatform(const std::string& dir)
-      : platform(files, console, clock, dir + "statwrd") {}
+      : files(TestFileSystem(), clock), platform(files, console, clock, dir + "statwrd") {}
+  QuickClock clock;
   Files files;
   MemoryConsole console;
-  QuickClock clock;
   Platform platform;
 };
 

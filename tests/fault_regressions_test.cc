@@ -8,6 +8,7 @@
 #include "checker/checker_run.h"
 #include "tests/editor_session.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -56,7 +57,7 @@ class FaultRegression : public ::testing::Test {
   }
 
   // The file systems outlive the installation's Files, which use them.
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs{posix};
   Installation in;
   std::string players_before;
@@ -132,7 +133,7 @@ std::string EditorLeaves(const FaultyFileSystem::Fault* fault, int* exit_code) {
   settings.SetGameDir("/srv/bbs/lord/");
   WriteFile(dir / "STATWRD.DAT",
             std::string(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize));
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
   if (fault) fs.Inject(*fault);
   Rig rig(dir.path(), "ward-cfg", fs);

@@ -11,6 +11,7 @@
 
 #include "checker/checker_run.h"
 #include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -74,7 +75,7 @@ class GameWrites : public ::testing::Test {
   }
 
   // The file systems outlive the installation's Files, which use them.
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs{posix};
   Installation in;
   std::string before;

@@ -6,6 +6,7 @@
 #include "files/file_system.h"
 #include "files/files.h"
 #include "support/locks.h"
+#include "tests/faulty_file_system.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -16,7 +17,7 @@ using Op = FaultyFileSystem::Op;
 TEST(NameCache, OurOwnCreatesAndDeletesDoNotReadTheDirectoryAgain) {
   ScratchDir dir;
   for (int i = 0; i < 200; ++i) WriteFile(dir / ("OLD" + std::to_string(i)), "");
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
   fs.record = true;
   TestPlatform t(dir.path(), "statwrd", fs);

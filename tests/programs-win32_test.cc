@@ -185,7 +185,8 @@ TEST_F(StatwrdProcessTest, TheInstallationDirectoryFromTheEnvironment) {
 
 TEST_F(StatwrdProcessTest, WaitsWhileAnotherProgramHoldsTheLock) {
   std::string before = ReadFile(in.game() + "PLAYER.DAT");
-  Files game;  // the game, holding the player file
+  SystemClock clock;
+  Files game(TestFileSystem(), clock);  // the game, holding the player file
   ASSERT_EQ(game.CreateLock(in.game() + "PLAYER.DAX"), 1);
   HANDLE checker = StartChecker();
   ASSERT_TRUE(checker);
@@ -199,7 +200,8 @@ TEST_F(StatwrdProcessTest, WaitsWhileAnotherProgramHoldsTheLock) {
 }
 
 TEST_F(StatwrdProcessTest, TakesOverAStaleLockAndLeavesNone) {
-  Files game;  // a program that died holding the lock
+  SystemClock clock;
+  Files game(TestFileSystem(), clock);  // a program that died holding the lock
   ASSERT_EQ(game.CreateLock(in.game() + "PLAYER.DAX"), 1);
   EXPECT_EQ(Finish(StartChecker()), 0) << Output();
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), Fixed());

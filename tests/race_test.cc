@@ -14,6 +14,7 @@
 #include "checker/checker_run.h"
 #include "files/file_system.h"
 #include "support/locks.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -88,7 +89,7 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
   }
 
   // The file systems outlive the installation's Files, which use them.
-  PosixFileSystem posix{GetParam().watches};
+  PosixFileSystem posix{GetParam().watches && TestWatches()};
   FaultyFileSystem fs{posix};
   Installation in;
   std::string old_cwd;
@@ -171,7 +172,7 @@ TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
     explicit FullTable(FileSystem& real) : FaultyFileSystem(real) {}
     int Watch(int, int*) override { return ENOSPC; }
   };
-  PosixFileSystem posix;
+  PosixFileSystem posix{TestWatches()};
   FullTable fs(posix);
   Installation in;
   in.WriteSettings();

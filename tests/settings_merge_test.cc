@@ -10,6 +10,7 @@
 #include "editor/editor_settings.h"
 #include "files/file_system.h"
 #include "settings/settings_file.h"
+#include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -59,7 +60,7 @@ class SettingsMerge : public ::testing::Test {
   }
 
   // The file system outlives the installation's Files, which use it.
-  FaultyFileSystem fs{HostFileSystem()};
+  FaultyFileSystem fs{TestFileSystem()};
   Installation in;
 };
 

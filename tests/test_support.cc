@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/program_host.h"
+
 namespace warden {
 
 namespace {
@@ -14,6 +16,13 @@ namespace {
 // STATWARDEN_DIR first: one of the caller's would send them to a real one.
 const bool kNoInheritedInstallDir = (UnsetEnvironment("STATWARDEN_DIR"), true);
 }  // namespace
+
+FileSystem& TestFileSystem() {
+  static std::unique_ptr<FileSystem> host = OpenFileSystem();
+  return *host;
+}
+
+bool TestWatches() { return WatchesWanted(); }
 
 ScratchDir::ScratchDir() {
   // $TMPDIR (or /tmp) on POSIX, the user's temporary folder on Windows.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
+#include "tests/test_clock.h"
 #include "files/files.h"
 #include "console/memory_console.h"
 #include "platform/platform.h"
@@ -46,18 +46,26 @@ std::string TreeChanges(const TreeState& before, const TreeState& after);
 // Tuesday 22 December 2026, 14:05:09.
 DateTime TestDate();
 
+// The host's file system as the programs open it, one for the whole test
+// process; and whether its watches are on (off under
+// STATWARDEN_NO_INOTIFY, which the suite is run with too).
+FileSystem& TestFileSystem();
+bool TestWatches();
+
 // A program's world at TestDate(): files (on the host's file system or on
 // the one given), a console of the test's choice (the in-memory one, or one
 // built on it that records or watches what it is shown), and an executable
 // that lives in dir (its exe_path is dir + exe_name).
+// Its clock's waits are counted, not slept (clock.set_real_waits for a
+// test where another process acts meanwhile).
 template <class ConsoleType>
 struct BasicTestPlatform {
   explicit BasicTestPlatform(const std::string& dir, const std::string& exe_name = "statwrd",
-                             FileSystem& fs = HostFileSystem())
-      : files(fs), clock(TestDate()), platform(files, console, clock, dir + exe_name) {}
+                             FileSystem& fs = TestFileSystem())
+      : clock(TestDate()), files(fs, clock), platform(files, console, clock, dir + exe_name) {}
+  FixedClock clock;
   Files files;
   ConsoleType console;
-  FixedClock clock;
   Platform platform;
 };
 using TestPlatform = BasicTestPlatform<MemoryConsole>;

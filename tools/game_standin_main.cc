@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "host/halt.h"
 #include "console/line_console.h"
 #include "platform/platform.h"
+#include "platform/program_host.h"
 #include "support/locks.h"
 
 using namespace warden;
@@ -50,9 +52,10 @@ int Shorten(int argc, char** argv) {
   if (game.back() != '/') game += '/';
   int after_ms = atoi(argv[3]);
   long records = atol(argv[4]);
-  Files files;
-  LineConsole console(2, false, false);
   SystemClock clock;
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  Files files(*file_system, clock);
+  LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   bool taken_over = false;
   int code = p.Run([&] {
@@ -83,9 +86,10 @@ int main(int argc, char** argv) {
   int hold_ms = atoi(argv[3]);
   int first = atoi(argv[4]), records = atoi(argv[5]);
   std::mt19937 rng(argc > 6 ? atoi(argv[6]) : 1);
-  Files files;
-  LineConsole console(2, false, false);
   SystemClock clock;
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  Files files(*file_system, clock);
+  LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   std::map<int, long> turns;
   long takeovers = 0;

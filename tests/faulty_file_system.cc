@@ -1,4 +1,4 @@
-#include "files/file_system.h"
+#include "tests/faulty_file_system.h"
 
 #include <unistd.h>
 
