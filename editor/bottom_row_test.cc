@@ -25,8 +25,9 @@ class BottomRowWatch : public MemoryConsole {
     for (unsigned char c : bytes) {
       // CR, BS and BEL only move or sound; every other byte writes a glyph
       // or feeds a line.
-      if (c != '\r' && c != 8 && c != 7) Check("wrote byte " + std::to_string(c));
-      MemoryConsole::Write(std::string(1, static_cast<char>(c)));
+      if (c != '\r' && c != 8 && c != 7) Check("wrote byte ", c);
+      char byte = static_cast<char>(c);
+      MemoryConsole::Write(std::string_view(&byte, 1));
       CheckBlank();
       Tick();
     }
@@ -34,7 +35,7 @@ class BottomRowWatch : public MemoryConsole {
   void WriteGlyphs(std::string_view bytes) override {
     for (char c : bytes) {
       Check("wrote a glyph");
-      MemoryConsole::WriteGlyphs(std::string(1, c));
+      MemoryConsole::WriteGlyphs(std::string_view(&c, 1));
       CheckBlank();
       Tick();
     }
@@ -62,13 +63,17 @@ class BottomRowWatch : public MemoryConsole {
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
-  void Check(const std::string& what) {
-    if (WhereY() == kBottom) Fault(what + " on row 25");
+  // The message is made only for a fault: this runs for every byte.
+  void Check(const char* what, int byte = -1) {
+    if (WhereY() == kBottom)
+      Fault(what + (byte >= 0 ? std::to_string(byte) : std::string()) + " on row 25");
   }
+  // After every byte: a walk along the row's cells, not a call for each
+  // (the test makes millions of these).
   void CheckBlank() {
-    for (int x = 1; x <= kScreenWidth; ++x) {
-      const Cell& cell = screen().at(x, kBottom);
-      if (cell.ch != ' ' || cell.bg() != 0) {
+    const Cell* row = &screen().at(1, kBottom);
+    for (const Cell* cell = row; cell != row + kScreenWidth; ++cell) {
+      if (cell->ch != ' ' || cell->bg() != 0) {
         Fault("row 25 is no longer blank on black: '" + Row(screen(), kBottom) + "'");
         return;
       }
@@ -153,18 +158,21 @@ const std::vector<std::vector<int>> kScreens = {{}, {'1'}, {'2'}, {'3'}};
 
 // Every key code and every key of two codes on every screen, each followed
 // by what a field might take and the way back out; on a new installation
-// and on a record of the longest values. One case for each screen and
-// record, so that each stays well within its time under Wine.
-class EveryKey : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+// and on a record of the longest values. One case for each screen, record
+// and kind of key (one code or two), so that ctest spreads them and each
+// stays well within its time under Wine.
+class EveryKey : public ::testing::TestWithParam<std::tuple<size_t, bool, bool>> {};
 
 TEST_P(EveryKey, OnEveryScreen) {
   const std::vector<int>& screen = kScreens[std::get<0>(GetParam())];
   bool longest = std::get<1>(GetParam());
+  bool two_codes = std::get<2>(GetParam());
   std::vector<std::vector<int>> presses;
-  for (int code = 1; code < 256; ++code)
-    if (code != kCtrlC) presses.push_back({code});
-  for (int scan = 1; scan < 256; ++scan)
-    if (scan != kCtrlC) presses.push_back({0, scan});
+  for (int code = 1; code < 256; ++code) {
+    if (code == kCtrlC) continue;
+    if (two_codes) presses.push_back({0, code});
+    else presses.push_back({code});
+  }
   for (const std::vector<int>& press : presses) {
     std::vector<int> keys = screen;
     keys.insert(keys.end(), press.begin(), press.end());
@@ -181,13 +189,14 @@ TEST_P(EveryKey, OnEveryScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BottomRow, EveryKey,
-                         ::testing::Combine(::testing::Range<size_t>(0, 4), ::testing::Bool()));
+                         ::testing::Combine(::testing::Range<size_t>(0, 4), ::testing::Bool(),
+                                            ::testing::Bool()));
 
 // Every field editor at work: typing past what a field takes, Backspace
 // past its start, Esc and Ctrl-A in a number, keys of two codes, every
 // field of every screen; and Ctrl-C (the end of the keys) after each key
 // of it, so that "^C" comes wherever the cursor waits.
-std::vector<int> EveryField() {
+std::vector<int> EveryFieldKeys() {
   Keys k;
   // The fields nearest the bottom of their screens are typed to the end of
   // their rows, past their bars (a value that wraps onto the rows below
@@ -217,18 +226,38 @@ std::vector<int> EveryField() {
   return k.codes;
 }
 
-TEST(BottomRow, EveryFieldAndCtrlCAfterEveryKey) {
-  const std::vector<int> keys = EveryField();
-  for (bool longest : {false, true}) {
-    for (size_t n = 0; n <= keys.size(); ++n) {
-      WatchedRun run(longest);
-      std::vector<int> cut(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
-      int code = run.Run(cut);
-      EXPECT_EQ(code, n == keys.size() ? 0 : 255) << n;
-      ExpectNoFaults(run, {}, (longest ? "longest values, " : "") + std::to_string(n) + " keys");
-      if (HasFailure()) return;
-    }
+// The cuts, 0 keys to all of them, dealt into slices, each a case of its
+// own so that ctest spreads them.
+constexpr int kCutSlices = 12;
+
+size_t FirstCutOf(size_t keys, int slice) { return (keys + 1) * slice / kCutSlices; }
+
+class EveryField : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(EveryField, AndCtrlCAfterEveryKey) {
+  const std::vector<int> keys = EveryFieldKeys();
+  bool longest = std::get<0>(GetParam());
+  int slice = std::get<1>(GetParam());
+  for (size_t n = FirstCutOf(keys.size(), slice); n < FirstCutOf(keys.size(), slice + 1); ++n) {
+    WatchedRun run(longest);
+    std::vector<int> cut(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+    int code = run.Run(cut);
+    EXPECT_EQ(code, n == keys.size() ? 0 : 255) << n;
+    ExpectNoFaults(run, {}, (longest ? "longest values, " : "") + std::to_string(n) + " keys");
+    if (HasFailure()) return;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(BottomRow, EveryField,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, kCutSlices)));
+
+// Every cut, 0 to all, is in exactly one slice.
+TEST(BottomRow, TheSlicesOfTheCutsTakeEachOnce) {
+  size_t keys = EveryFieldKeys().size();
+  EXPECT_EQ(FirstCutOf(keys, 0), 0u);
+  EXPECT_EQ(FirstCutOf(keys, kCutSlices), keys + 1);
+  for (int slice = 0; slice < kCutSlices; ++slice)
+    EXPECT_LT(FirstCutOf(keys, slice), FirstCutOf(keys, slice + 1)) << slice;
 }
 
 // Ctrl-C from outside arrives while a screen is being drawn: "^C" is

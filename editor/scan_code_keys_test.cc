@@ -7,6 +7,7 @@
 // decoder gives.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,37 +60,43 @@ Outcome RunWith(const std::vector<int>& before, const std::vector<int>& press) {
   return out;
 }
 
-TEST(ScanCodeKeys, ActAsTheCharacterOfTheirScanCode) {
-  struct Screen {
-    const char* name;
-    std::vector<int> keys;       // from the main menu to the screen
-    std::map<int, char> acting;  // scan code: the character it acts as
-  } screens[] = {
-      {"main menu", {}, {{49, '1'}, {50, '2'}, {81, 'Q'}}},
-      {"general settings",
-       {'1'},
-       {{49, '1'}, {50, '2'}, {65, 'A'}, {66, 'B'}, {67, 'C'}, {81, 'Q'}}},
-      // Level 2, its first maximum changed, so that D shows.
-      {"level limits",
-       {'2', '>', '1', '7', 13},
-       {{44, ','}, {46, '.'}, {49, '1'}, {50, '2'}, {60, '<'}, {62, '>'}, {68, 'D'}, {81, 'Q'}}},
-      {"exempt players", {'3'}, {{48, '0'}, {49, '1'}, {50, '2'}, {81, 'Q'}}},
-  };
-  for (const Screen& screen : screens) {
-    for (int scan : DecodedScanCodes()) {
-      auto acting = screen.acting.find(scan);
-      std::vector<int> as;  // the key it acts as, or none
-      if (acting != screen.acting.end()) as.push_back(acting->second);
-      Outcome with_scan = RunWith(screen.keys, {0, scan});
-      Outcome want = RunWith(screen.keys, as);
-      EXPECT_EQ(with_scan.exit_code, want.exit_code) << screen.name << ", scan code " << scan;
-      EXPECT_EQ(FirstDifference(with_scan.file, want.file), "")
-          << screen.name << ", scan code " << scan;
-      EXPECT_EQ(with_scan.screens, want.screens) << screen.name << ", scan code " << scan;
-      if (HasFailure()) return;
-    }
+struct ScreenKeys {
+  const char* name;
+  std::vector<int> keys;       // from the main menu to the screen
+  std::map<int, char> acting;  // scan code: the character it acts as
+};
+
+const ScreenKeys kScreenKeys[] = {
+    {"main menu", {}, {{49, '1'}, {50, '2'}, {81, 'Q'}}},
+    {"general settings", {'1'}, {{49, '1'}, {50, '2'}, {65, 'A'}, {66, 'B'}, {67, 'C'}, {81, 'Q'}}},
+    // Level 2, its first maximum changed, so that D shows.
+    {"level limits",
+     {'2', '>', '1', '7', 13},
+     {{44, ','}, {46, '.'}, {49, '1'}, {50, '2'}, {60, '<'}, {62, '>'}, {68, 'D'}, {81, 'Q'}}},
+    {"exempt players", {'3'}, {{48, '0'}, {49, '1'}, {50, '2'}, {81, 'Q'}}},
+};
+
+// One case for each screen, so that ctest spreads them.
+class ScanCodeKeys : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ScanCodeKeys, ActAsTheCharacterOfTheirScanCode) {
+  const ScreenKeys& screen = kScreenKeys[GetParam()];
+  for (int scan : DecodedScanCodes()) {
+    auto acting = screen.acting.find(scan);
+    std::vector<int> as;  // the key it acts as, or none
+    if (acting != screen.acting.end()) as.push_back(acting->second);
+    Outcome with_scan = RunWith(screen.keys, {0, scan});
+    Outcome want = RunWith(screen.keys, as);
+    EXPECT_EQ(with_scan.exit_code, want.exit_code) << screen.name << ", scan code " << scan;
+    EXPECT_EQ(FirstDifference(with_scan.file, want.file), "")
+        << screen.name << ", scan code " << scan;
+    EXPECT_EQ(with_scan.screens, want.screens) << screen.name << ", scan code " << scan;
+    if (HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScanCodeKeys,
+                         ::testing::Range<size_t>(0, std::size(kScreenKeys)));
 
 }  // namespace
 }  // namespace warden
