@@ -115,7 +115,7 @@ TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {
 }
 
 TEST_F(FilesTest, RemoveLockLeavesALockMadeAfterATakeoverAlone) {
-  Files first, second;
+  Files first(TestFileSystem(), clock), second(TestFileSystem(), clock);
   ASSERT_TRUE(first.CreateLock(dir / "PLAYER.DAX"));
   // The second program takes the lock over as stale: deleted and made
   // anew under the same name, at once.
@@ -209,6 +209,7 @@ TEST(FilesLifetime, FilesLeftOpenCloseWithTheirFiles) {
   MakeDir(dir / "sub");
   WriteFile(dir / "sub/A.TXT", "x");
   {
+    FixedClock clock(TestDate());
     Files files(TestFileSystem(), clock);
     DosFile f;
     files.OpenText(f, dir / "sub/A.TXT");

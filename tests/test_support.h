@@ -56,8 +56,7 @@ bool TestWatches();
 // the one given), a console of the test's choice (the in-memory one, or one
 // built on it that records or watches what it is shown), and an executable
 // that lives in dir (its exe_path is dir + exe_name).
-// Its clock's waits are counted, not slept (clock.set_real_waits for a
-// test where another process acts meanwhile).
+// Its clock's waits are counted, not slept.
 template <class ConsoleType>
 struct BasicTestPlatform {
   explicit BasicTestPlatform(const std::string& dir, const std::string& exe_name = "statwrd",
