@@ -4,6 +4,7 @@
 
 #include "checker/run_state.h"
 #include "checker/undo_journal.h"
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "platform/platform.h"
 #include "host/shared_install.h"

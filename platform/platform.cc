@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "host/shared_install.h"
 #include "host/shown_text.h"

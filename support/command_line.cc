@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "platform/platform.h"
 #include "host/shared_install.h"
