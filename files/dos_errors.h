@@ -16,7 +16,7 @@ constexpr int kDosTooManyFiles = 4;  // no file handle left
 constexpr int kDosAccessDenied = 5;
 
 // Errors of the run time's file I/O.
-constexpr int kDosReadError = 100;  // also: a file ends within a record
+constexpr int kDosReadError = 100;   // also: a file ends within a record
 constexpr int kDosWriteError = 101;  // also: the disk is full
 constexpr int kDosFileNotOpen = 103;
 
