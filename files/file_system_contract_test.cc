@@ -16,10 +16,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-bool SameIdentity(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
 TEST_P(FileSystemContract, AnExclusiveCreateMakesANameOnlyOnce) {
   int f = Open("A.DAT", Create());
   size_t done = 0;
@@ -180,16 +176,10 @@ TEST_P(FileSystemContract, ARenameReplacesItsTargetInOneStep) {
   Make("NEW.TMP", "new");
   Make("PLAYER.DAT", "old");
   FileInfo moved = StatOf("NEW.TMP");
-  int old = Open("PLAYER.DAT", OpenMode{});  // a reader of the old file
   ASSERT_EQ(fs().Rename(d, "NEW.TMP", d, "PLAYER.DAT"), 0);
   EXPECT_EQ(Read("PLAYER.DAT"), "new");
   EXPECT_TRUE(SameIdentity(StatOf("PLAYER.DAT"), moved));
   EXPECT_EQ(Listing(d), Names{"PLAYER.DAT"});
-  // The reader still reads the old bytes.
-  char buffer[8];
-  size_t done = 0;
-  ASSERT_EQ(fs().ReadAt(old, buffer, sizeof buffer, 0, &done), 0);
-  EXPECT_EQ(std::string(buffer, done), "old");
   // Into another directory, by its handle.
   ASSERT_EQ(fs().MakeDir(d, "UNDO"), 0);
   int undo = OpenDir(d, "UNDO");
@@ -211,22 +201,6 @@ TEST_P(FileSystemContract, ALinkGivesASecondNameOnlyWhenNoneHasIt) {
   ASSERT_EQ(fs().Unlink(d, "TEMP"), 0);
   EXPECT_EQ(StatOf("FREE").links, 1u);
   EXPECT_EQ(Read("FREE"), "made");
-}
-
-TEST_P(FileSystemContract, AnUnlinkedNameIsFreeAtOnceThoughTheFileIsOpen) {
-  // A lock file is removed while its maker still holds it; the next
-  // program's exclusive create must then have the name.
-  Make("LOCK.DAX", "1");
-  int held = Open("LOCK.DAX", OpenMode{});
-  ASSERT_EQ(fs().Unlink(d, "LOCK.DAX"), 0);
-  FileInfo info;
-  EXPECT_EQ(fs().Stat(d, "LOCK.DAX", false, &info), ENOENT);
-  EXPECT_EQ(Listing(d), Names{});
-  EXPECT_GE(Open("LOCK.DAX", Create()), 0);
-  char byte;
-  size_t done = 0;
-  ASSERT_EQ(fs().ReadAt(held, &byte, 1, 0, &done), 0);
-  EXPECT_EQ(done, 1u);
 }
 
 TEST_P(FileSystemContract, MakeDirAndTempFiles) {
@@ -291,7 +265,12 @@ TEST_P(FileSystemContract, AWatchSeesAnotherProgramsNamesOrIsNotThere) {
   std::vector<std::pair<int, DirEvent>> events;
   if (err != 0) {
     // Without a watch Files keeps to the timestamps; nothing is reported.
-    EXPECT_TRUE(err == ENOSYS || err == EREMOTE) << err;
+    // ENOSYS: none in this form, or turned off; else why the host gave none.
+    bool why_none = err == ENOSYS || err == ENOSPC || err == EMFILE;
+#ifdef EREMOTE  // POSIX hosts: a network file system
+    why_none = why_none || err == EREMOTE;
+#endif
+    EXPECT_TRUE(why_none) << err;
     EXPECT_EQ(fs().ReadEvents(&events), 0);
     EXPECT_TRUE(events.empty());
     return;
@@ -335,9 +314,9 @@ TEST_P(FileSystemContract, PathSyntaxOfTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostForms, FileSystemContract,
-    ::testing::Values(
-        FileSystemForm{"Host", [](auto*) -> FileSystem& { return HostFileSystem(); }},
-        UnarmedFaultsOver({"Host", [](auto*) -> FileSystem& { return HostFileSystem(); }})),
+    ::testing::Values(FileSystemForm{"Host", [](auto*) -> FileSystem& { return HostFileSystem(); }},
+                      UnarmedFaultsOver({"Host",
+                                         [](auto*) -> FileSystem& { return HostFileSystem(); }})),
     FormName);
 
 }  // namespace

@@ -133,6 +133,15 @@ class FileSystemContract : public ::testing::TestWithParam<FileSystemForm> {
   std::vector<int> handles_;
 };
 
+// The part of the contract that only the POSIX forms keep (a name is free
+// the moment it is unlinked, a rename replaces a file that is open), run on
+// those forms alone (file_system_test.cc).
+class PosixFileSystemContract : public FileSystemContract {};
+
+inline bool SameIdentity(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 }  // namespace warden
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,49 @@ FileSystemForm PosixWithoutWatches() {
 INSTANTIATE_TEST_SUITE_P(PosixForms, FileSystemContract,
                          ::testing::Values(PosixWithoutWatches(),
                                            UnarmedFaultsOver(PosixWithoutWatches())),
+                         FormName);
+
+// Windows keeps an unlinked name until the last handle of the file closes,
+// and refuses to rename onto a file that is open (EACCES). There Files
+// holds no lock open (it watches no directory), and the replace of a file
+// another program holds open fails as access denied, the old file whole.
+TEST_P(PosixFileSystemContract, AnUnlinkedNameIsFreeAtOnceThoughTheFileIsOpen) {
+  // A lock file is removed while its maker still holds it; the next
+  // program's exclusive create must then have the name.
+  Make("LOCK.DAX", "1");
+  int held = Open("LOCK.DAX", OpenMode{});
+  ASSERT_EQ(fs().Unlink(d, "LOCK.DAX"), 0);
+  FileInfo info;
+  EXPECT_EQ(fs().Stat(d, "LOCK.DAX", false, &info), ENOENT);
+  EXPECT_EQ(Listing(d), std::vector<std::string>{});
+  EXPECT_GE(Open("LOCK.DAX", Create()), 0);
+  char byte;
+  size_t done = 0;
+  ASSERT_EQ(fs().ReadAt(held, &byte, 1, 0, &done), 0);
+  EXPECT_EQ(done, 1u);
+}
+
+TEST_P(PosixFileSystemContract, AReaderOfAReplacedFileKeepsItsOldBytes) {
+  Make("NEW.TMP", "new");
+  Make("PLAYER.DAT", "old");
+  int old = Open("PLAYER.DAT", OpenMode{});
+  ASSERT_EQ(fs().Rename(d, "NEW.TMP", d, "PLAYER.DAT"), 0);
+  EXPECT_EQ(Read("PLAYER.DAT"), "new");
+  char buffer[8];
+  size_t done = 0;
+  ASSERT_EQ(fs().ReadAt(old, buffer, sizeof buffer, 0, &done), 0);
+  EXPECT_EQ(std::string(buffer, done), "old");
+}
+
+FileSystemForm PosixWithWatches() {
+  return {"PosixWithWatches", [](std::vector<std::unique_ptr<FileSystem>>* owned) -> FileSystem& {
+            owned->push_back(std::make_unique<PosixFileSystem>(true));
+            return *owned->back();
+          }};
+}
+INSTANTIATE_TEST_SUITE_P(PosixForms, PosixFileSystemContract,
+                         ::testing::Values(PosixWithWatches(), PosixWithoutWatches(),
+                                           UnarmedFaultsOver(PosixWithWatches())),
                          FormName);
 
 TEST(PosixFileSystem, ALinkInTheLastComponentIsRefusedUnlessFollowed) {
