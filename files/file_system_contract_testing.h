@@ -50,7 +50,7 @@ inline FileSystemForm UnarmedFaultsOver(const FileSystemForm& inner) {
 }
 
 // A scratch directory held open by the form under test; every handle the
-// test opens through Open/OpenDir/Temp here is closed at its end, before
+// test opens through Open and OpenDir here is closed at its end, before
 // the directory goes (Windows removes nothing that is open).
 class FileSystemContract : public ::testing::TestWithParam<FileSystemForm> {
  protected:
