@@ -10,11 +10,6 @@ namespace warden {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kEscape = 27;
-constexpr int kCtrlU = 21;
-
 // The blue bar the field is typed on; the cursor is left at its start.
 void DrawBar(Platform& p, int x, int y, int width) {
   p.GotoXY(x, y);
@@ -104,7 +99,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
   bool left = false;  // Esc: the value stays as it was
   while (true) {
     int key = p.ReadKey();
-    if (key == 0) {
+    if (key == kNoCharacter) {
       // A function, cursor or Alt key: a path must not get the letter of
       // its scan code (Home typed "G").
       p.ReadKey();
@@ -131,7 +126,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       entry.clear();
       continue;
     }
-    if (key < ' ') continue;  // no other control byte reaches a value
+    if (key < kFirstPrintable) continue;  // no other control byte reaches a value
     // Shown as its glyph, so that the cursor moves one column for each
     // character, as the entry grows by one.
     std::string typed(1, static_cast<char>(key));
