@@ -19,8 +19,8 @@ std::string MarkText(TableRow::Kind kind, bool console) {
 }
 
 std::string LoweredText(const TableRow& row) {
-  return StatisticLabel(row.statistic) + PadNumber(row.before, 5) + kVertical + "ALLOWED: " +
-         PadNumber(row.allowed, 5);
+  return StatisticLabel(row.statistic) + PadNumber(row.before, 5) + kVertical +
+         "ALLOWED: " + PadNumber(row.allowed, 5);
 }
 
 std::string RowText(const TableRow& row, bool console) {
@@ -69,8 +69,8 @@ std::string LogRowLine(const TableRow& row) {
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32) c = '?';
   return std::string(" ") + kVertical + "PN#: " + PadNumber(row.player_index, 3) + kVertical +
-         "NAME: " + PadText(name, kNameColumns) + kVertical + "LEVEL: " +
-         PadNumber(row.level, 2) + kVertical + RowText(row, false) + kVertical;
+         "NAME: " + PadText(name, kNameColumns) + kVertical + "LEVEL: " + PadNumber(row.level, 2) +
+         kVertical + RowText(row, false) + kVertical;
 }
 
 }  // namespace warden

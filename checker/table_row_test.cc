@@ -32,20 +32,26 @@ PlayerRecord Player(const std::string& name, int level) {
 TEST(TableRow, EachKindInBothLayouts) {
   // The name's colour codes are gone in both; its control byte is a glyph
   // on the console and "?" in the log.
-  PlayerRecord ann = Player("`2Ann\x01" "e", 12);
+  PlayerRecord ann = Player(
+      "`2Ann\x01"
+      "e",
+      12);
   struct Case {
     TableRow row;
     const char* console;
     const char* log;
   } cases[] = {
       {LoweredRow(7, ann, kCharm, 3000, 60),
-       " |PN#:   7|NAME:                Ann\x01" "e|LEVEL: 12|MAX_CHR:  3000|ALLOWED:    60|",
+       " |PN#:   7|NAME:                Ann\x01"
+       "e|LEVEL: 12|MAX_CHR:  3000|ALLOWED:    60|",
        " |PN#:   7|NAME:                Ann?e|LEVEL: 12|MAX_CHR:  3000|ALLOWED:    60|"},
       {MarkRow(TableRow::kOnNow, 1234, ann),
-       " |PN#: 1234|NAME:                Ann\x01" "e|LEVEL: 12|   -*-       ON_NOW      -*- |",
+       " |PN#: 1234|NAME:                Ann\x01"
+       "e|LEVEL: 12|   -*-       ON_NOW      -*- |",
        " |PN#: 1234|NAME:                Ann?e|LEVEL: 12|  -*-       ON_NOW      -*-  |"},
       {MarkRow(TableRow::kExempt, 0, ann),
-       " |PN#:   0|NAME:                Ann\x01" "e|LEVEL: 12|  -*-       EXEMPT      -*-  |",
+       " |PN#:   0|NAME:                Ann\x01"
+       "e|LEVEL: 12|  -*-       EXEMPT      -*-  |",
        " |PN#:   0|NAME:                Ann?e|LEVEL: 12|  -*-       EXEMPT      -*-  |"},
   };
   for (const Case& c : cases) {

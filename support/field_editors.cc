@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/pc_colours.h"
 #include "platform/platform.h"
 #include "console/screen.h"
 #include "support/color_text.h"
@@ -81,7 +82,7 @@ void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width) {
   int key = p.ReadKey();
   if (key == 'Y' || key == 'y') flag = 1;
   else if (key == 'N' || key == 'n') flag = 0;
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   ColorWrite(p, YesNo(flag));
   CloseField(p, x, width);
@@ -135,7 +136,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
   if (!left && (!entry.empty() || !keep_if_empty)) value = TrimTrailing(entry);
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   p.WriteGlyphs(value);
   CloseField(p, x, width);
@@ -144,7 +145,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
 void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   DrawBar(p, x, y, width);
   ReadInteger(p, value);
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   ColorWrite(p, "`%");
   p.Write(std::to_string(value));
