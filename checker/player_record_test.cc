@@ -1,21 +1,13 @@
 #include "checker/player_record.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
-
-#include "tests/installation.h"
 
 namespace warden {
 namespace {
 
-PlayerRecord Player(const std::string& name, int level) {
-  TestPlayer player;
-  player.name = name;
-  player.level = level;
-  std::string bytes = PlayerBytes(player);
+PlayerRecord Named(const std::string& name) {
   PlayerRecord record;
-  memcpy(record.bytes.data(), bytes.data(), record.bytes.size());
+  PutCounted(&record.bytes[kNameOffset], 20, name);
   return record;
 }
 
@@ -24,7 +16,7 @@ TEST(PlayerRecord, OnlyTheNameXIsDeleted) {
     const char* name;
     bool deleted;
   } cases[] = {{"X", true}, {"x", false}, {"XY", false}, {"", false}, {"`2X", false}};
-  for (const Case& c : cases) EXPECT_EQ(Player(c.name, 1).IsDeleted(), c.deleted) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Named(c.name).IsDeleted(), c.deleted) << c.name;
 }
 
 }  // namespace

@@ -13,12 +13,6 @@
 namespace warden {
 namespace {
 
-std::string Box(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\xB3';
-  return text;
-}
-
 PlayerRecord Player(const std::string& name, int level) {
   TestPlayer player;
   player.name = name;
