@@ -7,6 +7,7 @@
 
 #include "files/dos_errors.h"
 #include "host/halt.h"
+#include "host/exit_codes.h"
 #include "platform/platform.h"
 #include "host/shared_install.h"
 #include "host/shown_text.h"
@@ -157,10 +158,11 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
   if (whole) *whole = line;
   switch (line.request) {
     case CommandLine::kHelp:
-      return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout, 0);
-    case CommandLine::kVersion: return Answer(program, VersionText(program), stdout, 0);
+      return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout,
+                    kExitOk);
+    case CommandLine::kVersion: return Answer(program, VersionText(program), stdout, kExitOk);
     case CommandLine::kRefused: return Answer(program, line.refusal, stderr, kExitRefusedArgument);
-    default: return -1;
+    default: return kProgramRuns;
   }
 }
 
@@ -172,7 +174,7 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
     return kExitFailure;
   }
   int answered = AnswerCommandLine(program, argc, argv, dry_run, line);
-  if (answered >= 0) return answered;
+  if (answered != kProgramRuns) return answered;
   // A directory that cannot be used stops the program before any file is
   // touched.
   InstallDir found = FindInstallDir(OwnExecutablePath());
@@ -188,7 +190,7 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
     return kExitFailure;
   }
   *dir = found.path;
-  return -1;
+  return kProgramRuns;
 }
 
 }  // namespace warden
