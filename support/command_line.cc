@@ -119,7 +119,8 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
       "\nExit codes: 0 done; 1 after a failure message (also when the run went on);\n"
       "  2 an argument refused; 2-162 a run-time error, its DOS error number\n"
       "  (\"Runtime error NNN\": 2 file not found, 3 path not found, 5 access\n"
-      "  denied, 101 write error); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-C.\n"
+      "  denied, 101 write error); 129 SIGHUP, 143 SIGTERM; 141 output to a\n"
+      "  pipe whose reader went away; 255 Ctrl-C.\n"
       "\nThe rest is in the manual page and in the README of this build:\n";
   text += "  " + ManualCommand(program) + "\n";
   text += "  " + ReadmePath() + "\n";
