@@ -158,17 +158,18 @@ const std::vector<std::vector<int>> kScreens = {{}, {'1'}, {'2'}, {'3'}};
 
 // Every key code and every key of two codes on every screen, each followed
 // by what a field might take and the way back out; on a new installation
-// and on a record of the longest values. One case for each screen, record
-// and kind of key (one code or two), so that ctest spreads them and each
-// stays well within its time under Wine.
-class EveryKey : public ::testing::TestWithParam<std::tuple<size_t, bool, bool>> {};
+// and on a record of the longest values. One case for each screen, record,
+// kind of key (one code or two) and half of the codes, so that ctest
+// spreads them and each stays well within its time under Wine.
+class EveryKey : public ::testing::TestWithParam<std::tuple<size_t, bool, bool, bool>> {};
 
 TEST_P(EveryKey, OnEveryScreen) {
   const std::vector<int>& screen = kScreens[std::get<0>(GetParam())];
   bool longest = std::get<1>(GetParam());
   bool two_codes = std::get<2>(GetParam());
+  bool upper_half = std::get<3>(GetParam());
   std::vector<std::vector<int>> presses;
-  for (int code = 1; code < 256; ++code) {
+  for (int code = upper_half ? 128 : 1; code < (upper_half ? 256 : 128); ++code) {
     if (code == kCtrlC) continue;
     if (two_codes) presses.push_back({0, code});
     else presses.push_back({code});
@@ -190,7 +191,7 @@ TEST_P(EveryKey, OnEveryScreen) {
 
 INSTANTIATE_TEST_SUITE_P(BottomRow, EveryKey,
                          ::testing::Combine(::testing::Range<size_t>(0, 4), ::testing::Bool(),
-                                            ::testing::Bool()));
+                                            ::testing::Bool(), ::testing::Bool()));
 
 // Every field editor at work: typing past what a field takes, Backspace
 // past its start, Esc and Ctrl-A in a number, keys of two codes, every

@@ -29,6 +29,7 @@
 #ifndef STATWARDEN_PLATFORM_FILE_SYSTEM_H_
 #define STATWARDEN_PLATFORM_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -97,6 +98,10 @@ class FileSystem {
   virtual int Truncate(int handle, uint64_t size) = 0;
   virtual int Sync(int handle) = 0;
   virtual int SetMode(int handle, uint32_t mode) = 0;
+  // The permission bits that a create leaves out of a new file's mode (the
+  // process's umask on POSIX; 0 where files have no such bits), so that a
+  // file made by another way gets the mode a plain create would give it.
+  virtual uint32_t CreationMask() = 0;
 
   // Whether this process may write the named file, or, for an empty name,
   // make and remove names in the directory itself: 0 or the error a write
@@ -175,6 +180,7 @@ class PosixFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  uint32_t CreationMask() override;
   int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;

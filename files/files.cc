@@ -1,7 +1,5 @@
 #include "files/files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -917,9 +915,7 @@ int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode re
       (old.type != FileInfo::Type::kSymlink || fs_.Stat(dir->handle, spelling, true, &old) == 0)) {
     mode = old.mode;
   } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
+    mode &= ~fs_.CreationMask();
   }
   // What earlier replaces that were killed left, out of the way first, so
   // that their space is free for this one.

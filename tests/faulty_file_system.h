@@ -3,6 +3,7 @@
 #ifndef STATWARDEN_TESTS_FAULTY_FILE_SYSTEM_H_
 #define STATWARDEN_TESTS_FAULTY_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <utility>
@@ -48,8 +49,8 @@ class FaultyFileSystem : public FileSystem {
     std::string name_part;      // "" for any; else the call's name must hold it
     int nth = 1;                // the first matching call that fails (1-based)
     bool from_then_on = false;  // every matching call from the nth on
-    int error = 5;              // EIO
-    bool stop = false;          // _exit(kStopExitCode) instead of failing
+    int error = EIO;
+    bool stop = false;  // _exit(kStopExitCode) instead of failing
   };
   static constexpr int kStopExitCode = 86;
 
@@ -79,6 +80,7 @@ class FaultyFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  uint32_t CreationMask() override { return real_.CreationMask(); }
   int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
