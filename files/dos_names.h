@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/owned_handle.h"
 
 namespace warden {
 
@@ -57,6 +58,9 @@ constexpr int kDosPathNotFound = 3;
 // ASCII-only case changes, as DOS folds names.
 std::string FoldCase(std::string_view name);
 std::string UpperName(std::string_view name);
+// A DOS name as the host spells a path ("\\" and "/" both as separator),
+// for the report of a failure.
+std::string HostSpelling(std::string_view name, char separator);
 
 // DOS wildcards, both sides folded: "*" any run, "?" any one character,
 // "*.*" every name.
@@ -84,7 +88,7 @@ class KeySet {
 struct HeldDir {
   std::string key;        // the DOS directory as the program names it
   std::string host_path;  // the spelling on disk, for the identity check
-  int handle = -1;
+  OwnedHandle handle;
   uint64_t device = 0, inode = 0;
   int64_t checked_ns = 0;  // the last identity check
   bool moved = false;      // a watch saw it move or go
