@@ -16,8 +16,8 @@ bool ReplaceAtomically(FileSystem& fs, const HeldDir& dir, const std::string& sp
   RemoveStaleReplaceTemps(fs, dir.handle.get(), spelling, now_ns);
   std::string temp;
   OwnedHandle file(fs);
-  if (int err = fs.CreateTemp(dir.handle.get(), ReplaceTempPrefix(spelling), &temp,
-                              file.Receive())) {
+  if (int err =
+          fs.CreateTemp(dir.handle.get(), ReplaceTempPrefix(spelling), &temp, file.Receive())) {
     *failure = FileFailure{DosErrorOf(err), "create",
                            dir.host_path + ReplaceTempPrefix(spelling) + "XXXXXX", err};
     return true;
