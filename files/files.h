@@ -28,10 +28,8 @@
 #define STATWARDEN_PLATFORM_FILES_H_
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "files/atomic_replace.h"

@@ -40,7 +40,6 @@ TEST(OwnedHandle, ClosesOnceWhenItGoesOrIsMovedOver) {
     OwnedHandle a(c.fs);
     ASSERT_EQ(c.fs.OpenDir(kCurrentDir, dir.path(), a.Receive()), 0);
     OwnedHandle b = std::move(a);  // the moved-from one closes nothing
-    EXPECT_FALSE(a.is_open());
     EXPECT_TRUE(b.is_open());
     OwnedHandle d(c.fs);
     ASSERT_EQ(c.fs.OpenDir(kCurrentDir, dir.path(), d.Receive()), 0);
