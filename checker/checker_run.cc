@@ -6,10 +6,12 @@
 
 #include "checker/daily_news.h"
 #include "checker/run_state.h"
+#include "checker/table_row.h"
 #include "checker/table_text.h"
 #include "checker/violation_log.h"
 #include "checker/warning_mail.h"
 #include "checker/write_forecast.h"
+#include "console/pc_colours.h"
 #include "host/halt.h"
 #include "platform/platform.h"
 #include "host/shown_text.h"
@@ -22,29 +24,13 @@ namespace warden {
 
 namespace {
 
-// The start of a table row: record number, name and level.
-void WriteRowPrefix(CheckerRun& run) {
-  Platform& p = run.p;
-  p.Write(" ");
-  p.Write(kVertical);
-  p.Write("PN#: " + PadNumber(run.player_index, 3));
-  p.Write(kVertical);
-  p.Write("NAME: ");
-  // The name is the game's data: every byte of it is shown as its glyph.
-  p.WriteGlyphs(PadText(StripColorCodes(run.player.Name()), 20));
-  p.Write(kVertical);
-  p.Write("LEVEL: " + PadNumber(run.player.Level(), 2));
-}
-
-void WriteMarkRow(CheckerRun& run, const char* mark, LogEntryKind kind) {
-  run.p.TextColor(8);
-  WriteRowPrefix(run);
-  run.p.Write(kVertical);
-  run.p.Write(mark);
-  run.p.Write(kVertical);
-  run.p.WriteLn();
-  WriteLogEntry(run, kind);
-  run.p.TextColor(7);
+// A player in the game now or exempt: the row, its log line, and light
+// grey back once the log line is written.
+void ShowMarkRow(CheckerRun& run, TableRow::Kind kind) {
+  TableRow row = MarkRow(kind, run.player_index, run.player);
+  DrawTableRow(run.p, row);
+  WriteLogRow(run, row);
+  run.p.TextColor(kLightGray);
 }
 
 // The exempt entries as they are compared: upper case, trailing blanks
@@ -82,11 +68,6 @@ std::vector<Lowering> PlanLowerings(const CheckerRun& run, const PlayerRecord& p
   return plan;
 }
 
-// The name "X" (a deleted player), read in place.
-bool Deleted(const PlayerRecord& player) {
-  return player.bytes[kNameOffset] == 1 && player.bytes[kNameOffset + 1] == 'X';
-}
-
 // How many exempt entries name the player; each writes its own row.
 int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
   if (!run.any_exempt) return 0;
@@ -101,7 +82,7 @@ int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
 // Whether the checks will lower anything of the record as it stands:
 // CheckRecord's decision, without its rows and log lines.
 bool WillLower(const CheckerRun& run, const PlayerRecord& player) {
-  return !Deleted(player) && !player.OnNow() && ExemptMatches(run, player) == 0 &&
+  return !player.IsDeleted() && !player.OnNow() && ExemptMatches(run, player) == 0 &&
          !PlanLowerings(run, player).empty();
 }
 
@@ -284,10 +265,10 @@ void WithdrawTheRest(CheckerRun& run) {
 void CheckRecord(CheckerRun& run) {
   Platform& p = run.p;
   const PlayerRecord& player = run.player;
-  bool eligible = !(Deleted(player) || player.OnNow());
-  if (player.OnNow()) WriteMarkRow(run, "   -*-       ON_NOW      -*- ", {LogEntryKind::kOnNow});
+  bool eligible = !(player.IsDeleted() || player.OnNow());
+  if (player.OnNow()) ShowMarkRow(run, TableRow::kOnNow);
   for (int i = ExemptMatches(run, player); i > 0; --i) {
-    WriteMarkRow(run, "  -*-       EXEMPT      -*-  ", {LogEntryKind::kExempt});
+    ShowMarkRow(run, TableRow::kExempt);
     eligible = false;
   }
   if (!eligible) return;
@@ -297,14 +278,9 @@ void CheckRecord(CheckerRun& run) {
   const PlayerRecord fresh = run.player;
   for (const Lowering& lowering : plan) {
     Statistic statistic = lowering.statistic;
-    WriteRowPrefix(run);
-    p.Write(kVertical);
-    p.Write(StatisticLabel(statistic));
-    p.Write(PadNumber(lowering.value, 5));
-    p.Write(kVertical);
-    p.Write("ALLOWED: " + PadNumber(lowering.maximum, 5));
-    p.Write(kVertical);
-    p.WriteLn();
+    TableRow row =
+        LoweredRow(run.player_index, run.player, statistic, lowering.value, lowering.maximum);
+    DrawTableRow(p, row);
     run.previous_value[statistic] = lowering.value;
     run.player.Set(statistic, lowering.maximum);
     ++run.lowered[statistic];
@@ -314,7 +290,7 @@ void CheckRecord(CheckerRun& run) {
       continue;
     }
     WarnPlayer(run, statistic);
-    WriteLogEntry(run, {LogEntryKind::kLowered, statistic});
+    WriteLogRow(run, row);
     if (&lowering == &plan.front()) CoverInJournal(run, fresh);
     WriteBackPlayer(run);
   }
@@ -361,7 +337,7 @@ void DrawHeading(Platform& p) {
                "`8\xB3 `%PLAYER #`8\xB3`%             PLAYERS NAME `8\xB3`%  LEVEL  `8\xB3"
                "`% BEFORE       `8\xB3`% AFTER        `8 \xB3");
   ColorWriteLn(p, "`8" + BottomFrame());
-  p.TextColor(7);
+  p.TextColor(kLightGray);
 }
 
 void DrawTotal(CheckerRun& run) {
@@ -371,20 +347,20 @@ void DrawTotal(CheckerRun& run) {
   p.Write(PadNumber(run.violation_count, 3));
   ColorWriteLn(p, std::string(55, ' ') + "`8\xB3");
   ColorWriteLn(p, "`8" + BottomFrame());
-  p.TextColor(7);
+  p.TextColor(kLightGray);
 }
 
 void Run(CheckerRun& run) {
   Platform& p = run.p;
   if (run.dry_run) {
-    p.TextColor(14);
+    p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
   }
-  p.TextColor(10);
+  p.TextColor(kLightGreen);
   p.Write("STATWARDEN ");
-  p.TextColor(8);
+  p.TextColor(kDarkGray);
   p.Write(std::string(kVersion) + " [01/13/96]  ");
-  p.TextColor(7);
+  p.TextColor(kLightGray);
   run.violation_count = 0;
   run.started = p.clock.Now();
   InitProgramDir(p, run.settings);

@@ -14,13 +14,6 @@
 namespace warden {
 namespace {
 
-// Our literals draw the box with "|" and "+"-free ASCII; the files hold the
-// CP437 line bytes.
-std::string Box(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\xB3';
-  return text;
-}
 const std::string kTop = "\xDA" + std::string(77, '\xC4') + "\xBF";
 const std::string kBottom = "\xC0" + std::string(77, '\xC4') + "\xD9";
 

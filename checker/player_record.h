@@ -51,6 +51,9 @@ struct PlayerRecord {
   std::string SecondName() const { return GetCounted(&bytes[kSecondNameOffset], 50); }
   int16_t Level() const { return GetInt16(&bytes[kLevelOffset]); }
   bool OnNow() const { return bytes[kOnNowOffset] != 0; }
+  // The game marks a deleted player by the name "X" until it purges the
+  // record.
+  bool IsDeleted() const { return bytes[kNameOffset] == 1 && bytes[kNameOffset + 1] == 'X'; }
   int16_t HitPoints() const { return GetInt16(&bytes[kHitPointsOffset]); }
 
   int16_t Get(Statistic statistic) const { return GetInt16(&bytes[StatisticOffset(statistic)]); }

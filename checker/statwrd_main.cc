@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   std::string dir;
   CommandLine line;
   int stopped = BeginProgram(kStatwrdText, argc, argv, &dry_run, &dir, &line);
-  if (stopped >= 0) return stopped;
+  if (stopped != kProgramRuns) return stopped;
   StartProgram();
   IgnoreBrokenPipe();
   Files files;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "platform/platform.h"
 

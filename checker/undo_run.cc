@@ -8,6 +8,7 @@
 #include "checker/table_text.h"
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
+#include "console/pc_colours.h"
 #include "platform/platform.h"
 #include "host/shown_text.h"
 #include "settings/settings_file.h"
@@ -172,9 +173,9 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   }
   bool dry = request.dry_run;
   if (dry) {
-    p.TextColor(14);
+    p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. Below is what an undo would do.");
-    p.TextColor(7);
+    p.TextColor(kLightGray);
   }
   p.WriteGlyphs("Undo of the run of " + DateText(journal.head.started) + ": " +
                 ShownText(journal_path));

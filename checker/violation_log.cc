@@ -1,6 +1,7 @@
 #include "checker/violation_log.h"
 
 #include "checker/run_state.h"
+#include "checker/table_row.h"
 #include "checker/table_text.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
@@ -24,14 +25,6 @@ std::string LogDateLine(const DateTime& now) {
          TwoDigits(now.second) + std::string(29, ' ') + "\xB3";
 }
 
-std::string LogEntryPrefix(const CheckerRun& run) {
-  std::string name = StripColorCodes(run.player.Name());
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 32) c = '?';
-  return " \xB3PN#: " + PadNumber(run.player_index, 3) + "\xB3NAME: " + PadText(name, 20) +
-         "\xB3LEVEL: " + PadNumber(run.player.Level(), 2);
-}
-
 void WriteLogHeader(CheckerRun& run) {
   Platform& p = run.p;
   run.log_name = run.settings.LogPath() + "STATWRD.LOG";
@@ -51,23 +44,8 @@ void WriteLogHeader(CheckerRun& run) {
   LogLine(run, BottomFrame());
 }
 
-void WriteLogEntry(CheckerRun& run, LogEntryKind kind) {
-  if (!run.Logging()) return;
-  std::string line = LogEntryPrefix(run);
-  switch (kind.type) {
-    case LogEntryKind::kOnNow:
-      line += "\xB3  -*-       ON_NOW      -*-  \xB3";
-      break;
-    case LogEntryKind::kExempt:
-      line += "\xB3  -*-       EXEMPT      -*-  \xB3";
-      break;
-    case LogEntryKind::kLowered:
-      line += "\xB3" + std::string(StatisticLabel(kind.statistic)) +
-              PadNumber(run.previous_value[kind.statistic], 5) + "\xB3" + "ALLOWED: " +
-              PadNumber(run.Maximum(kind.statistic), 5) + "\xB3";
-      break;
-  }
-  LogLine(run, line);
+void WriteLogRow(CheckerRun& run, const TableRow& row) {
+  if (run.Logging()) LogLine(run, LogRowLine(row));
 }
 
 void WriteLogNote(CheckerRun& run, const std::string& text) {

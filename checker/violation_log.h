@@ -6,25 +6,18 @@
 #include <string>
 
 #include "host/clock.h"
-#include "settings/settings_record.h"
 
 namespace warden {
 
 struct CheckerRun;
-
-struct LogEntryKind {
-  enum Type { kOnNow, kExempt, kLowered } type;
-  Statistic statistic = kHitPoints;  // for kLowered
-};
+struct TableRow;
 
 // The date line of the block's header box.
 std::string LogDateLine(const DateTime& now);
-// The start of every entry line; bytes below 32 of the name become "?", so
-// a name can neither split the log's lines nor end it with a Ctrl-Z.
-std::string LogEntryPrefix(const CheckerRun& run);
 
 void WriteLogHeader(CheckerRun& run);
-void WriteLogEntry(CheckerRun& run, LogEntryKind kind);
+// The line of a row of the console's table, when the run logs.
+void WriteLogRow(CheckerRun& run, const TableRow& row);
 void WriteLogTotal(CheckerRun& run);
 // A line of the run's own words between the entries (why it stopped);
 // control bytes become "?".

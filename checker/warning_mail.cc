@@ -1,6 +1,7 @@
 #include "checker/warning_mail.h"
 
 #include "checker/run_state.h"
+#include "files/dos_errors.h"
 #include "platform/platform.h"
 #include "support/locks.h"
 #include "support/version.h"

@@ -87,9 +87,9 @@ class WriteForecastTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(old_cwd_.c_str()), 0); }
 
-  // A fresh installation: logging on, news once a day, one cheater of
+  // A new installation: logging on, news once a day, one cheater of
   // record 0 (so a warning is due), the sample template.
-  std::unique_ptr<Installation> Fresh() {
+  std::unique_ptr<Installation> NewInstallationWithACheater() {
     auto in = std::make_unique<Installation>();
     in->TurnOnLogAndNews();
     in->WriteSettings();
@@ -189,7 +189,7 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
        "does not exist (error 3)\n"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Installation> in = Fresh();
+    std::unique_ptr<Installation> in = NewInstallationWithACheater();
     c.setup(*in);
     std::string root = std::filesystem::path(in->root()).string();
     if (!root.empty() && root.back() == '/') root.pop_back();
@@ -237,7 +237,7 @@ TEST_F(WriteForecastTest, DirectoriesThatRefuseNewNames) {
        "(error 5)\n"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Installation> in = Fresh();
+    std::unique_ptr<Installation> in = NewInstallationWithACheater();
     std::string root = std::filesystem::path(in->root()).string();
     if (!root.empty() && root.back() == '/') root.pop_back();
     std::string want = c.line;
@@ -264,7 +264,7 @@ TEST_F(WriteForecastTest, DirectoriesThatRefuseNewNames) {
 // line for a mail directory that refuses names; and a dry run that finds
 // nothing to fail still says nothing of it.
 TEST_F(WriteForecastTest, OneLinePerDirectoryWhateverTheNumberOfWarnings) {
-  std::unique_ptr<Installation> in = Fresh();
+  std::unique_ptr<Installation> in = NewInstallationWithACheater();
   for (int s = 0; s < kStatisticCount; ++s) in->settings.CheckFlag(static_cast<Statistic>(s)) = 1;
   in->WriteSettings();
   TestPlayer greedy = Installation::Cheater();

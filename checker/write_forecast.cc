@@ -4,6 +4,8 @@
 
 #include "checker/run_state.h"
 #include "checker/undo_journal.h"
+#include "files/dos_errors.h"
+#include "host/exit_codes.h"
 #include "host/halt.h"
 #include "platform/platform.h"
 #include "host/shared_install.h"
@@ -151,7 +153,7 @@ void ReportForecast(CheckerRun& run, TemplateForecast template_forecast) {
   // warning); then a missing template's, at the first warning; a mail
   // file's (only when the template can be read, so that mail is written),
   // the end's. An unreadable template only makes it end with 1.
-  int code = 0;
+  int code = kExitOk;
   for (const WriteForecasts::Failure& f : run.forecasts.failures) {
     bool before_warnings = f.phase == Phase::kStart || f.phase == Phase::kJournal;
     if (!before_warnings && template_forecast == TemplateForecast::kMissing) break;
@@ -159,9 +161,9 @@ void ReportForecast(CheckerRun& run, TemplateForecast template_forecast) {
     code = f.exit_code;
     break;
   }
-  if (code == 0 && template_forecast != TemplateForecast::kSends) code = kExitFailure;
+  if (code == kExitOk && template_forecast != TemplateForecast::kSends) code = kExitFailure;
   if (code == kExitFailure) p.NoteFailure();
-  else if (code != 0) HaltProgram(code);
+  else if (code != kExitOk) HaltProgram(code);
 }
 
 }  // namespace warden

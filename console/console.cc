@@ -1,18 +1,11 @@
 #include "console/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "host/write_all.h"
 
 namespace warden {
 
-void Console::ReportError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(2, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+// Standard error is the last word: when it cannot take the text there is
+// nowhere left to say so.
+void Console::ReportError(std::string_view text) { (void)WriteAll(2, text); }
 
 }  // namespace warden

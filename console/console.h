@@ -11,7 +11,19 @@ namespace warden {
 // The code ReadKey gives when no more keys will ever come (end of a
 // script): the programs treat it as Ctrl-Break.
 constexpr int kEndOfKeys = -1;
+
+// The codes of the keys the programs tell apart. A key without a
+// character (a function, cursor or Alt key) comes as kNoCharacter and
+// then its scan code; from kFirstPrintable on a code is a character.
+constexpr int kNoCharacter = 0;
+constexpr int kCtrlA = 1;
 constexpr int kCtrlC = 3;
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kCtrlS = 19;
+constexpr int kCtrlU = 21;
+constexpr int kEscape = 27;
+constexpr int kFirstPrintable = ' ';
 
 class Console {
  public:

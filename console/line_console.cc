@@ -1,8 +1,5 @@
 #include "console/line_console.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string_view>
 
 #include "host/cp437.h"
@@ -15,10 +12,6 @@ LineConsole::LineConsole(int fd, bool colour, bool bright)
     : fd_(fd), colour_(colour), bright_(bright) {}
 
 LineConsole::~LineConsole() { LineConsole::Flush(); }
-
-bool LineConsole::StdoutWantsColour() {
-  return WantsColour(isatty(1), getenv("NO_COLOR"), getenv("TERM"));
-}
 
 bool LineConsole::WantsColour(bool terminal, const char* no_colour, const char* term) {
   if (!terminal || (no_colour && *no_colour)) return false;

@@ -17,9 +17,9 @@ class LineConsole : public Console {
   // bright whether the terminal takes SGR 90-97.
   LineConsole(int fd, bool colour, bool bright);
   ~LineConsole() override;
-  // Whether standard output gets colours: only a terminal does, and not
-  // with NO_COLOR set, TERM=dumb or no TERM at all.
-  static bool StdoutWantsColour();
+  // Whether the lines get colours: only a terminal does, and not with
+  // NO_COLOR set, TERM=dumb or no TERM at all (the values as the
+  // environment gives them, null for unset).
   static bool WantsColour(bool terminal, const char* no_colour, const char* term);
 
   void Write(std::string_view bytes) override;

@@ -2,6 +2,7 @@
 
 #include "editor/editor_settings.h"
 #include "editor/main_menu.h"
+#include "console/pc_colours.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
 
@@ -11,7 +12,7 @@ int RunEditor(Platform& p) {
   SettingsRecord settings;
   return p.Run("ward-cfg", [&] {
     InitProgramDir(p, settings);
-    p.TextBackground(0);
+    p.TextBackground(kBlack);
     p.ClrScr();
     LoadOrCreateSettings(p, settings);
     MainMenu(p, settings);
@@ -19,7 +20,7 @@ int RunEditor(Platform& p) {
     p.WriteLn();
     SaveEditedSettings(p, settings);
     SayWhatTheCheckerWillMiss(p, settings);
-    p.TextColor(7);
+    p.TextColor(kLightGray);
   });
 }
 

@@ -5,7 +5,7 @@
 #include "editor/editor_run.h"
 #include "host/clock.h"
 #include "files/files.h"
-#include "host/halt.h"
+#include "host/exit_codes.h"
 #include "platform/platform.h"
 #include "platform/program_host.h"
 #include "support/command_line.h"
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   bool dry_run = false;  // the editor has none
   std::string dir;
   int stopped = BeginProgram(kWardCfgText, argc, argv, &dry_run, &dir);
-  if (stopped >= 0) return stopped;
+  if (stopped != kProgramRuns) return stopped;
   // A SIGINT from outside acts as Ctrl-C does from the keyboard; SIGTERM
   // and SIGHUP end a scripted run the same way (on a terminal the
   // console's own handlers give the terminal back first).

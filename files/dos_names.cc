@@ -67,7 +67,9 @@ uint64_t Mix(uint64_t key) {
   return key ^ (key >> 33);
 }
 
-int DosErrorOfDir(int err) { return err == EMFILE || err == ENFILE ? 4 : kDosPathNotFound; }
+int DosErrorOfDir(int err) {
+  return err == EMFILE || err == ENFILE ? kDosTooManyFiles : kDosPathNotFound;
+}
 
 // Why a directory watch could not be had, for the sysop.
 std::string WatchFailure(int err) {

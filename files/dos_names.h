@@ -46,14 +46,11 @@
 #include <utility>
 #include <vector>
 
+#include "files/dos_errors.h"
 #include "files/file_system.h"
 #include "files/owned_handle.h"
 
 namespace warden {
-
-// DOS error numbers that the name lookup gives.
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
 
 // ASCII-only case changes, as DOS folds names.
 std::string FoldCase(std::string_view name);

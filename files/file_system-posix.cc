@@ -143,6 +143,13 @@ int PosixFileSystem::Sync(int handle) { return Err(::fsync(handle)); }
 
 int PosixFileSystem::SetMode(int handle, uint32_t mode) { return Err(::fchmod(handle, mode)); }
 
+uint32_t PosixFileSystem::CreationMask() {
+  // umask(2) only sets: the mask is read by setting it and putting it back.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 int PosixFileSystem::Rename(int from_dir, const std::string& from, int to_dir,
                             const std::string& to) {
   return Err(::renameat(Dir(from_dir), from.c_str(), Dir(to_dir), to.c_str()));

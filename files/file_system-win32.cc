@@ -221,6 +221,8 @@ class WindowsFileSystem : public FileSystem {
     return HandleOf(handle) == INVALID_HANDLE_VALUE ? EBADF : 0;
   }
 
+  uint32_t CreationMask() override { return 0; }
+
   int CanWrite(int dir, const std::string& name) override {
     // A file's read-only attribute refuses its writes; what a directory's
     // rights allow only the write itself can tell on Windows.

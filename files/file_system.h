@@ -28,6 +28,7 @@
 #ifndef STATWARDEN_PLATFORM_FILE_SYSTEM_H_
 #define STATWARDEN_PLATFORM_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,10 @@ class FileSystem {
   virtual int Truncate(int handle, uint64_t size) = 0;
   virtual int Sync(int handle) = 0;
   virtual int SetMode(int handle, uint32_t mode) = 0;
+  // The permission bits that a create leaves out of a new file's mode (the
+  // process's umask on POSIX; 0 where files have no such bits), so that a
+  // file made by another way gets the mode a plain create would give it.
+  virtual uint32_t CreationMask() = 0;
 
   // Whether this process may write the named file, or, for an empty name,
   // make and remove names in the directory itself: 0 or the error a write
@@ -179,6 +184,7 @@ class PosixFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  uint32_t CreationMask() override;
   int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
@@ -246,8 +252,8 @@ class FaultyFileSystem : public FileSystem {
     std::string name_part;      // "" for any; else the call's name must hold it
     int nth = 1;                // the first matching call that fails (1-based)
     bool from_then_on = false;  // every matching call from the nth on
-    int error = 5;              // EIO
-    bool stop = false;          // _exit(kStopExitCode) instead of failing
+    int error = EIO;
+    bool stop = false;  // _exit(kStopExitCode) instead of failing
   };
   static constexpr int kStopExitCode = 86;
 
@@ -277,6 +283,7 @@ class FaultyFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Sync(int handle) override;
   int SetMode(int handle, uint32_t mode) override;
+  uint32_t CreationMask() override { return real_.CreationMask(); }
   int CanWrite(int dir, const std::string& name) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;

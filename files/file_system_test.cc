@@ -1,14 +1,20 @@
-// The seam's two forms: the POSIX calls on a real directory, and the
-// wrapper that fails or stops a chosen call.
+// What only the POSIX form of the seam does (links, FIFOs, a directory
+// removed while held, the umask), and the wrapper that fails or stops a
+// chosen call.
 #include "files/file_system.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files/file_system_contract_testing.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -16,50 +22,129 @@ namespace {
 
 using Op = FaultyFileSystem::Op;
 
-TEST(PosixFileSystem, NamesInsideAHeldDirectory) {
+// The contract suite (file_system_contract_test.cc) on the POSIX form with
+// watches off too, bare and under the fault wrapper: the form Files meets
+// where inotify cannot be had.
+FileSystemForm PosixWithoutWatches() {
+  return {"PosixWithoutWatches",
+          [](std::vector<std::unique_ptr<FileSystem>>* owned) -> FileSystem& {
+            owned->push_back(std::make_unique<PosixFileSystem>(false));
+            return *owned->back();
+          }};
+}
+INSTANTIATE_TEST_SUITE_P(PosixForms, FileSystemContract,
+                         ::testing::Values(PosixWithoutWatches(),
+                                           UnarmedFaultsOver(PosixWithoutWatches())),
+                         FormName);
+
+// Windows keeps an unlinked name until the last handle of the file closes,
+// and refuses to rename onto a file that is open (EACCES). There Files
+// holds no lock open (it watches no directory), and the replace of a file
+// another program holds open fails as access denied, the old file whole.
+TEST_P(PosixFileSystemContract, AnUnlinkedNameIsFreeAtOnceThoughTheFileIsOpen) {
+  // A lock file is removed while its maker still holds it; the next
+  // program's exclusive create must then have the name.
+  Make("LOCK.DAX", "1");
+  int held = Open("LOCK.DAX", OpenMode{});
+  ASSERT_EQ(fs().Unlink(d, "LOCK.DAX"), 0);
+  FileInfo info;
+  EXPECT_EQ(fs().Stat(d, "LOCK.DAX", false, &info), ENOENT);
+  EXPECT_EQ(Listing(d), std::vector<std::string>{});
+  EXPECT_GE(Open("LOCK.DAX", Create()), 0);
+  char byte;
+  size_t done = 0;
+  ASSERT_EQ(fs().ReadAt(held, &byte, 1, 0, &done), 0);
+  EXPECT_EQ(done, 1u);
+}
+
+TEST_P(PosixFileSystemContract, AReaderOfAReplacedFileKeepsItsOldBytes) {
+  Make("NEW.TMP", "new");
+  Make("PLAYER.DAT", "old");
+  int old = Open("PLAYER.DAT", OpenMode{});
+  ASSERT_EQ(fs().Rename(d, "NEW.TMP", d, "PLAYER.DAT"), 0);
+  EXPECT_EQ(Read("PLAYER.DAT"), "new");
+  char buffer[8];
+  size_t done = 0;
+  ASSERT_EQ(fs().ReadAt(old, buffer, sizeof buffer, 0, &done), 0);
+  EXPECT_EQ(std::string(buffer, done), "old");
+}
+
+FileSystemForm PosixWithWatches() {
+  return {"PosixWithWatches", [](std::vector<std::unique_ptr<FileSystem>>* owned) -> FileSystem& {
+            owned->push_back(std::make_unique<PosixFileSystem>(true));
+            return *owned->back();
+          }};
+}
+INSTANTIATE_TEST_SUITE_P(PosixForms, PosixFileSystemContract,
+                         ::testing::Values(PosixWithWatches(), PosixWithoutWatches(),
+                                           UnarmedFaultsOver(PosixWithWatches())),
+                         FormName);
+
+TEST(PosixFileSystem, ALinkInTheLastComponentIsRefusedUnlessFollowed) {
   ScratchDir dir;
+  WriteFile(dir / "target", "secret");
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "LINK").c_str()), 0);
+  MakeDir(dir / "real");
+  ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "DIRLINK").c_str()), 0);
   PosixFileSystem fs;
   int d = -1;
   ASSERT_EQ(fs.OpenDir(kCurrentDir, dir.path(), &d), 0);
   int f = -1;
-  OpenMode create;
-  create.write = create.create = create.exclusive = true;
-  ASSERT_EQ(fs.Open(d, "A.DAT", create, &f), 0);
-  size_t done = 0;
-  EXPECT_EQ(fs.Write(f, "hello", 5, &done), 0);
-  EXPECT_EQ(done, 5u);
-  EXPECT_EQ(fs.Close(f), 0);
-  EXPECT_EQ(fs.Open(d, "A.DAT", create, &f), EEXIST);
-  FileInfo info;
-  ASSERT_EQ(fs.Stat(d, "A.DAT", false, &info), 0);
-  EXPECT_EQ(info.type, FileInfo::Type::kFile);
-  EXPECT_EQ(info.size, 5u);
-  EXPECT_EQ(fs.Stat(d, "a.dat", false, &info), ENOENT);
-  std::vector<std::string> names;
-  ASSERT_EQ(fs.ListDir(d, [&](const char* n) { names.push_back(n); }), 0);
-  EXPECT_EQ(names, std::vector<std::string>{"A.DAT"});
-  EXPECT_EQ(fs.Rename(d, "A.DAT", d, "B.DAT"), 0);
-  EXPECT_EQ(ReadFile(dir / "B.DAT"), "hello");
-  EXPECT_EQ(fs.Unlink(d, "B.DAT"), 0);
-  EXPECT_EQ(fs.Close(d), 0);
+  EXPECT_EQ(fs.Open(d, "LINK", OpenMode{}, &f), ELOOP);
+  OpenMode follow;
+  follow.no_follow = false;
+  ASSERT_EQ(fs.Open(d, "LINK", follow, &f), 0);
+  fs.Close(f);
+  FileInfo link, target;
+  ASSERT_EQ(fs.Stat(d, "LINK", false, &link), 0);
+  EXPECT_EQ(link.type, FileInfo::Type::kSymlink);
+  ASSERT_EQ(fs.Stat(d, "LINK", true, &target), 0);
+  EXPECT_EQ(target.type, FileInfo::Type::kFile);
+  EXPECT_EQ(target.size, 6u);
+  // A directory is reached through a link, as a path component is.
+  int sub = -1;
+  ASSERT_EQ(fs.OpenDir(d, "DIRLINK", &sub), 0);
+  FileInfo held;
+  ASSERT_EQ(fs.StatHandle(sub, &held), 0);
+  EXPECT_EQ(held.type, FileInfo::Type::kDirectory);
+  fs.Close(sub);
+  fs.Close(d);
 }
 
-TEST(PosixFileSystem, AWatchSeesAnotherProgramsNames) {
+TEST(PosixFileSystem, AFifoInAFilesPlaceOpensWithoutWaiting) {
   ScratchDir dir;
-  PosixFileSystem fs(true);
-  int d = -1, w = -1;
-  ASSERT_EQ(fs.OpenDir(kCurrentDir, dir.path(), &d), 0);
-  if (fs.Watch(d, &w) != 0) GTEST_SKIP() << "no inotify here";
-  WriteFile(dir / "Mail1.Dat", "");
-  std::vector<std::pair<int, DirEvent>> events;
-  ASSERT_EQ(fs.ReadEvents(&events), 0);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].first, w);
-  EXPECT_EQ(events[0].second.kind, DirEvent::Kind::kAdded);
-  EXPECT_EQ(events[0].second.name, "Mail1.Dat");
-  ASSERT_EQ(fs.ReadEvents(&events), 0);
-  EXPECT_TRUE(events.empty());
+  ASSERT_EQ(mkfifo((dir / "PLAYER.DAT").c_str(), 0600), 0);
+  PosixFileSystem fs;
+  int f = -1;
+  ASSERT_EQ(fs.Open(kCurrentDir, dir / "PLAYER.DAT", OpenMode{}, &f), 0);  // no writer: no wait
+  FileInfo info;
+  ASSERT_EQ(fs.StatHandle(f, &info), 0);
+  EXPECT_EQ(info.type, FileInfo::Type::kOther);
+  fs.Close(f);
+  OpenMode write;
+  write.read = false;
+  write.write = true;
+  EXPECT_EQ(fs.Open(kCurrentDir, dir / "PLAYER.DAT", write, &f), ENXIO);  // no reader
+}
+
+TEST(PosixFileSystem, ADirectoryRemovedWhileHeldHasNoLinks) {
+  ScratchDir dir;
+  MakeDir(dir / "game");
+  PosixFileSystem fs;
+  int d = -1;
+  ASSERT_EQ(fs.OpenDir(kCurrentDir, dir / "game", &d), 0);
+  ASSERT_EQ(rmdir((dir / "game").c_str()), 0);
+  FileInfo info;
+  ASSERT_EQ(fs.StatHandle(d, &info), 0);
+  EXPECT_EQ(info.links, 0u);
   fs.Close(d);
+}
+
+TEST(PosixFileSystem, TheCreationMaskIsTheProcesss) {
+  mode_t old = umask(027);
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.CreationMask(), 027u);
+  EXPECT_EQ(umask(old), 027u);  // asking left it as it was
 }
 
 TEST(FaultyFileSystem, FailsTheChosenCalls) {

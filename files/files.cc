@@ -1,7 +1,5 @@
 #include "files/files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -730,9 +728,7 @@ bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode r
                      fs_.Stat(dir->handle.get(), spelling, true, &old) == 0)) {
     mode = old.mode;
   } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
+    mode &= ~fs_.CreationMask();
   }
   return ReplaceAtomically(fs_, *dir, spelling, bytes, mode, replace, fs_.NowNs(), failure);
 }

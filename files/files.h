@@ -3,9 +3,7 @@
 // pending I/O error code of the run time.
 //
 // Error model. A failing operation sets the pending code to its DOS error
-// number (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 100 read error, 101 write error, 150 write-protected,
-// 162 hardware failure). Operations are error-tested unless an
+// number (dos_errors.h). Operations are error-tested unless an
 // IoChecksOff is alive: right after a tested operation a pending code ends
 // the program with a run-time error. Untested callers read the code with
 // IoResult(), which clears it. While a code is pending, reads and writes of
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "files/atomic_replace.h"
+#include "files/dos_errors.h"
 #include "files/dos_names.h"
 #include "files/file_failure.h"
 #include "files/file_system.h"
@@ -40,14 +39,6 @@
 #include "files/owned_handle.h"
 
 namespace warden {
-
-constexpr int kDosTooManyFiles = 4;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosReadError = 100;
-constexpr int kDosWriteError = 101;
-constexpr int kDosFileNotOpen = 103;
-constexpr int kDosWriteProtected = 150;
-constexpr int kDosHardwareFailure = 162;
 
 constexpr uint8_t kCtrlZ = 26;
 

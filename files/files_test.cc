@@ -279,7 +279,8 @@ TEST_F(FilesTest, WithLinksRefusedOnlyARegularFileReachedWithoutALinkIsRead) {
 }
 
 TEST(FailureLine, ControlBytesOfThePathAreShownAsQuestionMarks) {
-  Files::Failure failure{3, "create", "/srv/\x1b]0;pwned\x07/\x9bLOG/STATWRD.LOG", ENOENT};
+  Files::Failure failure{kDosPathNotFound, "create", "/srv/\x1b]0;pwned\x07/\x9bLOG/STATWRD.LOG",
+                         ENOENT};
   EXPECT_EQ(FailureLine("statwrd", failure),
             "statwrd: cannot create /srv/?]0;pwned?/\x9bLOG/STATWRD.LOG: No such file or directory "
             "(error 3)\n");
@@ -392,8 +393,10 @@ TEST(RuntimeErrorReport, ThreeDigitsAndALocation) {
   struct Case {
     int code;
     const char* start;
-  } cases[] = {{2, "Runtime error 002 at "}, {5, "Runtime error 005 at "},
-               {100, "Runtime error 100 at "}, {162, "Runtime error 162 at "}};
+  } cases[] = {{kDosFileNotFound, "Runtime error 002 at "},
+               {kDosAccessDenied, "Runtime error 005 at "},
+               {kDosReadError, "Runtime error 100 at "},
+               {kDosHardwareFailure, "Runtime error 162 at "}};
   for (const Case& c : cases) {
     std::string report = RuntimeErrorReport(c.code);
     EXPECT_TRUE(std::regex_match(report, form)) << report;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsRecord settings;
     settings.SetProgramDir(dir);
     int code = world.platform.Run([&] { ReadSettingsFile(world.platform, settings); });
-    FUZZ_CHECK(code == 100, "a short file gave exit code " + std::to_string(code));
+    FUZZ_CHECK(code == kDosReadError, "a short file gave exit code " + std::to_string(code));
     FUZZ_CHECK(world.console.reported().rfind("Runtime error 100 at ", 0) == 0,
                world.console.reported());
     FUZZ_CHECK(ReadFile(path) == input, "a refused load changed the file");

@@ -5,16 +5,9 @@
 #ifndef STATWARDEN_PLATFORM_HALT_H_
 #define STATWARDEN_PLATFORM_HALT_H_
 
-namespace warden {
+#include "host/exit_codes.h"
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitFailure = 1,  // after every failure message of the programs
-  kExitBreak = 255,  // Ctrl-C, which plays Ctrl-Break
-  // Standard output was a pipe whose reader went away: what a Unix filter
-  // killed by SIGPIPE gives (128 + 13).
-  kExitBrokenPipe = 141,
-};
+namespace warden {
 
 struct Halt {
   int code;

@@ -6,11 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/dos_errors.h"
+#include "host/exit_codes.h"
 #include "host/halt.h"
 #include "host/shared_install.h"
 #include "host/shown_text.h"
 
 namespace warden {
+
+namespace {
+// The most characters a line holds, as in the line input of DOS.
+constexpr size_t kMaxLineLength = 126;
+}  // namespace
 
 void Platform::Break() {
   int signal_number = EndSignalRequested();
@@ -20,7 +27,7 @@ void Platform::Break() {
     // Nobody pressed a key: no "^C", only the line that was being written
     // ended, so the shell's prompt starts on a line of its own.
     if (console_.WhereX() > 1) console_.WriteLn();
-    HaltProgram(128 + signal_number);
+    HaltProgram(ExitForSignal(signal_number));
   }
   console_.Write("^C");
   console_.WriteLn();
@@ -100,22 +107,23 @@ std::string Platform::ReadLine() {
   std::string line;
   while (true) {
     int key = ReadKey();
-    if (key == 13) break;
-    if (key == 0) {  // a key without a character: both codes are dropped
+    if (key == kEnter) break;
+    if (key == kNoCharacter) {  // both codes are dropped
       ReadKey();
       continue;
     }
-    if (key == 8 || key == 19) {
+    // Backspace, or Ctrl-S: WordStar's cursor left.
+    if (key == kBackspace || key == kCtrlS) {
       if (!line.empty()) {
         line.pop_back();
         Write("\b \b");
       }
-    } else if (key == 27 || key == 1) {
+    } else if (key == kEscape || key == kCtrlA) {  // the whole line goes
       while (!line.empty()) {
         line.pop_back();
         Write("\b \b");
       }
-    } else if (key >= 32 && line.size() < 126) {
+    } else if (key >= kFirstPrintable && line.size() < kMaxLineLength) {
       line.push_back(static_cast<char>(key));
       WriteGlyphs(std::string(1, static_cast<char>(key)));
     }

@@ -32,6 +32,11 @@ void Handle(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &sa, nullptr);
 }
 
+// Whether standard output gets colours (LineConsole::WantsColour).
+bool StdoutWantsColour() {
+  return LineConsole::WantsColour(isatty(1), getenv("NO_COLOR"), getenv("TERM"));
+}
+
 bool TermBright() {
   const char* term = getenv("TERM");
   return TermHasBrightColours(term ? term : "");
@@ -61,7 +66,7 @@ void StartProgram() {
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 std::unique_ptr<Console> OpenLineConsole() {
-  return std::make_unique<LineConsole>(1, LineConsole::StdoutWantsColour(), TermBright());
+  return std::make_unique<LineConsole>(1, StdoutWantsColour(), TermBright());
 }
 
 std::unique_ptr<Console> OpenEditorConsole() {

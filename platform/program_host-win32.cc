@@ -13,6 +13,7 @@
 #include "console/scripted_console.h"
 #include "console/terminal_console.h"
 #include "console/terminal_mode.h"
+#include "host/exit_codes.h"
 #include "host/win32_host.h"
 
 namespace warden {
@@ -50,11 +51,12 @@ int ConsoleFd(const wchar_t* device, DWORD access) {
 namespace {
 volatile LONG g_end_events = 0;  // InstallEndSignalHandlers was called
 
-// The exit code of an end the console asks for, as the POSIX programs
-// give for the signal of the same meaning (128 + its number): the window
-// closes (the terminal hangs up: SIGHUP, 1), the user logs off or the
-// system shuts down (SIGTERM, 15).
-int EndSignalOf(DWORD event) { return event == CTRL_CLOSE_EVENT ? 1 : 15; }
+// The signal whose exit code an end the console asks for gives, as the
+// POSIX programs do for the signal of the same meaning: the window closes
+// (the terminal hangs up), the user logs off or the system shuts down.
+int EndSignalOf(DWORD event) {
+  return event == CTRL_CLOSE_EVENT ? kHangUpSignal : kTerminateSignal;
+}
 
 // Windows ends the process a few seconds after the handler is called
 // (five for a closing window), or as soon as it returns: the handler waits

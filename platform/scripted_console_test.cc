@@ -97,9 +97,9 @@ TEST_F(ScriptedConsoleTest, ARunTimeErrorIsReportedAfterTheScreen) {
   Platform platform(files, console, clock, "/nowhere/ward-cfg");
   int code = platform.Run([&] {
     platform.Write("loading");
-    RunError(100);
+    RunError(kDosReadError);
   });
-  EXPECT_EQ(code, 100);
+  EXPECT_EQ(code, kDosReadError);
   EXPECT_EQ(Printed(), ScreenText("loading\n", 1) + "Runtime error 100 at 0000:0000.\n");
 }
 

@@ -696,13 +696,13 @@ TEST_F(PtyConsoleTest, ARunTimeErrorLeavesOnlyItsReport) {
       p.ClrScr();
       p.WriteLn("a screen being drawn");
       p.Write("and more");
-      RunError(101);
+      RunError(kDosWriteError);
     });
   }
   dup2(stdout_copy, 1);
   close(stdout_copy);
   close(report[1]);
-  EXPECT_EQ(code, 101);
+  EXPECT_EQ(code, kDosWriteError);
   EXPECT_EQ(Drain(report[0]), "Runtime error 101 at 0000:0000.\n");
   close(report[0]);
   vt.Feed(Drain(master_));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "tests/test_support.h"
 #include "tests/file_size_limit.h"
@@ -138,7 +139,7 @@ TEST_F(SettingsFileTest, AShortFileIsRunTimeError100) {
       InitProgramDir(fresh.platform, s);
       LoadSettings(fresh.platform, s);
     });
-    EXPECT_EQ(code, 100) << length;
+    EXPECT_EQ(code, kDosReadError) << length;
     EXPECT_TRUE(std::regex_match(fresh.console.reported(), report)) << fresh.console.reported();
     EXPECT_EQ(ConsoleText(fresh.console), "") << length;
     // Removed at the run-time error like every lock the program holds.

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
+#include "host/exit_codes.h"
 #include "platform/platform.h"
 #include "host/shared_install.h"
 #include "host/shown_text.h"
@@ -117,7 +119,8 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
       "\nExit codes: 0 done; 1 after a failure message (also when the run went on);\n"
       "  2 an argument refused; 2-162 a run-time error, its DOS error number\n"
       "  (\"Runtime error NNN\": 2 file not found, 3 path not found, 5 access\n"
-      "  denied, 101 write error); 129 SIGHUP, 143 SIGTERM; 255 Ctrl-C.\n"
+      "  denied, 101 write error); 129 SIGHUP, 143 SIGTERM; 141 output to a\n"
+      "  pipe whose reader went away; 255 Ctrl-C.\n"
       "\nThe rest is in the manual page and in the README of this build:\n";
   text += "  " + ManualCommand(program) + "\n";
   text += "  " + ReadmePath() + "\n";
@@ -156,10 +159,11 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
   if (whole) *whole = line;
   switch (line.request) {
     case CommandLine::kHelp:
-      return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout, 0);
-    case CommandLine::kVersion: return Answer(program, VersionText(program), stdout, 0);
+      return Answer(program, UsageText(program, FindInstallDir(OwnExecutablePath())), stdout,
+                    kExitOk);
+    case CommandLine::kVersion: return Answer(program, VersionText(program), stdout, kExitOk);
     case CommandLine::kRefused: return Answer(program, line.refusal, stderr, kExitRefusedArgument);
-    default: return -1;
+    default: return kProgramRuns;
   }
 }
 
@@ -171,7 +175,7 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
     return kExitFailure;
   }
   int answered = AnswerCommandLine(program, argc, argv, dry_run, line);
-  if (answered >= 0) return answered;
+  if (answered != kProgramRuns) return answered;
   // A directory that cannot be used stops the program before any file is
   // touched.
   InstallDir found = FindInstallDir(OwnExecutablePath());
@@ -187,7 +191,7 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
     return kExitFailure;
   }
   *dir = found.path;
-  return -1;
+  return kProgramRuns;
 }
 
 }  // namespace warden

@@ -1,18 +1,21 @@
 // The arguments of both programs. Cron and the BBS start them with none; a
 // sysop who types one gets the answer before any file is read, locked or
 // written: --help, --version, the checker's --dry-run, and a refusal with
-// exit code 2 for anything else.
+// kExitRefusedArgument for anything else.
 #ifndef STATWARDEN_SUPPORT_COMMAND_LINE_H_
 #define STATWARDEN_SUPPORT_COMMAND_LINE_H_
 
 #include <string>
 #include <vector>
 
+#include "host/exit_codes.h"
 #include "host/install_dir.h"
 
 namespace warden {
 
-constexpr int kExitRefusedArgument = 2;
+// What AnswerCommandLine and BeginProgram give when the program is to run;
+// every exit code is 0 or more.
+constexpr int kProgramRuns = -1;
 
 // What --help tells of a program, and whether it takes --dry-run.
 struct ProgramText {
@@ -53,7 +56,7 @@ std::string VersionText(const ProgramText& program);  // "statwrd 1.5\n"
 
 // For main: parses the arguments and answers --help, --version and a
 // refusal on standard output or standard error. Returns the exit code, or
-// -1 when the program is to run (*dry_run says how).
+// kProgramRuns when the program is to run (*dry_run says how).
 // *line (when given) is the whole request.
 int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* dry_run,
                       CommandLine* line = nullptr);
@@ -61,7 +64,7 @@ int AnswerCommandLine(const ProgramText& program, int argc, char** argv, bool* d
 // What both mains do before anything else: the standard descriptors made
 // open (so no data file can become the console), the arguments answered,
 // the installation directory found. Returns the exit code when the program
-// stops there, or -1 when it is to run, with *dry_run and *dir set.
+// stops there, or kProgramRuns when it is to run, with *dry_run and *dir set.
 int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_run, std::string* dir,
                  CommandLine* line = nullptr);
 

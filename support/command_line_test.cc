@@ -155,7 +155,8 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
             std::string::npos)
       << usage;
   for (const char* code : {"Exit codes: 0 done; 1 after a failure message", "2 an argument refused",
-                           "2-162 a run-time error", "129 SIGHUP, 143 SIGTERM; 255 Ctrl-C"})
+                           "2-162 a run-time error", "129 SIGHUP, 143 SIGTERM; 141 output to a",
+                           "pipe whose reader went away; 255 Ctrl-C"})
     EXPECT_NE(usage.find(code), std::string::npos) << code;
 
   usage = UsageText(kWardCfgText, FindInstallDir("/opt/w/ward-cfg"));

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/pc_colours.h"
 #include "platform/platform.h"
 #include "console/screen.h"
 #include "support/color_text.h"
@@ -9,11 +10,6 @@
 namespace warden {
 
 namespace {
-
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kEscape = 27;
-constexpr int kCtrlU = 21;
 
 // The blue bar the field is typed on; the cursor is left at its start.
 void DrawBar(Platform& p, int x, int y, int width) {
@@ -86,7 +82,7 @@ void EditYesNo(Platform& p, uint8_t& flag, int x, int y, int width) {
   int key = p.ReadKey();
   if (key == 'Y' || key == 'y') flag = 1;
   else if (key == 'N' || key == 'n') flag = 0;
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   ColorWrite(p, YesNo(flag));
   CloseField(p, x, width);
@@ -104,7 +100,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
   bool left = false;  // Esc: the value stays as it was
   while (true) {
     int key = p.ReadKey();
-    if (key == 0) {
+    if (key == kNoCharacter) {
       // A function, cursor or Alt key: a path must not get the letter of
       // its scan code (Home typed "G").
       p.ReadKey();
@@ -131,7 +127,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
       entry.clear();
       continue;
     }
-    if (key < ' ') continue;  // no other control byte reaches a value
+    if (key < kFirstPrintable) continue;  // no other control byte reaches a value
     // Shown as its glyph, so that the cursor moves one column for each
     // character, as the entry grows by one.
     std::string typed(1, static_cast<char>(key));
@@ -140,7 +136,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
   }
   // The keep rule looks at the entry as typed: blanks alone are not empty.
   if (!left && (!entry.empty() || !keep_if_empty)) value = TrimTrailing(entry);
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   p.WriteGlyphs(value);
   CloseField(p, x, width);
@@ -149,7 +145,7 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
 void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   DrawBar(p, x, y, width);
   ReadInteger(p, value);
-  p.TextBackground(0);
+  p.TextBackground(kBlack);
   p.GotoXY(x, y);
   ColorWrite(p, "`%");
   p.Write(std::to_string(value));

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pc_colours.h"
+
 namespace warden {
 
 class Platform;
 
-constexpr int kFieldBackground = 1;  // blue
+constexpr int kFieldBackground = kBlue;
 constexpr int kMaxEntryLength = 255;
 
 // Y or y sets the flag to 1, N or n to 0, any other code keeps it. One code

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "checker/checker_run.h"
+#include "files/dos_errors.h"
 #include "files/file_system.h"
 #include "tests/installation.h"
 
@@ -128,7 +129,7 @@ TEST_F(GameWrites, AFileTheGameShortenedIsNeverWrittenPastItsEnd) {
   for (int i = 0; i < 100 && i * 236 < static_cast<int>(after.size()); ++i) {
     EXPECT_EQ(Get16(Record(after, i), 78), 50) << i;
   }
-  EXPECT_EQ(code, 100);
+  EXPECT_EQ(code, kDosReadError);
   EXPECT_EQ(in.console().reported(), "Runtime error 100 at 0000:0000.\n");
   EXPECT_EQ(in.console().errors(), "statwrd: cannot read " + in.game() +
                                        "PLAYER.DAT: the file ends within a record (error 100)\n");

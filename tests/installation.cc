@@ -10,6 +10,12 @@ void PutLe16(std::string& bytes, int offset, int value) {
   bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
 }
 
+std::string Box(std::string text) {
+  for (char& c : text)
+    if (c == '|') c = '\xB3';
+  return text;
+}
+
 std::string PlayerBytes(const TestPlayer& p) {
   std::string b(236, '\0');
   for (int i = 0; i < 236; ++i) b[i] = static_cast<char>(i * 13 + 5);

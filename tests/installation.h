@@ -31,6 +31,9 @@ struct TestPlayer {
 std::string PlayerBytes(const TestPlayer& player);
 // Bytes with a little-endian int16 put at offset.
 void PutLe16(std::string& bytes, int offset, int value);
+// A row of the checker's table or log as the tests write it, with "|" for
+// the CP437 vertical line the files hold.
+std::string Box(std::string text);
 
 class Installation {
  public:
