@@ -308,9 +308,11 @@ void OpenPlayerFile(CheckerRun& run) {
   // A write the real run would fail at before it comes here (the
   // settings' lock, the log) is what the dry run must end with too.
   if (run.dry_run) {
-    if (StopsBeforeThePlayerFile(run) && !p.files.FilePresent(lock_name))
+    // One look serves the forecast and the test.
+    Files::Found found = p.files.Look(lock_name);
+    if (StopsBeforeThePlayerFile(run) && found != Files::Found::kFile)
       ReportForecast(run, TemplateForecast::kSends);
-    RequireFile(p, lock_name, kPlayerFileHint);
+    RequireFound(p, lock_name, found, kPlayerFileHint);
   } else {
     LockFile(p, lock_name, true, kPlayerFileHint);
   }

@@ -289,7 +289,11 @@ int RunUndo(Platform& p, const UndoRequest& request) {
       return;
     }
     // The settings give the log; without them the undo still works.
-    if (FileExists(p, SettingsPath(settings))) LoadSettings(p, settings, !request.dry_run);
+    if (FileExists(p, SettingsPath(settings))) {
+      // Without the lock, the load's own test would only look again.
+      if (request.dry_run) ReadSettingsFile(p, settings);
+      else LoadSettings(p, settings, true);
+    }
     Undo(p, settings, request);
   });
 }

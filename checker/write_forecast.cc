@@ -103,7 +103,8 @@ void ForecastWarning(CheckerRun& run) {
     // installation directory (when it is not there) and its journal in it.
     std::string undo = JournalDir(run.settings.ProgramDir());
     std::string undo_name = undo.substr(0, undo.size() - 1);
-    if (run.p.files.FilePresent(undo_name)) {
+    Files::Found found = run.p.files.Look(undo_name);
+    if (found == Files::Found::kFile) {
       // A file of that name: neither the directory nor the journal is made.
       run.forecasts.failures.push_back(
           {Phase::kJournal,
@@ -111,7 +112,7 @@ void ForecastWarning(CheckerRun& run) {
            "make the directory " + ShownText(run.p.files.HostName(undo_name)),
            ": a file has its name (error 5)",
            {}});
-    } else if (FileExists(run.p, undo_name)) {
+    } else if (found == Files::Found::kDirectory) {
       DirTakesNames(run, undo + "STATWRD.UND", {"the undo journal"}, Phase::kJournal, true);
     } else {
       DirTakesNames(run, SettingsPath(run.settings), {"the undo journal's directory"},

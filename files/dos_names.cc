@@ -21,6 +21,13 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
+std::string HostSpelling(std::string_view name, char separator) {
+  std::string host(name);
+  for (char& c : host)
+    if (c == '\\' || c == '/') c = separator;
+  return host;
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") pattern = "*";
   size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
@@ -143,13 +150,41 @@ void KeySet::Grow() {
     }
 }
 
-DosNames::~DosNames() {
-  for (auto& [key, dir] : dirs_) fs_.Close(dir->handle);
+DosNames::~DosNames() = default;
+
+namespace {
+
+// The lookup's order of the spellings of base: the exact one, the
+// upper-case one, then the one other() gives (from a listing; "" for
+// none), each given to attempt until one gives other than ENOENT.
+int TryInOrder(const std::string& base, std::string* spelling,
+               const std::function<int(const std::string&)>& attempt,
+               const std::function<int(std::string*)>& other) {
+  *spelling = base;
+  int err = attempt(base);
+  if (err != ENOENT) return err;
+  std::string upper = UpperName(base);
+  if (upper != base) {
+    *spelling = upper;
+    err = attempt(upper);
+    if (err != ENOENT) return err;
+  }
+  std::string listed;
+  if (int e = other(&listed)) return e;
+  if (!listed.empty()) {
+    *spelling = listed;
+    err = attempt(listed);
+    if (err != ENOENT) return err;
+  }
+  *spelling = base;
+  return ENOENT;
 }
+
+}  // namespace
 
 int DosNames::Open(const std::string& key, HeldDir* dir) {
   size_t pos = 0;
-  int current = -1;
+  OwnedHandle current(fs_);
   std::string host;
   const char separator = fs_.Separator();
   int root = fs_.RootLength(key);
@@ -158,56 +193,53 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
     // "/" on POSIX; on Windows "C:/", "/" (the current drive's) or a UNC
     // server and share.
     host = key.substr(0, root);
-    if (int err = fs_.OpenDir(kCurrentDir, host, &current)) return DosErrorOfDir(err);
+    if (int err = fs_.OpenDir(kCurrentDir, host, current.Receive())) return DosErrorOfDir(err);
     std::replace(host.begin(), host.end(), '/', separator);
     pos = static_cast<size_t>(root);
   } else {
-    if (int err = fs_.OpenDir(kCurrentDir, ".", &current)) return DosErrorOfDir(err);
+    if (int err = fs_.OpenDir(kCurrentDir, ".", current.Receive())) return DosErrorOfDir(err);
   }
   while (pos < key.size()) {
     size_t slash = key.find('/', pos);
     std::string component = key.substr(pos, slash - pos);
     pos = slash + 1;
     if (component.empty()) continue;
-    int next = -1;
+    OwnedHandle next(fs_);
     std::string spelling = component;
     bool last = key.find_first_not_of('/', pos) == std::string::npos;
-    int err = fs_.OpenDir(current, spelling, &next);
-    if (err == ENOENT && component != "." && component != "..") {
-      spelling = UpperName(component);
-      err = spelling == component ? ENOENT : fs_.OpenDir(current, spelling, &next);
-      if (err == ENOENT) {
-        // Any other spelling: the first in byte order.
-        std::string folded = FoldCase(component), best;
-        fs_.ListDir(current, [&](const char* name) {
-          if (FoldCase(name) == folded && (best.empty() || name < best)) best = name;
-        });
-        if (!best.empty()) {
-          spelling = best;
-          err = fs_.OpenDir(current, spelling, &next);
-        }
-      }
-    }
-    if (last && err == 0 && component != "." && component != "..") {
+    bool dots = component == "." || component == "..";
+    auto attempt = [&](const std::string& name) {
+      return fs_.OpenDir(current.get(), name, next.Receive());
+    };
+    // A directory on the path is not held: any other spelling comes from
+    // one read of its listing, the first in byte order.
+    auto listed = [&](std::string* best) {
+      std::string folded = FoldCase(component), upper = UpperName(component);
+      fs_.ListDir(current.get(), [&](const char* name) {
+        if (name != component && name != upper && FoldCase(name) == folded &&
+            (best->empty() || name < *best))
+          *best = name;
+      });
+      return 0;
+    };
+    int err = dots ? attempt(component) : TryInOrder(component, &spelling, attempt, listed);
+    if (last && err == 0 && !dots) {
       // Watches on one directory share one number; they are never taken
       // off one by one, so a shared one cannot go from under another.
       int watch = -1;
-      dir->parent_watch = fs_.Watch(current, &watch) == 0 ? watch : -1;
+      dir->parent_watch = fs_.Watch(current.get(), &watch) == 0 ? watch : -1;
       dir->folded_name = FoldCase(spelling);
     }
-    fs_.Close(current);
+    current.Reset();
     if (err) return DosErrorOfDir(err);
-    current = next;
+    current = std::move(next);
     host += spelling + separator;
   }
   FileInfo info;
-  if (int err = fs_.StatHandle(current, &info)) {
-    fs_.Close(current);
-    return DosErrorOfDir(err);
-  }
+  if (int err = fs_.StatHandle(current.get(), &info)) return DosErrorOfDir(err);
   dir->key = key;
   dir->host_path = host;
-  dir->handle = current;
+  dir->handle = std::move(current);
   dir->device = info.device;
   dir->inode = info.inode;
   dir->checked_ns = clock_.NowNs();
@@ -215,7 +247,6 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
 }
 
 int DosNames::Reopen(HeldDir& dir) {
-  fs_.Close(dir.handle);
   std::string key = dir.key;
   dir = HeldDir{};
   dir.key = key;
@@ -289,7 +320,7 @@ int DosNames::ReadListing(HeldDir& dir) {
   dir.listed = false;
   dir.entries = 0;
   std::string name;
-  int err = fs_.ListDir(dir.handle, [&](const char* entry) {
+  int err = fs_.ListDir(dir.handle.get(), [&](const char* entry) {
     name = entry;
     Note(dir, name, true);
     ++dir.entries;
@@ -330,7 +361,7 @@ void DosNames::TryWatch(HeldDir& dir) {
   if (dir.watch_tried) return;
   dir.watch_tried = true;
   int watch = -1;
-  int err = fs_.Watch(dir.handle, &watch);
+  int err = fs_.Watch(dir.handle.get(), &watch);
   if (err == 0) {
     dir.watch = watch;
     dir.listed = false;  // read before the watch: changes since are not among its events
@@ -408,7 +439,7 @@ bool DosNames::Trusted(HeldDir& dir) {
   // had before the read and that time is older than the read by more than
   // the granularity: a change after the read began would have moved it.
   FileInfo info;
-  if (fs_.StatHandle(dir.handle, &info) != 0) {
+  if (fs_.StatHandle(dir.handle.get(), &info) != 0) {
     dir.mtime_now_ns = 0;  // a listing read now is never trusted later
     return false;
   }
@@ -450,7 +481,7 @@ int DosNames::ProbeSpellings(HeldDir& dir, const std::string& base, std::string*
       if ((mask >> (n - 1 - k)) & 1) s[letters[k]] = static_cast<char>(s[letters[k]] - 'A' + 'a');
     if (s == base || s == upper) continue;
     FileInfo info;
-    int err = fs_.Stat(dir.handle, s, false, &info);
+    int err = fs_.Stat(dir.handle.get(), s, false, &info);
     if (err == 0) {
       *spelling = s;
       return 0;
@@ -462,25 +493,10 @@ int DosNames::ProbeSpellings(HeldDir& dir, const std::string& base, std::string*
 
 int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                            const std::function<int(const std::string&)>& attempt) {
+  auto other = [&](std::string* listed) { return OtherSpelling(dir, base, listed); };
   for (int round = 0;; ++round) {
-    *spelling = base;
-    int err = attempt(base);
-    if (err != ENOENT) return err;
-    std::string upper = UpperName(base);
-    if (upper != base) {
-      *spelling = upper;
-      err = attempt(upper);
-      if (err != ENOENT) return err;
-    }
-    std::string other;
-    if (int e = OtherSpelling(dir, base, &other)) return e;
-    if (!other.empty()) {
-      *spelling = other;
-      err = attempt(other);
-      if (err != ENOENT) return err;
-    }
-    *spelling = base;
-    if (!dir.moved || round == 1) return ENOENT;
+    int err = TryInOrder(base, spelling, attempt, other);
+    if (err != ENOENT || !dir.moved || round == 1) return err;
     // The directory went from under its path: look in what the path names now.
     if (Reopen(dir) != 0) return ENOTDIR;
   }
@@ -490,14 +506,14 @@ int DosNames::Find(HeldDir& dir, const std::string& base, std::string* spelling,
   *spelling = base;
   if (base.empty()) return ENOENT;
   return TrySpellings(dir, base, spelling, [&](const std::string& name) {
-    return fs_.Stat(dir.handle, name, false, info);
+    return fs_.Stat(dir.handle.get(), name, false, info);
   });
 }
 
 std::vector<std::string> DosNames::Match(HeldDir& dir, std::string_view pattern) {
   std::vector<std::string> hits;
   std::string folded = FoldCase(pattern);
-  fs_.ListDir(dir.handle, [&](const char* name) {
+  fs_.ListDir(dir.handle.get(), [&](const char* name) {
     if (WildcardMatch(folded, FoldCase(name))) hits.emplace_back(name);
   });
   std::sort(hits.begin(), hits.end());

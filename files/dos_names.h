@@ -48,6 +48,7 @@
 
 #include "files/dos_errors.h"
 #include "files/file_system.h"
+#include "files/owned_handle.h"
 #include "host/clock.h"
 
 namespace warden {
@@ -55,6 +56,9 @@ namespace warden {
 // ASCII-only case changes, as DOS folds names.
 std::string FoldCase(std::string_view name);
 std::string UpperName(std::string_view name);
+// A DOS name as the host spells a path ("\\" and "/" both as separator),
+// for the report of a failure.
+std::string HostSpelling(std::string_view name, char separator);
 
 // DOS wildcards, both sides folded: "*" any run, "?" any one character,
 // "*.*" every name.
@@ -82,7 +86,7 @@ class KeySet {
 struct HeldDir {
   std::string key;        // the DOS directory as the program names it
   std::string host_path;  // the spelling on disk, for the identity check
-  int handle = -1;
+  OwnedHandle handle;
   uint64_t device = 0, inode = 0;
   int64_t checked_ns = 0;  // the last identity check
   bool moved = false;      // a watch saw it move or go

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/halt.h"
-#include "files/replace_temps.h"
 #include "host/shared_install.h"
 #include "host/shown_text.h"
 
@@ -41,47 +41,7 @@ int DosErrorOf(int err) {
 namespace {
 constexpr const char* kSymlinkRefused =
     "a symbolic link, not followed: it could point this run at another user's file";
-
-// A DOS name as the host spells a path, for the report of a failure.
-std::string HostSpelling(std::string_view name, char separator) {
-  std::string host(name);
-  for (char& c : host)
-    if (c == '\\' || c == '/') c = separator;
-  return host;
-}
 }  // namespace
-
-void DosFile::Release() {
-  if (fd >= 0 && fs) fs->Close(fd);
-  fd = -1;
-}
-
-DosFile& DosFile::operator=(DosFile&& other) noexcept {
-  if (this == &other) return *this;
-  Release();
-  fd = other.fd;
-  fs = other.fs;
-  record_size = other.record_size;
-  position = other.position;
-  buffer = std::move(other.buffer);
-  buffer_pos = other.buffer_pos;
-  at_end = other.at_end;
-  short_read = other.short_read;
-  read_at = other.read_at;
-  block = std::move(other.block);
-  block_first = other.block_first;
-  block_records = other.block_records;
-  block_error = other.block_error;
-  path = std::move(other.path);
-  kept = other.kept;
-  other.fd = -1;
-  return *this;
-}
-
-Files::~Files() {
-  for (const auto& [key, made] : created_locks_)
-    if (made.fd >= 0) fs_.Close(made.fd);
-}
 
 int Files::IoResult() {
   int code = pending_;
@@ -96,9 +56,9 @@ void Files::Check() {
   RunError(code);
 }
 
-void Files::Fail(int code, const char* operation, std::string_view path, int err) {
-  pending_ = code;
-  failure_ = Failure{code, operation, std::string(path), err};
+void Files::Fail(const Failure& failure) {
+  pending_ = failure.code;
+  failure_ = failure;
 }
 
 namespace {
@@ -135,32 +95,14 @@ std::string FailureLine(std::string_view program, const Files::Failure& failure)
   return std::string(program) + ": " + FailureText(failure) + "\n";
 }
 
-// The two presence tests of one warning (is the template there, may it be
-// locked) come back to back: the second takes the first's answer. Only
-// once, only with no other operation between and within a millisecond, so
-// a loop that polls for a file always asks the disk.
-bool Files::Recall(std::string_view name, int* found_type) {
-  bool fresh = presence_.serial == serial_ && presence_.name == name &&
-               clock_.NowNs() - presence_.at_ns < 1000000;
-  ++serial_;
-  if (fresh) *found_type = presence_.type;
-  presence_.serial = 0;
-  return fresh;
-}
-
-void Files::Remember(std::string_view name, int found_type) {
-  presence_.name.assign(name);
-  presence_.serial = serial_;
-  presence_.type = found_type;
-  presence_.at_ns = clock_.NowNs();
-}
-
-int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
+int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, OwnedHandle& file,
                   std::string* spelling, bool* made) {
   *made = false;
   OpenMode existing = mode;
   existing.create = existing.exclusive = false;
-  auto attempt = [&](const std::string& name) { return fs_.Open(dir.handle, name, existing, fd); };
+  auto attempt = [&](const std::string& name) {
+    return fs_.Open(dir.handle.get(), name, existing, file.Receive());
+  };
   std::string listed;
   int err = ENOENT;
   if (names_.Watched(dir)) {
@@ -199,14 +141,13 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, i
   *spelling = base;
   OpenMode fresh = mode;
   fresh.exclusive = true;
-  err = fs_.Open(dir.handle, base, fresh, fd);
+  err = fs_.Open(dir.handle.get(), base, fresh, file.Receive());
   if (err == 0) *made = true;
   if (err != EEXIST || mode.exclusive) return err;
-  return fs_.Open(dir.handle, base, mode, fd);
+  return fs_.Open(dir.handle.get(), base, mode, file.Receive());
 }
 
 void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info) {
-  ++serial_;
   f = DosFile{};
   f.path = HostSpelling(name, fs_.Separator());
   const char* operation = mode.create ? "create" : "open";
@@ -221,10 +162,10 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
          name.empty() ? ENOENT : EISDIR);
     return;
   }
-  int fd = -1;
+  OwnedHandle file(fs_);
   std::string spelling;
   bool made = false;
-  int open_err = OpenIn(*dir, base, mode, &fd, &spelling, &made);
+  int open_err = OpenIn(*dir, base, mode, file, &spelling, &made);
   f.path = dir->host_path + spelling;  // as the host spells it, for a report
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
@@ -236,20 +177,18 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
     // Made by this open, exclusive: a regular file and empty.
     *info = FileInfo{};
     info->type = FileInfo::Type::kFile;
-    f.fd = fd;
-    f.fs = &fs_;
+    f.handle = std::move(file);
     return;
   }
   // Only regular files are DOS files.
-  int err = fs_.StatHandle(fd, info);
+  int err = fs_.StatHandle(file.get(), info);
   if (err != 0 || info->type != FileInfo::Type::kFile) {
-    fs_.Close(fd);
+    file.Reset();
     Fail(err ? DosErrorOf(err) : kDosAccessDenied, operation, f.path,
          err);  // 0: not a regular file
     return;
   }
-  f.fd = fd;
-  f.fs = &fs_;
+  f.handle = std::move(file);
 }
 
 void Files::OpenText(DosFile& f, std::string_view name, Links links) {
@@ -270,10 +209,11 @@ void Files::AppendText(DosFile& f, std::string_view name) {
     uint64_t tail = info.size < 128 ? info.size : 128;
     char bytes[128];
     size_t n = 0;
-    if (fs_.ReadAt(f.fd, bytes, tail, info.size - tail, &n) != 0 || n != tail) {
+    if (fs_.ReadAt(f.handle.get(), bytes, tail, info.size - tail, &n) != 0 || n != tail) {
       Fail(kDosReadError, "read", f.path);  // an end we cannot read must not go uncut
     } else if (const void* z = memchr(bytes, kCtrlZ, n)) {
-      if (int err = fs_.Truncate(f.fd, info.size - tail + (static_cast<const char*>(z) - bytes)))
+      if (int err = fs_.Truncate(f.handle.get(),
+                                 info.size - tail + (static_cast<const char*>(z) - bytes)))
         Fail(DosErrorOf(err), "write", f.path, err);
     }
   }
@@ -292,7 +232,7 @@ void Files::Fill(DosFile& f) {
   }
   f.buffer.resize(65536);
   size_t n = 0;
-  if (int err = fs_.ReadAt(f.fd, f.buffer.data(), f.buffer.size(), f.read_at, &n)) {
+  if (int err = fs_.ReadAt(f.handle.get(), f.buffer.data(), f.buffer.size(), f.read_at, &n)) {
     Fail(kDosReadError, "read", f.path, err);
     n = 0;
   }
@@ -303,7 +243,6 @@ void Files::Fill(DosFile& f) {
 }
 
 bool Files::EndOfText(DosFile& f) {
-  ++serial_;
   if (!pending_ && !f.is_open()) {
     Fail(kDosFileNotOpen, "read", f.path);
     Done();
@@ -332,7 +271,6 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
   if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 && !base.empty()) {
     int err = names_.Find(*dir, base, &spelling, &info);
     if (err == 0 && SameFile(info, kept_.info)) {
-      ++serial_;
       f = DosFile{};
       f.path = dir->host_path + spelling;
       f.kept = true;
@@ -365,7 +303,6 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
 }
 
 std::string Files::ReadLine(DosFile& f) {
-  ++serial_;
   std::string line;
   if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
   if (pending_) {
@@ -391,7 +328,6 @@ std::string Files::ReadLine(DosFile& f) {
 }
 
 void Files::WriteLine(DosFile& f, std::string_view line) {
-  ++serial_;
   // A pending code makes the write do nothing and is what gets reported.
   if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "write", f.path);
   if (pending_) {
@@ -401,13 +337,13 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
   std::string out(line);
   out += "\r\n";
   size_t done = 0;
-  int err = fs_.Write(f.fd, out.data(), out.size(), &done);
+  int err = fs_.Write(f.handle.get(), out.data(), out.size(), &done);
   if (err != 0 || done != out.size()) {
     // A full disk may take part of a line: take it back, so the file ends
     // with whole lines.
     FileInfo info;
-    if (done > 0 && fs_.StatHandle(f.fd, &info) == 0 && info.size >= done)
-      fs_.Truncate(f.fd, info.size - done);
+    if (done > 0 && fs_.StatHandle(f.handle.get(), &info) == 0 && info.size >= done)
+      fs_.Truncate(f.handle.get(), info.size - done);
     Fail(kDosWriteError, "write", f.path, err);
   }
   Done();
@@ -425,12 +361,11 @@ void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool
 }
 
 long Files::RecordCount(DosFile& f) {
-  ++serial_;
   FileInfo info;
   long count = 0;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "read", f.path);
-  } else if (int err = fs_.StatHandle(f.fd, &info)) {
+  } else if (int err = fs_.StatHandle(f.handle.get(), &info)) {
     Fail(DosErrorOf(err), "read", f.path, err);
   } else {
     count = static_cast<long>(info.size / f.record_size);
@@ -440,7 +375,6 @@ long Files::RecordCount(DosFile& f) {
 }
 
 void Files::Seek(DosFile& f, long record) {
-  ++serial_;
   if (!f.is_open()) Fail(kDosFileNotOpen, "seek in", f.path);
   else f.position = record;
   Done();
@@ -452,7 +386,6 @@ constexpr size_t kBlockBytes = 65536;
 }  // namespace
 
 void Files::ReadRecord(DosFile& f, uint8_t* record) {
-  ++serial_;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "read", f.path);
   } else {
@@ -465,7 +398,7 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
       size_t records = kBlockBytes / size ? kBlockBytes / size : 1;
       f.block.resize(records * size);
       size_t n = 0;
-      int err = fs_.ReadAt(f.fd, f.block.data(), f.block.size(),
+      int err = fs_.ReadAt(f.handle.get(), f.block.data(), f.block.size(),
                            static_cast<uint64_t>(f.position) * size, &n);
       f.block_first = f.position;
       f.block_records = err ? 0 : static_cast<long>(n / size);
@@ -480,13 +413,13 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
 }
 
 void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
-  ++serial_;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "read", f.path);
   } else {
     size_t size = static_cast<size_t>(f.record_size);
     size_t n = 0;
-    int err = fs_.ReadAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    int err =
+        fs_.ReadAt(f.handle.get(), record, size, static_cast<uint64_t>(f.position) * size, &n);
     if (err != 0 || n != size) {
       Fail(kDosReadError, "read", f.path, err);
     } else if (f.position >= f.block_first && f.position < f.block_first + f.block_records) {
@@ -497,7 +430,6 @@ void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
 }
 
 void Files::WriteRecord(DosFile& f, const uint8_t* record) {
-  ++serial_;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "write", f.path);
   } else {
@@ -505,7 +437,8 @@ void Files::WriteRecord(DosFile& f, const uint8_t* record) {
     // One write for the whole record, so a record on disk is never half
     // old and half new unless the disk itself gives out mid-way.
     size_t n = 0;
-    int err = fs_.WriteAt(f.fd, record, size, static_cast<uint64_t>(f.position) * size, &n);
+    int err =
+        fs_.WriteAt(f.handle.get(), record, size, static_cast<uint64_t>(f.position) * size, &n);
     if (err != 0 || n != size) Fail(kDosWriteError, "write", f.path, err);
     if (f.position >= f.block_first && f.position < f.block_first + f.block_records)
       memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
@@ -515,12 +448,10 @@ void Files::WriteRecord(DosFile& f, const uint8_t* record) {
 }
 
 void Files::Close(DosFile& f) {
-  ++serial_;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "close", f.path);
   } else {
-    int err = f.kept ? 0 : fs_.Close(f.fd);
-    f.fd = -1;
+    int err = f.kept ? 0 : f.handle.Close();
     std::string path = std::move(f.path);
     f = DosFile{};
     if (err) Fail(DosErrorOf(err), "close", path, err);
@@ -529,16 +460,15 @@ void Files::Close(DosFile& f) {
 }
 
 FileInfo Files::Identity(DosFile& f) {
-  ++serial_;
   FileInfo info;
   if (!f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
-  else if (int err = fs_.StatHandle(f.fd, &info)) Fail(DosErrorOf(err), "read", f.path, err);
+  else if (int err = fs_.StatHandle(f.handle.get(), &info))
+    Fail(DosErrorOf(err), "read", f.path, err);
   Done();
   return info;
 }
 
 bool Files::CreateNew(DosFile& f, std::string_view name) {
-  ++serial_;
   f = DosFile{};
   f.path = HostSpelling(name, fs_.Separator());
   HeldDir* dir = nullptr;
@@ -557,13 +487,11 @@ bool Files::CreateNew(DosFile& f, std::string_view name) {
     mode.read = false;
     mode.write = mode.append = mode.create = mode.exclusive = true;
     f.path = dir->host_path + base;
-    int fd = -1;
-    int err = fs_.Open(dir->handle, base, mode, &fd);
+    f.handle = OwnedHandle(fs_);
+    int err = fs_.Open(dir->handle.get(), base, mode, f.handle.Receive());
     if (err == 0) {
-      f.fd = fd;
-      f.fs = &fs_;
       made = true;
-      fs_.Sync(dir->handle);  // the new name on the disk too
+      fs_.Sync(dir->handle.get());  // the new name on the disk too
     } else if (err != EEXIST) {
       Fail(DosErrorOf(err), "create", f.path, err);
     }
@@ -573,13 +501,12 @@ bool Files::CreateNew(DosFile& f, std::string_view name) {
 }
 
 void Files::AppendDurably(DosFile& f, std::string_view bytes) {
-  ++serial_;
   if (!f.is_open()) {
     Fail(kDosFileNotOpen, "write", f.path);
   } else {
     size_t done = 0;
-    int err = fs_.Write(f.fd, bytes.data(), bytes.size(), &done);
-    if (err == 0 && done == bytes.size()) err = fs_.Sync(f.fd);
+    int err = fs_.Write(f.handle.get(), bytes.data(), bytes.size(), &done);
+    if (err == 0 && done == bytes.size()) err = fs_.Sync(f.handle.get());
     else if (err == 0) err = ENOSPC;
     if (err) Fail(kDosWriteError, "write", f.path, err);
   }
@@ -597,7 +524,7 @@ std::string Files::ReadWhole(std::string_view name) {
     while (true) {
       bytes.resize(at + kBlockBytes);
       size_t n = 0;
-      if (int err = fs_.ReadAt(f.fd, bytes.data() + at, kBlockBytes, at, &n)) {
+      if (int err = fs_.ReadAt(f.handle.get(), bytes.data() + at, kBlockBytes, at, &n)) {
         Fail(kDosReadError, "read", f.path, err);
         n = 0;
       }
@@ -611,7 +538,6 @@ std::string Files::ReadWhole(std::string_view name) {
 }
 
 void Files::MakeDirectory(std::string_view name) {
-  ++serial_;
   std::string host = HostSpelling(name, fs_.Separator());
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
   HeldDir* dir = nullptr;
@@ -622,60 +548,47 @@ void Files::MakeDirectory(std::string_view name) {
   } else if (int found = names_.Find(*dir, base, &spelling, &info); found == 0) {
     if (info.type != FileInfo::Type::kDirectory)
       Fail(kDosAccessDenied, "create", dir->host_path + spelling, EEXIST);
-  } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle, base) : found;
+  } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle.get(), base) : found;
              err != 0 && err != EEXIST) {
     Fail(DosErrorOf(err), "create", dir->host_path + base, err);
   } else {
     // The rights of its parent, not the umask's: in an installation shared
     // by a group (2775) every member can then write and prune in it.
     FileInfo parent;
-    int made = -1;
-    if (err == 0 && fs_.StatHandle(dir->handle, &parent) == 0 &&
-        fs_.OpenDir(dir->handle, base, &made) == 0) {
-      fs_.SetMode(made, parent.mode & 07777);
-      fs_.Close(made);
+    OwnedHandle made(fs_);
+    if (err == 0 && fs_.StatHandle(dir->handle.get(), &parent) == 0 &&
+        fs_.OpenDir(dir->handle.get(), base, made.Receive()) == 0) {
+      fs_.SetMode(made.get(), parent.mode & 07777);
+      made.Reset();
     }
-    fs_.Sync(dir->handle);
+    fs_.Sync(dir->handle.get());
   }
   Done();
 }
 
 std::vector<std::string> Files::Matching(std::string_view pattern) {
-  ++serial_;
   HeldDir* dir = nullptr;
   std::string base;
   if (names_.Split(pattern, &dir, &base) != 0 || base.empty()) return {};
   return names_.Match(*dir, base);
 }
 
-bool Files::FilePresent(std::string_view name) {
-  int type = -1;
-  if (!Recall(name, &type)) {
-    HeldDir* dir = nullptr;
-    std::string base, spelling;
-    FileInfo info;
-    if (!name.empty() && names_.Split(name, &dir, &base) == 0 &&
-        names_.Find(*dir, base, &spelling, &info) == 0)
-      type = static_cast<int>(info.type);
-    Remember(name, type);
-  }
-  return type >= 0 && type != static_cast<int>(FileInfo::Type::kDirectory);
+Files::Found Files::Look(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo info;
+  if (name.empty() || names_.Split(name, &dir, &base) != 0) return Found::kNothing;
+  if (base.empty()) return Found::kDirectory;  // "GAME\\": the directory itself
+  if (names_.Find(*dir, base, &spelling, &info) != 0) return Found::kNothing;
+  return info.type == FileInfo::Type::kDirectory ? Found::kDirectory : Found::kFile;
 }
 
 bool Files::FileExists(std::string_view name) {
-  int type = -1;
-  if (!Recall(name, &type)) {
-    HeldDir* dir = nullptr;
-    std::string base, spelling;
-    FileInfo info;
-    if (!name.empty() && names_.Split(name, &dir, &base) == 0) {
-      if (base.empty()) return true;  // "GAME\\": the directory itself
-      if (base.find_first_of("*?") != std::string::npos) return !names_.Match(*dir, base).empty();
-      if (names_.Find(*dir, base, &spelling, &info) == 0) type = static_cast<int>(info.type);
-    }
-    Remember(name, type);
-  }
-  return type >= 0;
+  std::string_view base = name.substr(name.find_last_of("/\\") + 1);
+  if (base.find_first_of("*?") == std::string_view::npos) return Look(name) != Found::kNothing;
+  HeldDir* dir = nullptr;
+  std::string split_base;
+  return names_.Split(name, &dir, &split_base) == 0 && !names_.Match(*dir, split_base).empty();
 }
 
 namespace {
@@ -699,7 +612,6 @@ std::string Files::HostName(std::string_view name) {
 }
 
 Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
-  ++serial_;
   WriteForecast out;
   auto fail = [&](int err, const char* reason = nullptr) {
     out.code = err ? DosErrorOf(err) : kDosAccessDenied;
@@ -719,7 +631,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   }
   if (use == WriteUse::kNewNames) {
     out.path = dir->host_path.empty() ? std::string(".") + fs_.Separator() : dir->host_path;
-    if (int err = fs_.CanWrite(dir->handle, "")) fail(err);
+    if (int err = fs_.CanWrite(dir->handle.get(), "")) fail(err);
     return out;
   }
   std::string spelling;
@@ -729,7 +641,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   if (err == ENOENT) {
     if (use == WriteUse::kInPlace) {
       fail(ENOENT);
-    } else if (int dir_err = fs_.CanWrite(dir->handle, "")) {
+    } else if (int dir_err = fs_.CanWrite(dir->handle.get(), "")) {
       fail(dir_err);  // a new file cannot be made there
     }
   } else if (err != 0) {
@@ -740,215 +652,76 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
     fail(ELOOP, kSymlinkRefused);
   } else if (info.type != FileInfo::Type::kFile) {
     fail(0, "not a regular file");
-  } else if (int write_err = fs_.CanWrite(dir->handle, spelling)) {
+  } else if (int write_err = fs_.CanWrite(dir->handle.get(), spelling)) {
     fail(write_err);
   }
   return out;
 }
 
 void Files::DeleteIfPresent(std::string_view name) {
-  ++serial_;
   HeldDir* dir = nullptr;
   std::string base, spelling;
   FileInfo info;
   if (name.empty() || names_.Split(name, &dir, &base) != 0) return;
   if (names_.Find(*dir, base, &spelling, &info) != 0 || info.type == FileInfo::Type::kDirectory)
     return;
-  int err = fs_.Unlink(dir->handle, spelling);
+  int err = fs_.Unlink(dir->handle.get(), spelling);
   if (err != 0 && err != ENOENT)
     Fail(DosErrorOf(err), "delete", HostSpelling(name, fs_.Separator()), err);
 }
 
-namespace {
-// A lock by its directory (whatever the spelling of its path) and its name.
-std::string LockKey(const HeldDir& dir, const std::string& base) {
-  return std::to_string(dir.device) + ":" + std::to_string(dir.inode) + "/" + FoldCase(base);
-}
-}  // namespace
-
 bool Files::CreateLock(std::string_view name) {
-  ++serial_;
-  HeldDir* dir = nullptr;
-  std::string base;
-  if (int err = names_.Split(name, &dir, &base)) {
-    Fail(err, "create", HostSpelling(name, fs_.Separator()));
-    return false;
-  }
-  if (base.empty()) {
-    Fail(kDosFileNotFound, "create", HostSpelling(name, fs_.Separator()));
-    return false;
-  }
-  // Any spelling of it there is the lock taken. The upper-case one is left
-  // to the exclusive create below, which tests and makes it in one call.
-  std::string upper = UpperName(base);
-  FileInfo info;
-  std::string other;
-  bool watched = names_.Watched(*dir);
-  // The spelling asked for is tested by itself, never by the listing
-  // alone; a watched listing, brought up to date now, answers for every
-  // other spelling.
-  int err = upper == base ? ENOENT : fs_.Stat(dir->handle, base, false, &info);
-  if (err == ENOENT) {
-    if (watched && names_.WatchedSpelling(*dir, base, &other)) {
-      if (!other.empty() && other != upper && other != base)
-        err = fs_.Stat(dir->handle, other, false, &info);
-    } else if (names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty()) {
-      err = fs_.Stat(dir->handle, other, false, &info);
-    }
-  }
-  if (err == 0) {
-    if (info.type != FileInfo::Type::kDirectory) return false;  // there
-    Fail(kDosAccessDenied, "create", HostSpelling(name, fs_.Separator()),
-         EISDIR);  // nobody can lock over a directory
-    return false;
-  }
-  // A new lock takes an upper-case name, as DOS gives every file, so that
-  // two programs spelling the data file differently race for one name.
-  OpenMode mode;
-  mode.read = false;
-  mode.write = mode.create = mode.exclusive = true;
-  int fd = -1;
-  err = fs_.Open(dir->handle, upper, mode, &fd);
-  if (err == EEXIST) {
-    if (fs_.Stat(dir->handle, upper, false, &info) == 0 &&
-        info.type == FileInfo::Type::kDirectory) {
-      Fail(kDosAccessDenied, "create", HostSpelling(name, fs_.Separator()), EISDIR);
-      return false;
-    }
-    return false;
-  }
-  if (err) {
-    Fail(DosErrorOf(err), "create", HostSpelling(name, fs_.Separator()), err);
-    return false;
-  }
-  LockIdentity made;
-  made.dir = dir;
-  made.spelling = upper;
-  if (watched) {
-    // Held open until it is removed: its inode cannot go to another file
-    // meanwhile, and whether it still has its name (a stale takeover
-    // deletes it) is one look at the descriptor then. Only where a watch
-    // is: a local file system, whose link count tells a deleted file (a
-    // network client that renames a file deleted while open would not).
-    made.fd = fd;
-    created_locks_[LockKey(*dir, base)] = made;
-    return true;
-  }
-  // A lock whose identity we cannot read is still ours to remove.
-  if (fs_.StatHandle(fd, &info) == 0 || fs_.Stat(dir->handle, upper, false, &info) == 0)
-    made = LockIdentity{dir, upper, info.device, info.inode, info.changed_ns, true};
-  created_locks_[LockKey(*dir, base)] = made;
-  fs_.Close(fd);
-  return true;
+  Failure failure;
+  bool made = locks_.Create(name, &failure);
+  if (failure.code) Fail(failure);
+  return made;
 }
 
 void Files::RemoveLock(std::string_view name) {
-  ++serial_;
-  HeldDir* dir = nullptr;
-  std::string base;
-  if (names_.Split(name, &dir, &base) != 0) return;
-  RemoveLockIn(*dir, LockKey(*dir, base));
+  Failure failure;
+  locks_.Remove(name, &failure);
+  if (failure.code) Fail(failure);
 }
 
 void Files::RemoveHeldLocks() {
-  ++serial_;
-  std::vector<std::pair<HeldDir*, std::string>> held;
-  for (const auto& [key, made] : created_locks_) held.emplace_back(made.dir, key);
-  for (const auto& [dir, key] : held) RemoveLockIn(*dir, key);
-}
-
-void Files::RemoveLockIn(HeldDir& dir, const std::string& key) {
-  auto it = created_locks_.find(key);
-  if (it == created_locks_.end()) return;
-  LockIdentity made = it->second;
-  created_locks_.erase(it);
-  FileInfo info;
-  if (made.fd >= 0) {
-    // Deleted by another program (a stale takeover) it has no name left;
-    // a lock of that name now is theirs. One we cannot look at is ours.
-    bool ours = fs_.StatHandle(made.fd, &info) != 0 || info.links > 0;
-    int err = ours ? fs_.Unlink(dir.handle, made.spelling) : 0;
-    fs_.Close(made.fd);
-    if (err != 0 && err != ENOENT)
-      Fail(DosErrorOf(err), "delete", dir.host_path + made.spelling, err);
-    return;
-  }
-  int err = fs_.Stat(dir.handle, made.spelling, false, &info);
-  if (err == ENOENT) return;
-  // The inode alone is not enough: a file system hands a freed inode to the
-  // next new file. The change time tells a lock made later apart. A lock
-  // we made but cannot look at now is deleted as DOS would, unseen.
-  bool ours = err != 0 || !made.known ||
-              (made.device == info.device && made.inode == info.inode &&
-               made.changed_ns == info.changed_ns);
-  if (!ours) return;
-  err = fs_.Unlink(dir.handle, made.spelling);
-  if (err != 0 && err != ENOENT)
-    Fail(DosErrorOf(err), "delete", dir.host_path + made.spelling, err);
+  Failure failure;
+  locks_.RemoveHeld(&failure);
+  if (failure.code) Fail(failure);
 }
 
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
-  ++serial_;
-  int code = pending_ ? 0 : Replace(name, bytes, replace);
-  if (code == kNameTaken) return false;
-  if (code) pending_ = code;  // failure_ is set where it failed
+  bool placed = true;
+  if (!pending_) {
+    Failure failure;
+    placed = Replace(name, bytes, replace, &failure);
+    if (failure.code) Fail(failure);
+  }
   Done();
-  return true;
+  return placed;
 }
 
-int Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace) {
-  // Each failure is kept as a failed operation is, for its report.
-  auto failed = [this](int code, const char* operation, std::string path, int err) {
-    failure_ = Failure{code, operation, std::move(path), err};
-    return code;
-  };
+bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace,
+                    Failure* failure) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
-  if (int err = names_.Split(name, &dir, &base))
-    return failed(err, "create", HostSpelling(name, fs_.Separator()), 0);
-  if (base.empty())
-    return failed(kDosFileNotFound, "create", HostSpelling(name, fs_.Separator()), ENOENT);
+  if (int err = names_.Split(name, &dir, &base)) {
+    *failure = Failure{err, "create", HostSpelling(name, fs_.Separator())};
+    return true;
+  }
+  if (base.empty()) {
+    *failure = Failure{kDosFileNotFound, "create", HostSpelling(name, fs_.Separator()), ENOENT};
+    return true;
+  }
   FileInfo old;
   int found = names_.Find(*dir, base, &spelling, &old);
   uint32_t mode = 0666;
-  if (found == 0 &&
-      (old.type != FileInfo::Type::kSymlink || fs_.Stat(dir->handle, spelling, true, &old) == 0)) {
+  if (found == 0 && (old.type != FileInfo::Type::kSymlink ||
+                     fs_.Stat(dir->handle.get(), spelling, true, &old) == 0)) {
     mode = old.mode;
   } else {
     mode &= ~fs_.CreationMask();
   }
-  // What earlier replaces that were killed left, out of the way first, so
-  // that their space is free for this one.
-  RemoveStaleReplaceTemps(fs_, dir->handle, spelling, clock_.NowNs());
-  std::string temp;
-  int fd = -1;
-  if (int err = fs_.CreateTemp(dir->handle, ReplaceTempPrefix(spelling), &temp, &fd))
-    return failed(DosErrorOf(err), "create",
-                  dir->host_path + ReplaceTempPrefix(spelling) + "XXXXXX", err);
-  std::string temp_path = dir->host_path + temp;
-  int code = 0;
-  if (fs_.SetMode(fd, mode) != 0) { /* the mode is a courtesy */
-  }
-  size_t done = 0;
-  if (int err = fs_.Write(fd, bytes.data(), bytes.size(), &done); err != 0 || done != bytes.size())
-    code = failed(kDosWriteError, "write", temp_path, err);
-  else if (int sync_err = fs_.Sync(fd)) code = failed(kDosWriteError, "write", temp_path, sync_err);
-  if (int err = fs_.Close(fd); err != 0 && code == 0)
-    code = failed(kDosWriteError, "write", temp_path, err);
-  if (code == 0 && replace == ReplaceMode::kAlways) {
-    if (int err = fs_.Rename(dir->handle, temp, dir->handle, spelling))
-      code = failed(DosErrorOf(err), "replace", dir->host_path + spelling, err);
-  }
-  if (code == 0 && replace == ReplaceMode::kOnlyIfAbsent) {
-    if (int err = fs_.Link(dir->handle, temp, dir->handle, spelling))
-      code = err == EEXIST ? kNameTaken
-                           : failed(DosErrorOf(err), "create", dir->host_path + spelling, err);
-  }
-  if (code != 0 || replace == ReplaceMode::kOnlyIfAbsent) fs_.Unlink(dir->handle, temp);
-  if (code != 0) return code;
-  // The rename itself is on disk once the directory is.
-  fs_.Sync(dir->handle);
-  return 0;
+  return ReplaceAtomically(fs_, *dir, spelling, bytes, mode, replace, clock_.NowNs(), failure);
 }
 
 }  // namespace warden

@@ -26,15 +26,17 @@
 #define STATWARDEN_PLATFORM_FILES_H_
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "files/atomic_replace.h"
 #include "files/dos_errors.h"
 #include "files/dos_names.h"
+#include "files/file_failure.h"
 #include "files/file_system.h"
+#include "files/lock_file.h"
+#include "files/owned_handle.h"
 #include "host/clock.h"
 
 namespace warden {
@@ -51,17 +53,10 @@ enum class Links { kFollow, kRefuse };
 
 // An open file: a text file or a file of records. It owns its descriptor:
 // moved, never copied, and closed when it goes (a run that stops halfway
-// leaves nothing open). Files reads and writes its fields.
+// leaves nothing open); Files::Close is the checked close. Files reads and
+// writes its fields.
 struct DosFile {
-  DosFile() = default;
-  ~DosFile() { Release(); }
-  DosFile(DosFile&& other) noexcept { *this = std::move(other); }
-  DosFile& operator=(DosFile&& other) noexcept;
-  DosFile(const DosFile&) = delete;
-  DosFile& operator=(const DosFile&) = delete;
-
-  int fd = -1;
-  FileSystem* fs = nullptr;  // what closes fd
+  OwnedHandle handle;  // none for a text read from the kept copy
   int record_size = 0;
   long position = 0;  // the record the next read or write uses
   // Text reading.
@@ -77,13 +72,9 @@ struct DosFile {
   int block_error = 0;  // the errno of the read that filled the block
   std::string path;     // the name it was opened by, for the report of a failure
   bool kept = false;    // a text read from the copy Files keeps (OpenTextKept): no descriptor
-  bool is_open() const { return fd >= 0 || kept; }
+  bool is_open() const { return handle.is_open() || kept; }
   // The record after the last one read so far (the read-ahead's end).
   long read_ahead_end() const { return block_first + block_records; }
-
- private:
-  // Closes an open descriptor, unchecked: Files::Close is the checked way.
-  void Release();
 };
 
 class Files {
@@ -92,7 +83,6 @@ class Files {
   // plans); the clock is the program's, which the caches compare with the
   // files' times.
   Files(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), names_(fs, clock) {}
-  ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -107,18 +97,10 @@ class Files {
   void Check();
   bool checks_on() const { return checks_off_ == 0; }
 
-  // What the latest failure was: its DOS code, the operation ("open",
-  // "create", "read", "write", ...), the name it was given and the host's
-  // errno (0 when the failure is the run time's own, such as a short
-  // record). Kept after the code is read, so that a caller that reads
-  // the code and then stops with it still has it.
-  struct Failure {
-    int code = 0;
-    const char* operation = "";
-    std::string path;
-    int err = 0;
-    const char* reason = nullptr;  // said instead of the errno's text when set
-  };
+  // What the latest failure was (file_failure.h). Kept after the code is
+  // read, so that a caller that reads the code and then stops with it
+  // still has it.
+  using Failure = FileFailure;
   const Failure& last_failure() const { return failure_; }
 
   // Text files. A read line ends at CR LF, a lone CR or a lone LF;
@@ -182,18 +164,24 @@ class Files {
   // ("*" and "?", ignoring case), in byte order.
   std::vector<std::string> Matching(std::string_view pattern);
 
+  // What a directory search finds by this name, in one look: nothing, a
+  // directory ("GAME\\" is its directory), or a file (anything else). For
+  // a caller that would ask both of the questions below.
+  enum class Found { kNothing, kFile, kDirectory };
+  Found Look(std::string_view name);
   // True when a file (not a directory) of exactly this name is there.
-  bool FilePresent(std::string_view name);
+  bool FilePresent(std::string_view name) { return Look(name) == Found::kFile; }
   // True when a directory search finds anything by this name; "*" and "?"
   // in the last component match, ignoring case.
   bool FileExists(std::string_view name);
   // Deletes a file that FilePresent finds; untested, like DOS's.
   void DeleteIfPresent(std::string_view name);
 
-  // Creates an empty lock file, its name in upper case when new, never
-  // through a symlink and never over a file that is there. True when this
-  // call made it; false when a file of that name is there, or after a
-  // failure, whose code is then pending (untested, like DOS's).
+  // Lock files (lock_file.h). Creates an empty lock file, its name in
+  // upper case when new, never through a symlink and never over a file
+  // that is there. True when this call made it; false when a file of that
+  // name is there, or after a failure, whose code is then pending
+  // (untested, like DOS's).
   bool CreateLock(std::string_view name);
 
   // Deletes a lock file that CreateLock made, while it is still that file
@@ -225,7 +213,7 @@ class Files {
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
 
-  // Replaces a file whole by rename: a new file in the same directory,
+  // Replaces a file whole by rename (atomic_replace.h): a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
   // place is replaced, not followed. A failure sets the pending code and
   // leaves the old file untouched; while a code is pending (an untested
@@ -236,13 +224,17 @@ class Files {
   // (a link instead of a rename), and false says it had one. Temporary
   // files of earlier replaces of the same name that were killed before
   // their rename, older than a minute, are removed first.
-  enum class ReplaceMode { kAlways, kOnlyIfAbsent };
+  using ReplaceMode = warden::ReplaceMode;
   bool ReplaceFile(std::string_view name, std::string_view bytes,
                    ReplaceMode mode = ReplaceMode::kAlways);
 
  private:
   friend class IoChecksOff;
-  void Fail(int code, const char* operation, std::string_view path, int err = 0);
+  // Every failure is recorded here: the pending code and its report.
+  void Fail(const Failure& failure);
+  void Fail(int code, const char* operation, std::string_view path, int err = 0) {
+    Fail(Failure{code, operation, std::string(path), err});
+  }
   void Done() {
     if (pending_ && checks_off_ == 0) Check();
   }
@@ -250,23 +242,18 @@ class Files {
   // else (with mode.create) a new one of the spelling given; *spelling is
   // the spelling it opened or tried last.
   // *made is true when this open created the file (it is then empty).
-  int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, int* fd,
+  int OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, OwnedHandle& file,
              std::string* spelling, bool* made);
   // Opens a regular file for f; sets the pending code when it fails.
   void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
-  // ReplaceFile's work: 0, kNameTaken, or a DOS error number.
-  static constexpr int kNameTaken = -1;
-  int Replace(std::string_view name, std::string_view bytes, ReplaceMode mode);
-  // Deletes the lock kept under key in dir when it is still ours.
-  void RemoveLockIn(HeldDir& dir, const std::string& key);
-  // A presence test of the same name right before, with nothing between.
-  bool Recall(std::string_view name, int* found_type);
-  void Remember(std::string_view name, int found_type);
+  // ReplaceFile's work: false when the name was taken; a failure in *failure.
+  bool Replace(std::string_view name, std::string_view bytes, ReplaceMode mode, Failure* failure);
 
   FileSystem& fs_;
   Clock& clock_;
   DosNames names_;
+  LockFiles locks_{fs_, names_};
   // The text OpenTextKept keeps, and what the file was when it was read.
   struct KeptText {
     std::string name;
@@ -274,28 +261,9 @@ class Files {
     FileInfo info;
     bool valid = false;
   } kept_;
-  // The lock files this program created, by directory and folded name.
-  struct LockIdentity {
-    HeldDir* dir = nullptr;  // held for the life of names_
-    std::string spelling;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t changed_ns = 0;
-    bool known = false;
-    int fd = -1;  // held open till removed, in a watched directory
-  };
-  std::map<std::string, LockIdentity> created_locks_;
   int pending_ = 0;
   int checks_off_ = 0;
   Failure failure_;
-  // Every operation counts; a presence answer is reused only by the next.
-  uint64_t serial_ = 0;
-  struct Presence {
-    std::string name;
-    uint64_t serial = 0;
-    int type = -1;  // -1 none, else a FileInfo::Type
-    int64_t at_ns = 0;
-  } presence_;
 };
 
 // Error checks off for its lifetime, as {$I-} around untested operations.

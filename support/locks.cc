@@ -15,21 +15,23 @@ bool FileExists(Platform& p, std::string_view name) { return p.files.FileExists(
 namespace {
 
 // The data files that must be there are DOS files, named in upper case.
-std::string ShownMissing(Platform& p, std::string_view name) {
+std::string ShownMissing(Platform& p, std::string_view name, bool directory) {
   std::string host = p.files.HostName(name);
   size_t base = host.find_last_of("/\\") + 1;
-  if (!p.files.FileExists(name))
-    host.replace(base, std::string::npos, UpperName(host.substr(base)));
+  if (!directory) host.replace(base, std::string::npos, UpperName(host.substr(base)));
   return host;
 }
 
-void ReportMissing(Platform& p, std::string_view name, bool write_error_log,
+// What found says is in a data file's place, not a file: nothing or a
+// directory.
+void ReportMissing(Platform& p, std::string_view name, Files::Found found, bool write_error_log,
                    std::string_view what_to_do) {
+  bool directory = found == Files::Found::kDirectory;
   p.WriteGlyphs(name);
   p.WriteLn(" does not exist!");
-  std::string shown = ShownMissing(p, name);
+  std::string shown = ShownMissing(p, name, directory);
   std::string then = what_to_do.empty() ? "" : ": " + std::string(what_to_do);
-  if (p.files.FileExists(name)) p.ErrorLine(shown + " is a directory, not a file" + then);
+  if (directory) p.ErrorLine(shown + " is a directory, not a file" + then);
   else p.ErrorLine("no file " + shown + then);
   if (!write_error_log) p.Stop();
   std::string line(name);
@@ -69,7 +71,10 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& 
 }  // namespace
 
 void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_view what_to_do) {
-  if (must_exist && !p.files.FilePresent(name)) ReportMissing(p, name, true, what_to_do);
+  if (must_exist) {
+    Files::Found found = p.files.Look(name);
+    if (found != Files::Found::kFile) ReportMissing(p, name, found, true, what_to_do);
+  }
   std::string lock = LockFileName(name);
   int counter = 1;
   while (true) {
@@ -88,7 +93,12 @@ void UnlockFile(Platform& p, std::string_view name) {
 }
 
 void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do) {
-  if (!p.files.FilePresent(name)) ReportMissing(p, name, false, what_to_do);
+  RequireFound(p, name, p.files.Look(name), what_to_do);
+}
+
+void RequireFound(Platform& p, std::string_view name, Files::Found found,
+                  std::string_view what_to_do) {
+  if (found != Files::Found::kFile) ReportMissing(p, name, found, false, what_to_do);
 }
 
 }  // namespace warden

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/files.h"
+
 namespace warden {
 
 class Platform;
@@ -35,6 +37,10 @@ void UnlockFile(Platform& p, std::string_view name);
 // that leaves no trace: a missing file gets the same console message (but
 // no error.log) and stops the program.
 void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do = {});
+// The same with the look at the name made already (Files::Look), for a
+// caller that needs its answer too.
+void RequireFound(Platform& p, std::string_view name, Files::Found found,
+                  std::string_view what_to_do = {});
 
 bool FileExists(Platform& p, std::string_view name);
 

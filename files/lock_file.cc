@@ -1,0 +1,138 @@
+#include "files/lock_file.h"
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "files/files.h"
+
+namespace warden {
+
+namespace {
+// A lock by its directory (whatever the spelling of its path) and its name.
+std::string LockKey(const HeldDir& dir, const std::string& base) {
+  return std::to_string(dir.device) + ":" + std::to_string(dir.inode) + "/" + FoldCase(base);
+}
+}  // namespace
+
+bool LockFiles::Create(std::string_view name, FileFailure* failure) {
+  HeldDir* dir = nullptr;
+  std::string base;
+  std::string shown = HostSpelling(name, fs_.Separator());
+  if (int err = names_.Split(name, &dir, &base)) {
+    *failure = FileFailure{err, "create", shown};
+    return false;
+  }
+  if (base.empty()) {
+    *failure = FileFailure{kDosFileNotFound, "create", shown};
+    return false;
+  }
+  // Any spelling of it there is the lock taken. The upper-case one is left
+  // to the exclusive create below, which tests and makes it in one call.
+  std::string upper = UpperName(base);
+  FileInfo info;
+  std::string other;
+  bool watched = names_.Watched(*dir);
+  // The spelling asked for is tested by itself, never by the listing
+  // alone; a watched listing, brought up to date now, answers for every
+  // other spelling.
+  int err = upper == base ? ENOENT : fs_.Stat(dir->handle.get(), base, false, &info);
+  if (err == ENOENT) {
+    if (watched && names_.WatchedSpelling(*dir, base, &other)) {
+      if (!other.empty() && other != upper && other != base)
+        err = fs_.Stat(dir->handle.get(), other, false, &info);
+    } else if (names_.OtherSpelling(*dir, base, &other) == 0 && !other.empty()) {
+      err = fs_.Stat(dir->handle.get(), other, false, &info);
+    }
+  }
+  if (err == 0) {
+    if (info.type != FileInfo::Type::kDirectory) return false;  // there
+    // Nobody can lock over a directory.
+    *failure = FileFailure{kDosAccessDenied, "create", shown, EISDIR};
+    return false;
+  }
+  // A new lock takes an upper-case name, as DOS gives every file, so that
+  // two programs spelling the data file differently race for one name.
+  OpenMode mode;
+  mode.read = false;
+  mode.write = mode.create = mode.exclusive = true;
+  Made made;
+  made.handle = OwnedHandle(fs_);
+  err = fs_.Open(dir->handle.get(), upper, mode, made.handle.Receive());
+  if (err == EEXIST) {
+    if (fs_.Stat(dir->handle.get(), upper, false, &info) == 0 &&
+        info.type == FileInfo::Type::kDirectory)
+      *failure = FileFailure{kDosAccessDenied, "create", shown, EISDIR};
+    return false;
+  }
+  if (err) {
+    *failure = FileFailure{DosErrorOf(err), "create", shown, err};
+    return false;
+  }
+  made.dir = dir;
+  made.spelling = upper;
+  if (!watched) {
+    // Held open until it is removed only where a watch is: a local file
+    // system, whose link count tells a deleted file (a network client
+    // that renames a file deleted while open would not). Elsewhere its
+    // identity is kept; a lock whose identity we cannot read is still
+    // ours to remove.
+    if (fs_.StatHandle(made.handle.get(), &info) == 0 ||
+        fs_.Stat(dir->handle.get(), upper, false, &info) == 0) {
+      made.device = info.device;
+      made.inode = info.inode;
+      made.changed_ns = info.changed_ns;
+      made.known = true;
+    }
+    made.handle.Reset();
+  }
+  // Held open, its inode cannot go to another file meanwhile, and whether
+  // it still has its name (a stale takeover deletes it) is one look at the
+  // descriptor then.
+  made_[LockKey(*dir, base)] = std::move(made);
+  return true;
+}
+
+void LockFiles::Remove(std::string_view name, FileFailure* failure) {
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (names_.Split(name, &dir, &base) != 0) return;
+  RemoveIn(*dir, LockKey(*dir, base), failure);
+}
+
+void LockFiles::RemoveHeld(FileFailure* failure) {
+  std::vector<std::pair<HeldDir*, std::string>> held;
+  for (const auto& [key, made] : made_) held.emplace_back(made.dir, key);
+  for (const auto& [dir, key] : held) RemoveIn(*dir, key, failure);
+}
+
+void LockFiles::RemoveIn(HeldDir& dir, const std::string& key, FileFailure* failure) {
+  auto it = made_.find(key);
+  if (it == made_.end()) return;
+  Made made = std::move(it->second);
+  made_.erase(it);
+  FileInfo info;
+  int err = 0;
+  if (made.handle.is_open()) {
+    // Deleted by another program (a stale takeover) it has no name left;
+    // a lock of that name now is theirs. One we cannot look at is ours.
+    bool ours = fs_.StatHandle(made.handle.get(), &info) != 0 || info.links > 0;
+    err = ours ? fs_.Unlink(dir.handle.get(), made.spelling) : 0;
+    made.handle.Reset();
+  } else {
+    err = fs_.Stat(dir.handle.get(), made.spelling, false, &info);
+    if (err == ENOENT) return;
+    // The inode alone is not enough: a file system hands a freed inode to
+    // the next new file. The change time tells a lock made later apart. A
+    // lock we made but cannot look at now is deleted as DOS would, unseen.
+    bool ours = err != 0 || !made.known ||
+                (made.device == info.device && made.inode == info.inode &&
+                 made.changed_ns == info.changed_ns);
+    if (!ours) return;
+    err = fs_.Unlink(dir.handle.get(), made.spelling);
+  }
+  if (err != 0 && err != ENOENT)
+    *failure = FileFailure{DosErrorOf(err), "delete", dir.host_path + made.spelling, err};
+}
+
+}  // namespace warden

@@ -1,0 +1,60 @@
+// Lock files, as DOS programs share a file: an empty file beside it whose
+// name ends in X, made by the first and deleted when it is done.
+//
+// A lock is tested and made by one exclusive create, its name in upper
+// case when new, never through a symlink and never over a file that is
+// there. It is deleted only while it is still the file this program made
+// (the same inode, and the same change time, since a file system hands a
+// freed inode to the next new file): after a stale takeover another
+// program's lock of the same name is left alone. In a watched directory
+// the lock is held open till it is deleted, so that its identity is one
+// look at the descriptor then.
+#ifndef STATWARDEN_FILES_LOCK_FILE_H_
+#define STATWARDEN_FILES_LOCK_FILE_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "files/dos_names.h"
+#include "files/file_failure.h"
+#include "files/file_system.h"
+#include "files/owned_handle.h"
+
+namespace warden {
+
+class LockFiles {
+ public:
+  LockFiles(FileSystem& fs, DosNames& names) : fs_(fs), names_(names) {}
+
+  // True when this call made the lock; false when a file of that name is
+  // there, or after a failure, which *failure then tells.
+  bool Create(std::string_view name, FileFailure* failure);
+  // Deletes a lock that Create made, while it is still that file; a
+  // failure of the delete goes to *failure.
+  void Remove(std::string_view name, FileFailure* failure);
+  // Deletes, each the same way, every lock made and still held.
+  void RemoveHeld(FileFailure* failure);
+
+ private:
+  struct Made {
+    HeldDir* dir = nullptr;  // held for the life of the DosNames
+    std::string spelling;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_ns = 0;
+    bool known = false;
+    OwnedHandle handle;  // held open till removed, in a watched directory
+  };
+  void RemoveIn(HeldDir& dir, const std::string& key, FileFailure* failure);
+
+  FileSystem& fs_;
+  DosNames& names_;
+  // By directory and folded name.
+  std::map<std::string, Made> made_;
+};
+
+}  // namespace warden
+
+#endif
