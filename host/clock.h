@@ -1,7 +1,8 @@
 // The one clock of a program: the date its logs and news carry, the wall
-// clock as file timestamps see it (the name and presence caches compare it
-// with the files' own times), and the wait between lock polls. Behind one
-// interface so that tests run at a fixed date and count their waits.
+// clock as file timestamps see it (the name lookup and the kept template
+// compare it with the files' own times), and the wait between lock polls.
+// Behind one interface so that tests run at a fixed date and count their
+// waits.
 #ifndef STATWARDEN_PLATFORM_CLOCK_H_
 #define STATWARDEN_PLATFORM_CLOCK_H_
 

@@ -15,8 +15,8 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(DateTime now) : now_(now) {}
   DateTime Now() override { return now_; }
-  // The host's own: the name and presence caches compare it with the times
-  // the file system gives the files, which no test can stop.
+  // The host's own: the name lookup and the kept template compare it with
+  // the times the file system gives the files, which no test can stop.
   int64_t NowNs() override { return host_.NowNs(); }
   void SleepMs(int) override { ++sleeps_; }
   void set(DateTime now) { now_ = now; }
