@@ -292,7 +292,7 @@ int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base)
   return 0;
 }
 
-void DosNames::Note(HeldDir& dir, const std::string& name, bool added) {
+void DosNames::NoteListingChange(HeldDir& dir, const std::string& name, bool added) {
   bool upper = false, lower = false;
   for (char c : name) {
     upper |= c >= 'A' && c <= 'Z';
@@ -322,7 +322,7 @@ int DosNames::ReadListing(HeldDir& dir) {
   std::string name;
   int err = fs_.ListDir(dir.handle.get(), [&](const char* entry) {
     name = entry;
-    Note(dir, name, true);
+    NoteListingChange(dir, name, true);
     ++dir.entries;
   });
   if (err) return err;
@@ -351,7 +351,7 @@ void DosNames::ApplyEvents() {
         dir->listed = false;
         dir->moved = true;  // the directory itself moved or went
       } else if (dir->listed) {
-        Note(*dir, event.name, event.kind == DirEvent::Kind::kAdded);
+        NoteListingChange(*dir, event.name, event.kind == DirEvent::Kind::kAdded);
       }
     }
   }

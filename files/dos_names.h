@@ -177,7 +177,8 @@ class DosNames {
   int ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling);
   int ReadListing(HeldDir& dir);
   void ApplyEvents();
-  void Note(HeldDir& dir, const std::string& name, bool added);
+  // A name the kept listing gains (added) or loses.
+  void NoteListingChange(HeldDir& dir, const std::string& name, bool added);
 
   FileSystem& fs_;
   Clock& clock_;  // when a listing was read, when a path was last checked

@@ -49,7 +49,7 @@ int Files::IoResult() {
   return code;
 }
 
-void Files::Check() {
+void Files::RunErrorIfPending() {
   if (pending_ == 0 || checks_off_ > 0) return;
   int code = pending_;
   pending_ = 0;
@@ -196,7 +196,7 @@ void Files::OpenText(DosFile& f, std::string_view name, Links links) {
   mode.no_follow = links == Links::kRefuse;
   FileInfo info;
   Open(f, name, mode, &info);
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::AppendText(DosFile& f, std::string_view name) {
@@ -217,7 +217,7 @@ void Files::AppendText(DosFile& f, std::string_view name) {
         Fail(DosErrorOf(err), "write", f.path, err);
     }
   }
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::Fill(DosFile& f) {
@@ -245,13 +245,13 @@ void Files::Fill(DosFile& f) {
 bool Files::EndOfText(DosFile& f) {
   if (!pending_ && !f.is_open()) {
     Fail(kDosFileNotOpen, "read", f.path);
-    Done();
+    RunErrorIfPending();
     return true;
   }
   if (pending_) return true;
   Fill(f);
   bool end = f.at_end || static_cast<uint8_t>(f.buffer[f.buffer_pos]) == kCtrlZ;
-  Done();
+  RunErrorIfPending();
   return end;
 }
 
@@ -278,7 +278,7 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
       f.short_read = true;
       f.read_at = kept_.bytes.size();
       if (f.buffer.empty()) f.at_end = true;
-      Done();
+      RunErrorIfPending();
       return;
     }
   }
@@ -299,14 +299,14 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
       kept_.valid = true;
     }
   }
-  Done();
+  RunErrorIfPending();
 }
 
 std::string Files::ReadLine(DosFile& f) {
   std::string line;
   if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
   if (pending_) {
-    Done();
+    RunErrorIfPending();
     return line;
   }
   while (true) {
@@ -323,7 +323,7 @@ std::string Files::ReadLine(DosFile& f) {
     if (c == '\n') break;  // Linux editors end their lines with LF alone
     if (line.size() < 255) line.push_back(static_cast<char>(c));
   }
-  Done();
+  RunErrorIfPending();
   return line;
 }
 
@@ -331,7 +331,7 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
   // A pending code makes the write do nothing and is what gets reported.
   if (!pending_ && !f.is_open()) Fail(kDosFileNotOpen, "write", f.path);
   if (pending_) {
-    Done();
+    RunErrorIfPending();
     return;
   }
   std::string out(line);
@@ -346,7 +346,7 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
       fs_.Truncate(f.handle.get(), info.size - done);
     Fail(kDosWriteError, "write", f.path, err);
   }
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool writable,
@@ -357,7 +357,7 @@ void Files::OpenRecords(DosFile& f, std::string_view name, int record_size, bool
   FileInfo info;
   Open(f, name, mode, &info);
   f.record_size = record_size;
-  Done();
+  RunErrorIfPending();
 }
 
 long Files::RecordCount(DosFile& f) {
@@ -370,14 +370,14 @@ long Files::RecordCount(DosFile& f) {
   } else {
     count = static_cast<long>(info.size / f.record_size);
   }
-  Done();
+  RunErrorIfPending();
   return count;
 }
 
 void Files::Seek(DosFile& f, long record) {
   if (!f.is_open()) Fail(kDosFileNotOpen, "seek in", f.path);
   else f.position = record;
-  Done();
+  RunErrorIfPending();
 }
 
 namespace {
@@ -409,7 +409,7 @@ void Files::ReadRecord(DosFile& f, uint8_t* record) {
     else Fail(kDosReadError, "read", f.path, f.block_error);
     ++f.position;
   }
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
@@ -426,7 +426,7 @@ void Files::ReadRecordFresh(DosFile& f, uint8_t* record) {
       memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
     }
   }
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::WriteRecord(DosFile& f, const uint8_t* record) {
@@ -444,7 +444,7 @@ void Files::WriteRecord(DosFile& f, const uint8_t* record) {
       memcpy(f.block.data() + (f.position - f.block_first) * size, record, size);
     ++f.position;
   }
-  Done();
+  RunErrorIfPending();
 }
 
 void Files::Close(DosFile& f) {
@@ -456,7 +456,7 @@ void Files::Close(DosFile& f) {
     f = DosFile{};
     if (err) Fail(DosErrorOf(err), "close", path, err);
   }
-  Done();
+  RunErrorIfPending();
 }
 
 FileInfo Files::Identity(DosFile& f) {
@@ -464,7 +464,7 @@ FileInfo Files::Identity(DosFile& f) {
   if (!f.is_open()) Fail(kDosFileNotOpen, "read", f.path);
   else if (int err = fs_.StatHandle(f.handle.get(), &info))
     Fail(DosErrorOf(err), "read", f.path, err);
-  Done();
+  RunErrorIfPending();
   return info;
 }
 
@@ -496,7 +496,7 @@ bool Files::CreateNew(DosFile& f, std::string_view name) {
       Fail(DosErrorOf(err), "create", f.path, err);
     }
   }
-  Done();
+  RunErrorIfPending();
   return made;
 }
 
@@ -510,7 +510,7 @@ void Files::AppendDurably(DosFile& f, std::string_view bytes) {
     else if (err == 0) err = ENOSPC;
     if (err) Fail(kDosWriteError, "write", f.path, err);
   }
-  Done();
+  RunErrorIfPending();
 }
 
 std::string Files::ReadWhole(std::string_view name) {
@@ -533,7 +533,7 @@ std::string Files::ReadWhole(std::string_view name) {
       if (n < kBlockBytes) break;
     }
   }
-  Done();
+  RunErrorIfPending();
   return bytes;
 }
 
@@ -563,7 +563,7 @@ void Files::MakeDirectory(std::string_view name) {
     }
     fs_.Sync(dir->handle.get());
   }
-  Done();
+  RunErrorIfPending();
 }
 
 std::vector<std::string> Files::Matching(std::string_view pattern) {
@@ -696,7 +696,7 @@ bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMo
     placed = Replace(name, bytes, replace, &failure);
     if (failure.code) Fail(failure);
   }
-  Done();
+  RunErrorIfPending();
   return placed;
 }
 

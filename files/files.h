@@ -94,7 +94,7 @@ class Files {
   int pending() const { return pending_; }
   // Ends the program with a run-time error when a code is pending and
   // checks are on.
-  void Check();
+  void RunErrorIfPending();
   bool checks_on() const { return checks_off_ == 0; }
 
   // What the latest failure was (file_failure.h). Kept after the code is
@@ -234,9 +234,6 @@ class Files {
   void Fail(const Failure& failure);
   void Fail(int code, const char* operation, std::string_view path, int err = 0) {
     Fail(Failure{code, operation, std::string(path), err});
-  }
-  void Done() {
-    if (pending_ && checks_off_ == 0) Check();
   }
   // Opens base in dir by the lookup rule: an existing file of any spelling,
   // else (with mode.create) a new one of the spelling given; *spelling is

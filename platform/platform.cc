@@ -42,7 +42,7 @@ void Platform::ConsoleFailed() {
 
 void Platform::BeforeConsole() {
   if (BreakRequested()) Break();
-  if (files.pending() && files.checks_on()) files.Check();
+  if (files.pending() && files.checks_on()) files.RunErrorIfPending();
 }
 
 void Platform::Write(std::string_view text) {
