@@ -198,12 +198,12 @@ if [ -s "$scratch/kinds" ]; then
                     open; one a stale takeover deleted is not ours to delete)
                 +1  the template's identity under its lock (device, inode,
                     size, change time): its kept copy only while it is the file
-    openat      +1  the mail's exact spelling, tried before it is created
-                -1  the template's open, saved by the kept copy
+    openat      -1  the template's open, saved by the kept copy (a new mail
+                    file's exact spelling is tested by its exclusive create)
     pread, close -1 each: the template's read and close, saved likewise
-    write, fsync +1 each: the undo journal's entry of a corrected record,
-                    appended and flushed before its write-back (not among
-                    the required operations the minimal program makes)
+    write, fsync: none; the undo journal's entries of a block, appended
+                    and flushed before its first write-back, are among the
+                    required operations, and the minimal program makes them
   A fraction above a whole number is the held directories' path checks
   (one every 0.1 s, so more in a slower traced run), not per violation.
 LEGEND

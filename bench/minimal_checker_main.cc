@@ -7,6 +7,11 @@
 //   the log: its lock, the header lines, the total lines, the unlock;
 //   the player file: its lock, the walk (one read of each 64 KB block),
 //     the unlock;
+//   the undo journal: at the first block with a record to be corrected,
+//     undo/ made, the journal created, its head written and flushed, the
+//     directory flushed; for each block with records to be corrected, their
+//     entries appended in one write and flushed, before the block's first
+//     record write (a write no journal covers on the disk is never made);
 //   per record to be corrected: the record read afresh (one pread: it is
 //     never written back from the read-ahead); per violation: the template's
 //     lock and read (open, read, close), the mail's lock, append and
@@ -25,6 +30,7 @@
 #include <string>
 
 #include "checker/player_record.h"
+#include "checker/undo_journal.h"
 #include "settings/settings_record.h"
 
 namespace {
@@ -34,6 +40,11 @@ using namespace warden;
 void Lock(int dir, const char* name) {
   int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) close(fd);
+}
+
+void Flushed(int fd, const std::string& bytes) {
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(101);
+  if (fsync(fd) != 0) _exit(101);
 }
 
 void Append(int fd, const std::string& line) {
@@ -66,9 +77,46 @@ int main(int argc, char** argv) {
   static uint8_t block[kBlock * kPlayerRecordSize];
   long violations = 0;
   char row[160];
+  int journal = -1;
   for (long first = 0; first < records; first += kBlock) {
     ssize_t got = pread(players, block, sizeof block, first * kPlayerRecordSize);
     long in_block = got / kPlayerRecordSize;
+    // The block's journal entries: each record to be corrected, with the
+    // image of each of its writes.
+    std::string entries;
+    for (long i = 0; i < in_block; ++i) {
+      PlayerRecord player;
+      memcpy(player.bytes.data(), block + i * kPlayerRecordSize, kPlayerRecordSize);
+      int level = player.Level() < 1 ? 1 : player.Level() > kLevels ? kLevels : player.Level();
+      JournalEntry entry;
+      entry.offset = static_cast<uint64_t>(first + i) * kPlayerRecordSize;
+      entry.before.assign(reinterpret_cast<const char*>(player.bytes.data()), kPlayerRecordSize);
+      for (int s = 0; s < kStatisticCount; ++s) {
+        Statistic statistic = static_cast<Statistic>(s);
+        int16_t maximum = settings.Limit(level, ColumnOf(statistic));
+        if (player.Get(statistic) <= maximum || settings.CheckFlag(statistic) != 1) continue;
+        player.Set(statistic, maximum);
+        entry.images.emplace_back(reinterpret_cast<const char*>(player.bytes.data()),
+                                  kPlayerRecordSize);
+      }
+      if (!entry.images.empty()) entries += EncodeEntry(entry);
+    }
+    if (!entries.empty()) {
+      if (journal < 0) {
+        mkdirat(prog, "undo", 0777);
+        int undo = openat(prog, "undo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        journal = openat(undo, "STATWRD-bench.UND",
+                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+        if (journal < 0) return 5;
+        fsync(undo);
+        JournalHead head;
+        head.record_size = kPlayerRecordSize;
+        head.size = static_cast<uint64_t>(st.st_size);
+        Flushed(journal, EncodeHead(head));
+        close(undo);
+      }
+      Flushed(journal, entries);
+    }
     for (long i = 0; i < in_block; ++i) {
       PlayerRecord player;
       memcpy(player.bytes.data(), block + i * kPlayerRecordSize, kPlayerRecordSize);
@@ -111,6 +159,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  if (journal >= 0) close(journal);
   for (int i = 0; i < 3; ++i) Append(log, std::string(79, '-'));
   close(log);
   unlinkat(logs, "STATWRD.LOX", 0);

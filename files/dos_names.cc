@@ -413,6 +413,14 @@ int DosNames::OtherSpelling(HeldDir& dir, const std::string& base, std::string* 
 
 bool DosNames::Watched(HeldDir& dir) { return !fs_.NamesIgnoreCase() && dir.watch >= 0; }
 
+bool DosNames::ListedNowhere(HeldDir& dir, const std::string& base) {
+  if (!Watched(dir) || dir.moved || !dir.listed) return false;
+  std::string folded = FoldCase(base);
+  // A name without letters is kept among the lower-case ones.
+  return dir.mixed.find(folded) == dir.mixed.end() && !dir.lower.Has(NameKey(folded)) &&
+         !dir.upper.Has(NameKey(UpperName(base)));
+}
+
 bool DosNames::WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling) {
   spelling->clear();
   if (!Watched(dir)) return false;

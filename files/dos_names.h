@@ -147,6 +147,10 @@ class DosNames {
   // when there is no watch, the directory moved or its listing cannot be
   // read: the caller then tests the spellings (TrySpellings).
   bool WatchedSpelling(HeldDir& dir, const std::string& base, std::string* spelling);
+  // Whether the watched listing, as the events read so far left it, holds
+  // no spelling of base. It reads no events, so it may be behind: it only
+  // orders the tests of an open, and every answer it leads to is tested.
+  bool ListedNowhere(HeldDir& dir, const std::string& base);
 
   // The spelling on disk of base in dir and what it is, by the rule above:
   // 0 when found, ENOENT when no spelling is there, else the host error

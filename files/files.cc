@@ -106,20 +106,35 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, O
   std::string listed;
   int err = ENOENT;
   if (names_.Watched(dir)) {
-    // The exact spelling by the open itself, every other by the listing
-    // that the watch's events bring up to date after that open failed.
-    *spelling = base;
-    err = attempt(base);
-    if (err != ENOENT) return err;
-    // The upper-case spelling, which DOS peers write, is still tested by
-    // the open itself: a create never rests on the listing alone.
     std::string upper = UpperName(base);
-    if (upper != base) {
+    // A file to be made that the listing holds in no spelling (the mail of
+    // a player warned for the first time): its exact spelling is tested by
+    // the exclusive create below, which opens one made meanwhile, so the
+    // open before it is saved. The listing only orders the tests.
+    bool exact_by_create =
+        mode.create && !mode.exclusive && upper != base && names_.ListedNowhere(dir, base);
+    if (exact_by_create) {
       *spelling = upper;
       err = attempt(upper);
-      if (err != ENOENT) return err;
-      *spelling = base;
+      if (err != 0 && err != ENOENT) return err;
+      // The listing was behind: the exact spelling, if it is there too, wins.
+      if (err == 0) exact_by_create = false;
     }
+    if (!exact_by_create) {
+      // The exact spelling by the open itself, every other by the listing
+      // that the watch's events bring up to date after that open failed.
+      *spelling = base;
+      err = attempt(base);
+      if (err != ENOENT) return err;
+      // The upper-case spelling, which DOS peers write, is still tested by
+      // the open itself: a create never rests on the listing alone.
+      if (upper != base) {
+        *spelling = upper;
+        err = attempt(upper);
+        if (err != ENOENT) return err;
+      }
+    }
+    *spelling = base;
     if (names_.WatchedSpelling(dir, base, &listed)) {
       if (!listed.empty() && listed != upper) {
         *spelling = listed;

@@ -165,6 +165,37 @@ INSTANTIATE_TEST_SUITE_P(
              (test_info.param.warned_before ? "_warned_before" : "");
     });
 
+// Two spellings made at once, after the listing last heard of the name:
+// the exact one wins, and the upper-case one, found first when the listing
+// held no spelling, is left as it was.
+class BothSpellingsRace : public RaceTest {};
+
+TEST_P(BothSpellingsRace, TheExactSpellingWinsOverTheUpperCaseOne) {
+  in.WriteSettings();
+  std::vector<TestPlayer> players(600);
+  for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
+  players[599] = Installation::Cheater();
+  if (GetParam().warned_before)
+    for (int i = 0; i < 3; ++i) players[i] = Installation::Cheater();
+  in.WritePlayers(players);
+  After("MAIL599.DAX", [&] {
+    AnotherProgramMakes(in.game() + "MAIL599.DAT", "upper\r\n");
+    AnotherProgramMakes(in.game() + "mail599.dat", "exact\r\n");
+  });
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  EXPECT_EQ(ReadFile(in.game() + "mail599.dat"), "exact\r\nhit points 70 to 50\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL599.DAT"), "upper\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BothSpellingsRace,
+                         ::testing::Values(RaceCase{true, "both"}, RaceCase{false, "both"},
+                                           RaceCase{true, "both", false, true}),
+                         [](const auto& test_info) {
+                           return std::string(test_info.param.watches ? "inotify" : "timestamps") +
+                                  (test_info.param.warned_before ? "_warned_before" : "");
+                         });
+
 // A watch that cannot be had for a reason other than the variable (here a
 // full watch table) is told once on standard error; the run is the same.
 TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
