@@ -224,11 +224,9 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
     };
     int err = dots ? attempt(component) : TryInOrder(component, &spelling, attempt, listed);
     if (last && err == 0 && !dots) {
-      // Watches on one directory share one number; they are never taken
-      // off one by one, so a shared one cannot go from under another.
-      int watch = -1;
-      dir->parent_watch = fs_.Watch(current.get(), &watch) == 0 ? watch : -1;
       dir->folded_name = FoldCase(spelling);
+      // Held for the parent's watch, made with the directory's own.
+      if (!fs_.NamesIgnoreCase()) dir->parent = std::move(current);
     }
     current.Reset();
     if (err) return DosErrorOfDir(err);
@@ -239,6 +237,7 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
   if (int err = fs_.StatHandle(current.get(), &info)) return DosErrorOfDir(err);
   dir->key = key;
   dir->host_path = host;
+  dir->size_when_opened = info.size;
   dir->handle = std::move(current);
   dir->device = info.device;
   dir->inode = info.inode;
@@ -359,10 +358,19 @@ void DosNames::ApplyEvents() {
 
 void DosNames::TryWatch(HeldDir& dir) {
   if (dir.watch_tried) return;
+  if (dir.size_when_opened <= kWatchFromSize && dir.entries <= kWatchFromEntries &&
+      dir.rereads < kWatchAfterRereads)
+    return;
   dir.watch_tried = true;
   int watch = -1;
   int err = fs_.Watch(dir.handle.get(), &watch);
   if (err == 0) {
+    // Watches on one directory share one number; they are never taken
+    // off one by one, so a shared one cannot go from under another.
+    int parent = -1;
+    if (dir.parent.get() >= 0 && fs_.Watch(dir.parent.get(), &parent) == 0)
+      dir.parent_watch = parent;
+    dir.parent.Reset();
     dir.watch = watch;
     dir.listed = false;  // read before the watch: changes since are not among its events
   } else if (err != ENOSYS && notice_.empty()) {
@@ -462,6 +470,7 @@ int DosNames::Reread(HeldDir& dir) {
   // Read now, not after the tick of the last change: a listing read now is
   // exact for every change finished before it, which is what this answer
   // needs. Only its reuse waits for the directory to keep still.
+  ++dir.rereads;
   dir.listed_at_ns = clock_.NowNs();
   dir.listed_mtime_ns = dir.mtime_now_ns;
   return ReadListing(dir);

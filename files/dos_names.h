@@ -93,8 +93,12 @@ struct HeldDir {
   int watch = -1;
   bool watch_tried = false;
   // The parent's watch tells of this directory's own name going or coming.
+  // The parent is held until the directory is watched.
   int parent_watch = -1;
-  std::string folded_name;  // its name in the parent, folded
+  OwnedHandle parent;
+  int rereads = 0;                // listings read without a watch
+  uint64_t size_when_opened = 0;  // the directory's own size, as stat gives it
+  std::string folded_name;        // its name in the parent, folded
 
   // The listing.
   bool listed = false;
@@ -171,6 +175,16 @@ class DosNames {
   // Reading a name of the listing costs about as much as this many tries
   // of one spelling: what decides between the two.
   static constexpr long kEntriesPerProbe = 16;
+  // A directory is watched once reading it again costs more than a watch:
+  // when it holds many names, or has been read again many times. A run
+  // that looks up only a few names (the walk of a player file without a
+  // warning) takes no watch, whose teardown at exit costs 0.5-15 ms (the
+  // kernel waits for a grace period), more than the walk of 20,000 players.
+  // A directory bigger than one block (about a hundred names on ext4) is
+  // watched at its first lookup.
+  static constexpr long kWatchFromEntries = 64;
+  static constexpr uint64_t kWatchFromSize = 4096;
+  static constexpr int kWatchAfterRereads = 16;
 
  private:
   int Open(const std::string& key, HeldDir* dir);

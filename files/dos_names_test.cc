@@ -281,6 +281,10 @@ TEST(WatchFallback, IsToldOnceUnlessTurnedOffOnPurpose) {
     int error_;
   };
   ScratchDir a, b;
+  // Directories big enough to be watched from their first lookup.
+  for (const ScratchDir* dir : {&a, &b})
+    ASSERT_EQ(RunCommand("cd '" + dir->path() + "' && seq -f 'old%.0f.dat' 1 1000 | xargs touch"),
+              0);
   PosixFileSystem posix{TestWatches()};
   SystemClock clock;
   for (int error : {ENOSPC, ENOSYS}) {

@@ -16,7 +16,8 @@ using Op = FaultyFileSystem::Op;
 
 TEST(NameCache, OurOwnCreatesAndDeletesDoNotReadTheDirectoryAgain) {
   ScratchDir dir;
-  for (int i = 0; i < 200; ++i) WriteFile(dir / ("OLD" + std::to_string(i)), "");
+  // Enough names for the directory to be watched from its first lookup.
+  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && seq -f 'OLD%.0f' 0 999 | xargs touch"), 0);
   PosixFileSystem posix{TestWatches()};
   FaultyFileSystem fs(posix);
   fs.record = true;

@@ -158,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{true, "mixed", true}, RaceCase{false, "upper", true},
                       RaceCase{false, "mixed", true}, RaceCase{false, "lower", true},
                       RaceCase{true, "upper", false, true}, RaceCase{true, "mixed", false, true},
-                      RaceCase{true, "lower", false, true}, RaceCase{false, "upper", false, true}),
+                      RaceCase{true, "lower", false, true}, RaceCase{false, "upper", false, true},
+                      // A small directory is watched only once it has been
+                      // read often; a crowded one from its first lookup.
+                      RaceCase{true, "upper", true}, RaceCase{true, "lower", true},
+                      RaceCase{true, "upper", true, true}, RaceCase{true, "mixed", true, true},
+                      RaceCase{true, "lower", true, true}),
     [](const auto& test_info) {
       return std::string(test_info.param.watches ? "inotify_" : "timestamps_") +
              test_info.param.spelling + (test_info.param.crowded ? "_crowded" : "") +
@@ -190,9 +195,12 @@ TEST_P(BothSpellingsRace, TheExactSpellingWinsOverTheUpperCaseOne) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, BothSpellingsRace,
                          ::testing::Values(RaceCase{true, "both"}, RaceCase{false, "both"},
-                                           RaceCase{true, "both", false, true}),
+                                           RaceCase{true, "both", false, true},
+                                           RaceCase{true, "both", true},
+                                           RaceCase{true, "both", true, true}),
                          [](const auto& test_info) {
                            return std::string(test_info.param.watches ? "inotify" : "timestamps") +
+                                  (test_info.param.crowded ? "_crowded" : "") +
                                   (test_info.param.warned_before ? "_warned_before" : "");
                          });
 
@@ -209,6 +217,8 @@ TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
   in.WriteSettings();
   in.WriteTemplate("1hit points |OH to |CH\r\n");
   in.WritePlayers({Installation::Cheater(), Installation::Cheater()});
+  // A game directory big enough to be watched at its first lookup.
+  ASSERT_EQ(RunCommand("cd '" + in.game() + "' && seq -f 'old%.0f.dat' 1 1000 | xargs touch"), 0);
   in.UseFileSystem(fs);
   EXPECT_EQ(in.Run(), 0) << in.Lines();
   std::string errors = in.console().errors();
