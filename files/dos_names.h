@@ -12,7 +12,8 @@
 // spelling (what DOS peers create), then the kept listing for any other
 // spelling. Where there is one, an exact match wins, else the first entry
 // in byte order of names. The listing is kept fresh by a watch of the
-// directory (inotify) where the file system gives one. Elsewhere the kept
+// directory (inotify) where the file system gives one and the directory
+// is big or looked in often (kWatchFromSize and after). Elsewhere the kept
 // listing answers only while the directory's modification time is the one
 // it had before the listing was read and older than that read by more than
 // the timestamp granularity (a change in the same tick leaves the time as
