@@ -88,6 +88,18 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
     return s;
   }
 
+  // 600 players, the last over a maximum (mail599.dat), and with
+  // warned_before the first three too.
+  void WritePlayersWithTheCheaterLast() {
+    in.WriteSettings();
+    std::vector<TestPlayer> players(600);
+    for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
+    players[599] = Installation::Cheater();
+    if (GetParam().warned_before)
+      for (int i = 0; i < 3; ++i) players[i] = Installation::Cheater();
+    in.WritePlayers(players);
+  }
+
   // The file systems outlive the installation's Files, which use them.
   PosixFileSystem posix{GetParam().watches && TestWatches()};
   FaultyFileSystem fs{posix};
@@ -96,13 +108,7 @@ class RaceTest : public ::testing::TestWithParam<RaceCase> {
 };
 
 TEST_P(RaceTest, AMailFileMadeRightAfterOurLockIsAppendedTo) {
-  in.WriteSettings();
-  std::vector<TestPlayer> players(600);
-  for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
-  players[599] = Installation::Cheater();
-  if (GetParam().warned_before)
-    for (int i = 0; i < 3; ++i) players[i] = Installation::Cheater();
-  in.WritePlayers(players);
+  WritePlayersWithTheCheaterLast();
   std::string theirs = spelling("MAIL599.DAT");
   // Our lock of the mail file is the create right before the mail's lookup.
   After("MAIL599.DAX", [&] { AnotherProgramMakes(in.game() + theirs, "from the game\r\n"); });
@@ -176,13 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BothSpellingsRace : public RaceTest {};
 
 TEST_P(BothSpellingsRace, TheExactSpellingWinsOverTheUpperCaseOne) {
-  in.WriteSettings();
-  std::vector<TestPlayer> players(600);
-  for (size_t i = 0; i < players.size(); ++i) players[i].name = "P" + std::to_string(i);
-  players[599] = Installation::Cheater();
-  if (GetParam().warned_before)
-    for (int i = 0; i < 3; ++i) players[i] = Installation::Cheater();
-  in.WritePlayers(players);
+  WritePlayersWithTheCheaterLast();
   After("MAIL599.DAX", [&] {
     AnotherProgramMakes(in.game() + "MAIL599.DAT", "upper\r\n");
     AnotherProgramMakes(in.game() + "mail599.dat", "exact\r\n");
