@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <utility>
 
 namespace warden {
 
@@ -226,7 +227,7 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
     if (last && err == 0 && !dots) {
       dir->folded_name = FoldCase(spelling);
       // Held for the parent's watch, made with the directory's own.
-      if (!fs_.NamesIgnoreCase()) dir->parent = std::move(current);
+      if (!fs_.NamesIgnoreCase()) dir->parent = std::exchange(current, OwnedHandle());
     }
     current.Reset();
     if (err) return DosErrorOfDir(err);
