@@ -33,6 +33,16 @@ int64_t Nanoseconds(const LARGE_INTEGER& time) {
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // What a handle of ours stands for.
+// Windows refuses a file call on a directory as access denied, where
+// POSIX says EISDIR: the callers tell the two apart.
+int ErrnoOfFileCall(DWORD error, const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return EISDIR;
+  return ErrnoOfSystem(error);
+}
+
 struct Entry {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool directory = false;
@@ -98,12 +108,7 @@ class WindowsFileSystem : public FileSystem {
                   (mode.write || mode.append ? 0 : FILE_FLAG_BACKUP_SEMANTICS);
     HANDLE h = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      DWORD attributes = GetFileAttributesW(path.c_str());
-      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return EISDIR;
-      return ErrnoOfSystem(error);
+      return ErrnoOfFileCall(GetLastError(), path);
     }
     BY_HANDLE_FILE_INFORMATION by;
     if (mode.no_follow && GetFileInformationByHandle(h, &by) &&
@@ -251,12 +256,7 @@ class WindowsFileSystem : public FileSystem {
   int Unlink(int dir, const std::string& name) override {
     std::wstring path = Path(dir, name);
     if (DeleteFileW(path.c_str())) return 0;
-    DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return EISDIR;
-    return ErrnoOfSystem(error);
+    return ErrnoOfFileCall(GetLastError(), path);
   }
 
   int MakeDir(int dir, const std::string& name) override {
