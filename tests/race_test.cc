@@ -225,7 +225,7 @@ TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
   EXPECT_EQ(errors.rfind("statwrd: no inotify watch of ", 0), 0u) << errors;
   EXPECT_NE(errors.find("the inotify watch table is full"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_TRUE(Exists(in.game() + "mail1.dat"));
+  EXPECT_TRUE(Exists(in.game() + "MAIL1.DAT"));
 }
 
 }  // namespace
