@@ -23,16 +23,22 @@
 # Fails when our program lost a node's write, a mail file split, a node's
 # mail line went missing, a node saw a DOS error, or a checker run failed.
 #
-# usage: multinode.sh STATWRD WARDGEN PEER.COM [TURNS]   (TURNS: 300)
+# With READS above 0 the nodes take each lock by a presence test, READS
+# reads of DOS's clock and a create that truncates, as a program for real
+# DOS does: the window in which a create of ours is taken by a node too is
+# then wide, and a checker that writes under a lock so shared loses node
+# writes in most runs.
+#
+# usage: multinode.sh STATWRD WARDGEN PEER.COM [TURNS [READS]]   (300, 0)
 # Exit 77 (skipped) when dosbox is not installed or PEER.COM was not built.
 set -uo pipefail
 export LC_ALL=C
 
-if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-  echo "usage: $0 STATWRD WARDGEN PEER.COM [TURNS]" >&2
+if [ $# -lt 3 ] || [ $# -gt 5 ]; then
+  echo "usage: $0 STATWRD WARDGEN PEER.COM [TURNS [READS]]" >&2
   exit 2
 fi
-STATWRD=$1 WARDGEN=$2 PEER=$3 TURNS=${4:-300}
+STATWRD=$1 WARDGEN=$2 PEER=$3 TURNS=${4:-300} READS=${5:-0}
 if [ -z "$PEER" ] || [ ! -f "$PEER" ]; then
   echo "SKIPPED: the DOS peer program was not built (the build's message says why)"
   exit 77
@@ -53,6 +59,7 @@ nodepids=() watchpids=()
 stop_nodes() {
   local pid
   for pid in "${nodepids[@]}" "${watchpids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  wait 2>/dev/null
 }
 trap 'stop_nodes; cleanup' EXIT
 trap 'fail "interrupted"' INT TERM
@@ -102,7 +109,7 @@ for n in $(seq 0 $((NODES - 1))); do
   dos=$scratch/dos$n
   mkdir -p "$dos"
   cp -- "$PEER" "$dos/PEER.COM" || fail "cannot copy $PEER"
-  printf '%s\r\n' "exists C:\\MAIL$n.DAT" 'signal D:\READY.SIG' 'wait D:\GO.SIG' "game $n $TURNS" > "$dos/STEPS.TXT"
+  printf '%s\r\n' "exists C:\\MAIL$n.DAT" 'signal D:\READY.SIG' 'wait D:\GO.SIG' "game $n $TURNS $READS" > "$dos/STEPS.TXT"
   STATWARDEN_DOSBOX_WATCHDOG=${STATWARDEN_DOSBOX_WATCHDOG:-600} \
     start_dosbox "$scratch/dosbox$n.log" c="$game" d="$dos" -- 'D:\PEER.COM' exit
   nodepids+=("$dospid") watchpids+=("$watchpid")
@@ -163,7 +170,7 @@ done
 shared=$(stamp 3)
 between=$((NODES * TURNS - shared))
 lost_by_us=$((replaced + lost_last))
-summary="$NODES nodes x $TURNS turns in $turns_ms ms, $runs checker runs: node writes $writes, lost by statwrd $lost_by_us, lost between nodes $between (releases that found their lock gone $gone, stale takeovers $taken), mail files split $splits, node mail lines lost $mail_lost (most missing at a read $mail_missing), DOS errors $errors"
+summary="$NODES nodes x $TURNS turns (lock window: $READS clock reads) in $turns_ms ms, $runs checker runs: node writes $writes, lost by statwrd $lost_by_us, lost between nodes $between (releases that found their lock gone $gone, stale takeovers $taken), mail files split $splits, node mail lines lost $mail_lost (most missing at a read $mail_missing), DOS errors $errors"
 note "$summary"
 [ "$errors" = 0 ] || fail "the nodes met $errors DOS errors"
 [ "$splits" = 0 ] || fail "$splits mail files split in two spellings: $summary"

@@ -50,9 +50,33 @@ static void Count(const char* label, int32_t value) {
   PutNumber(value);
 }
 
+/* With a window, the lock is taken as a program written for real DOS takes
+   it: a presence test, `window` reads of the clock, then a create that
+   truncates (AH=3Ch); a create of another program between the two is
+   taken too. The wait and the stale rule are the game's. */
+static int32_t window;
+
+static LockResult TestThenCreate(const char* file) {
+  char lock_file[80];
+  uint16_t handle, attributes;
+  int taken_over = 0, waits = 0;
+  LockName(file, lock_file);
+  for (;;) {
+    if (DosAttributes(lock_file, &attributes) == DOS_ERR_NOT_FOUND) {
+      for (int32_t i = 0; i < window; ++i) DosClockHundredths();
+      if (DosCreate(lock_file, &handle)) return LOCK_FAILED;
+      DosClose(handle);
+      return taken_over ? LOCK_TAKEN_OVER : LOCK_FREE;
+    }
+    if (waits == 200) return LOCK_STILL_HELD;
+    WaitHundredths(5);
+    if (++waits == 9) taken_over = DosDelete(lock_file) == 0;
+  }
+}
+
 static void Take(const char* file, Counts* counts) {
   uint16_t waits;
-  LockResult result = Lock(file, 0, &waits);
+  LockResult result = window ? TestThenCreate(file) : Lock(file, 0, &waits);
   if (result == LOCK_TAKEN_OVER) ++counts->taken_over;
   if (result == LOCK_STILL_HELD || result == LOCK_FAILED) ++counts->errors;
 }
@@ -142,8 +166,9 @@ static void MailTurn(const char* mail, const char* prefix, int32_t turn, Counts*
   LetGo(mail, counts);
 }
 
-void PlayGame(int node, int32_t count) {
+void PlayGame(int node, int32_t count, int32_t clock_reads) {
   static Counts counts;
+  window = clock_reads;
   static char mail[] = "C:\\MAIL0.DAT";
   static char prefix[] = "node 0 turn ";
   mail[7] = (char)('0' + node);

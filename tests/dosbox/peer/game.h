@@ -10,7 +10,10 @@
    add one to the counter of the shared record (record 3); let go. Then
    take MAILn.DAX, read the whole mail file by DOS text reading, append
    "node N turn T" CR LF and a Ctrl-Z, let go. No rescan: the game has
-   none. One report line at the end gives the counts (see game.c). */
-void PlayGame(int node, int32_t count);
+   none. With CLOCK_READS above 0 a lock is taken by a presence test, that
+   many reads of DOS's clock, and a create that truncates, as a program for
+   real DOS takes it (a wider window than DOSBox's create-new). One report
+   line at the end gives the counts (see game.c). */
+void PlayGame(int node, int32_t count, int32_t clock_reads);
 
 #endif
