@@ -125,8 +125,10 @@ TEST_F(CheckerTest, MainRunWritesEveryFileExactly) {
   EXPECT_EQ(ReadFile(in.game() + "MAIL1.DAT"), Crlf({"Charm 60 (hp 20)"}));
   EXPECT_EQ(ReadFile(in.game() + "MAIL3.DAT"), Crlf({"Fights 11"}));
   EXPECT_EQ(ReadFile(in.game() + "MAIL7.DAT"), Crlf({"Strength 150 to 100 at level 0."}));
-  EXPECT_EQ(ReadFile(in.game() + "MAIL8.DAT"), Crlf({"Your hit points were 3000 and are now 2500.", ""}));
-  for (int i : {2, 4, 5, 6}) EXPECT_FALSE(Exists(in.game() + "MAIL" + std::to_string(i) + ".DAT")) << i;
+  EXPECT_EQ(ReadFile(in.game() + "MAIL8.DAT"),
+            Crlf({"Your hit points were 3000 and are now 2500.", ""}));
+  for (int i : {2, 4, 5, 6})
+    EXPECT_FALSE(Exists(in.game() + "MAIL" + std::to_string(i) + ".DAT")) << i;
 
   EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG"),
             Crlf({kTop, Box("| LOG CREATED:   Tuesday, 12/22/2026 AT: 14:05:09") + std::string(29, ' ') + "\xB3",
@@ -272,7 +274,8 @@ TEST_F(CheckerTest, MoreThan32767PlayersAreWalkedWhole) {
   WriteFile(in.game() + "PLAYER.DAT", all);
   ASSERT_EQ(in.Run(), 0);
   EXPECT_EQ(in.console().lines()[4].substr(0, 12), Box(" |PN#: 32770"));
-  EXPECT_EQ(ReadFile(in.game() + "MAIL32770.DAT"), Crlf({"Your hit points were 51 and are now 50.", ""}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL32770.DAT"),
+            Crlf({"Your hit points were 51 and are now 50.", ""}));
 }
 
 TEST_F(CheckerTest, APartialRecordAtTheEndIsNotAPlayer) {

@@ -110,10 +110,10 @@ bool LockFiles::Shared(std::string_view name) {
   FileInfo info;
   int err = made.handle.is_open() ? fs_.StatHandle(made.handle.get(), &info)
                                   : fs_.Stat(dir->handle.get(), made.spelling, false, &info);
-  bool shared = err == ENOENT || (err == 0 && (info.links == 0 || info.device != made.device ||
-                                               info.inode != made.inode ||
-                                               info.changed_ns != made.changed_ns ||
-                                               info.modified_ns != made.modified_ns));
+  bool shared =
+      err == ENOENT ||
+      (err == 0 && (info.links == 0 || info.device != made.device || info.inode != made.inode ||
+                    info.changed_ns != made.changed_ns || info.modified_ns != made.modified_ns));
   // Not ours any more: never deleted by us, the other program deletes it
   // when it is done.
   if (shared) made_.erase(it);

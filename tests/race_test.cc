@@ -245,9 +245,10 @@ void AnotherProgramTakesTheLock(const std::string& lock, const std::string& play
     }
     int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     int data = open(players.c_str(), O_WRONLY);
-    bool ok = fd >= 0 && data >= 0 && close(fd) == 0 &&
-              pwrite(data, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size()) &&
-              close(data) == 0 && (!lets_go || unlink(lock.c_str()) == 0);
+    bool ok =
+        fd >= 0 && data >= 0 && close(fd) == 0 &&
+        pwrite(data, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size()) &&
+        close(data) == 0 && (!lets_go || unlink(lock.c_str()) == 0);
     _exit(ok ? 0 : 1);
   }
   int status = 0;
