@@ -46,7 +46,7 @@ TEST_F(CheckerFailureTest, UnreadableTemplateSkipsTheWarningAndEndsWithOne) {
   ASSERT_EQ(symlink((in.root() + "gone").c_str(), (in.prog() + "WARNMSG.DAT").c_str()), 0);
   EXPECT_EQ(in.Run(), 1);
   EXPECT_EQ(Line(5), "File " + in.prog() + "WARNMSG.DAT is missing");
-  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
+  EXPECT_FALSE(Exists(in.game() + "MAIL0.DAT"));
   TestPlayer fixed = Installation::Cheater();
   fixed.hit_points_max = fixed.hit_points = 50;
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(fixed));

@@ -73,7 +73,7 @@ TEST_F(CheckerFailureTest, MissingTemplateStopsBeforeTheWriteBack) {
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
   EXPECT_EQ(Locks(), none);  // the player file's, the log's and the template's
   EXPECT_EQ(ReadFile(in.prog() + "STATWRD.DAT"), settings_before);
-  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));
+  EXPECT_FALSE(Exists(in.game() + "MAIL0.DAT"));
   // The log has its header and no entry for the player.
   std::string log = ReadFile(in.logs() + "STATWRD.LOG");
   EXPECT_EQ(log.find("PN#:"), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(CheckerFailureTest, StoredProgramDirOfAnotherInstallationIsNotUsed) {
   in.WriteSettings();
   EXPECT_EQ(in.Run(), 0) << in.Lines();
   EXPECT_FALSE(Exists(other / "STATWRD.DAT"));
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "hit points 70 to 50\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "hit points 70 to 50\r\n");
   std::string after = ReadFile(in.prog() + "STATWRD.DAT");
   ASSERT_EQ(after.size(), 4796u);
   EXPECT_EQ(after.substr(513, in.prog().size()), in.prog());

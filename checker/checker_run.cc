@@ -94,7 +94,12 @@ bool WillLower(const CheckerRun& run, const PlayerRecord& player) {
 // overwritten by an older copy. A record the file no longer holds (the game
 // shortened the file) is a read error, as it is to a program that reads one
 // record at a time, and nothing is written past the file's end.
+//
+// A DOS program that took the player lock too (DOSBox's create-new can land
+// on ours) believes it holds it: the record is read only once it has let
+// go and the lock is ours again.
 void ReadPlayerAfresh(CheckerRun& run) {
+  RetakeIfShared(run.p, run.settings.GameDir() + "PLAYER.DAT");
   run.p.files.Seek(run.player_file, run.player_index);
   run.p.files.ReadRecordFresh(run.player_file, run.player.bytes.data());
 }
@@ -292,6 +297,13 @@ void CheckRecord(CheckerRun& run) {
     WarnPlayer(run, statistic);
     WriteLogRow(run, row);
     if (&lowering == &plan.front()) CoverInJournal(run, fresh);
+    if (RetakeIfShared(p, run.settings.GameDir() + "PLAYER.DAT")) {
+      // Another program took the lock meanwhile and may have written the
+      // record: it is checked again from the copy it left.
+      ReadPlayerAfresh(run);
+      CheckRecord(run);
+      return;
+    }
     WriteBackPlayer(run);
   }
 }

@@ -119,14 +119,16 @@ TEST_F(CheckerTest, MainRunWritesEveryFileExactly) {
   for (const TestPlayer& p : after) expected_players += PlayerBytes(p);
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), expected_players);
 
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"),
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"),
             Crlf({"Your hit points were 300 and are now 50.", "", "Strength 150 to 100 at level 1.",
                   "Kids: 9->5 v1.5"}));
-  EXPECT_EQ(ReadFile(in.game() + "mail1.dat"), Crlf({"Charm 60 (hp 20)"}));
-  EXPECT_EQ(ReadFile(in.game() + "mail3.dat"), Crlf({"Fights 11"}));
-  EXPECT_EQ(ReadFile(in.game() + "mail7.dat"), Crlf({"Strength 150 to 100 at level 0."}));
-  EXPECT_EQ(ReadFile(in.game() + "mail8.dat"), Crlf({"Your hit points were 3000 and are now 2500.", ""}));
-  for (int i : {2, 4, 5, 6}) EXPECT_FALSE(Exists(in.game() + "mail" + std::to_string(i) + ".dat")) << i;
+  EXPECT_EQ(ReadFile(in.game() + "MAIL1.DAT"), Crlf({"Charm 60 (hp 20)"}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL3.DAT"), Crlf({"Fights 11"}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL7.DAT"), Crlf({"Strength 150 to 100 at level 0."}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL8.DAT"),
+            Crlf({"Your hit points were 3000 and are now 2500.", ""}));
+  for (int i : {2, 4, 5, 6})
+    EXPECT_FALSE(Exists(in.game() + "MAIL" + std::to_string(i) + ".DAT")) << i;
 
   EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG"),
             Crlf({kTop, Box("| LOG CREATED:   Tuesday, 12/22/2026 AT: 14:05:09") + std::string(29, ' ') + "\xB3",
@@ -253,7 +255,7 @@ TEST_F(CheckerTest, WideFieldsWidenTheirRows) {
   ASSERT_EQ(in.Run(), 0);
   EXPECT_EQ(in.console().lines()[4],
             Box(" |PN#: 1000|NAME:                 Deep|LEVEL:  5|MAX_CHR:   200|ALLOWED: -12345|"));
-  EXPECT_EQ(ReadFile(in.game() + "mail1000.dat"), Crlf({"Charm -12345 (hp 20)"}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL1000.DAT"), Crlf({"Charm -12345 (hp 20)"}));
 }
 
 TEST_F(CheckerTest, MoreThan32767PlayersAreWalkedWhole) {
@@ -272,7 +274,8 @@ TEST_F(CheckerTest, MoreThan32767PlayersAreWalkedWhole) {
   WriteFile(in.game() + "PLAYER.DAT", all);
   ASSERT_EQ(in.Run(), 0);
   EXPECT_EQ(in.console().lines()[4].substr(0, 12), Box(" |PN#: 32770"));
-  EXPECT_EQ(ReadFile(in.game() + "mail32770.dat"), Crlf({"Your hit points were 51 and are now 50.", ""}));
+  EXPECT_EQ(ReadFile(in.game() + "MAIL32770.DAT"),
+            Crlf({"Your hit points were 51 and are now 50.", ""}));
 }
 
 TEST_F(CheckerTest, APartialRecordAtTheEndIsNotAPlayer) {
@@ -298,7 +301,7 @@ TEST_F(CheckerTest, MixedCaseNamesOnDiskAreTheGamesFiles) {
   // No second spelling was made (by name in the listing: on a system that
   // ignores case, a presence test would find the one file).
   std::vector<std::string> names = Entries(in.game());
-  EXPECT_EQ(std::count(names.begin(), names.end(), "mail0.dat"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "MAIL0.DAT"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "PLAYER.DAT"), 0);
   EXPECT_EQ(ReadFile(in.game() + "lognow.txt").substr(0, 10), "old news\r\n");
   TestPlayer fixed = MainPlayers()[3];

@@ -39,6 +39,12 @@ void PostDailyNews(CheckerRun& run) {
     p.Stop();
   }
   if (NewsDue(run)) {
+    // As a mail append: a lock the game took too is waited for, and the
+    // file opened again.
+    while (RetakeIfShared(p, name)) {
+      p.files.Close(news);
+      p.files.AppendText(news, name);
+    }
     for (int i = 0; i < kNewsLineCount; ++i) {
       std::string line = run.settings.NewsLine(i);
       if (!line.empty()) p.files.WriteLine(news, line);

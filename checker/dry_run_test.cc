@@ -77,8 +77,8 @@ TEST_F(DryRunTest, ChangesNothingAndShowsTheTableOfTheRealRun) {
   // The real run writes all that the dry run left alone.
   EXPECT_EQ(TreeChanges(before, ReadTree(in.root())),
             "changed game\nchanged game/PLAYER.DAT\nchanged logs\nchanged prog\n"
-            "changed prog/STATWRD.DAT\nnew game/LOGNOW.TXT\nnew game/mail0.dat\n"
-            "new game/mail1.dat\nnew logs/STATWRD.LOG\nnew prog/undo\n"
+            "changed prog/STATWRD.DAT\nnew game/LOGNOW.TXT\nnew game/MAIL0.DAT\n"
+            "new game/MAIL1.DAT\nnew logs/STATWRD.LOG\nnew prog/undo\n"
             "new prog/undo/STATWRD-20261222-140509.UND\n");
   EXPECT_EQ(dry, kNotice + in.Lines() + Report(kReportRows));
   EXPECT_NE(dry.find("MAX_KDS:     9"), std::string::npos) << dry;

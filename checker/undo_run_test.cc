@@ -75,7 +75,7 @@ TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
   ASSERT_EQ(in.Run(), 0) << in.Lines();
   std::string corrected = ReadFile(players());
   ASSERT_NE(corrected, before);
-  std::string mail = ReadFile(in.game() + "mail0.dat");
+  std::string mail = ReadFile(in.game() + "MAIL0.DAT");
   EXPECT_EQ(Entries(undo_dir()), std::vector<std::string>{"STATWRD-20261222-140509.UND"});
 
   in.NewPlatform();
@@ -96,7 +96,7 @@ TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
             std::string::npos)
       << out;
   // The mail stays; the lock is gone; one log block tells of the undo.
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), mail);
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), mail);
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
   std::string log = ReadFile(in.logs() + "STATWRD.LOG");
   EXPECT_NE(log.find("\xB3 UNDO OF THE RUN OF 12/22/2026 14:05:09: STATWRD-20261222-140509.UND"),

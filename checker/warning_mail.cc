@@ -141,6 +141,13 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     if (!line.empty()) text += ExpandWarningText(line.substr(1), values);
     any = true;
   }
+  // A DOS program that took the mail lock too may have appended since the
+  // file was opened: it is opened again (its Ctrl-Z cut) once the lock is
+  // ours again.
+  while (RetakeIfShared(p, mail_name)) {
+    p.files.Close(mail);
+    p.files.AppendText(mail, mail_name);
+  }
   if (any) p.files.WriteLine(mail, text);
   p.files.Close(warning);
   p.files.Close(mail);

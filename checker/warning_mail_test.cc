@@ -52,7 +52,7 @@ class TemplateTest : public ::testing::Test {
     if (statistic == kKids) p.kids = 6;
     in.WritePlayers({p});
     EXPECT_EQ(in.Run(), 0) << in.Lines();
-    return ReadFile(in.game() + "mail0.dat");
+    return ReadFile(in.game() + "MAIL0.DAT");
   }
   Installation in;
 };
@@ -99,7 +99,7 @@ TEST(TemplateLineEnds, LfTemplateSendsWhatItsCrLfTwinSends) {
     b.user_fights = 50;
     in.WritePlayers({a, b});
     EXPECT_EQ(in.Run(), 0) << in.Lines();
-    return ReadFile(in.game() + "mail0.dat") + "|" + ReadFile(in.game() + "mail1.dat");
+    return ReadFile(in.game() + "MAIL0.DAT") + "|" + ReadFile(in.game() + "MAIL1.DAT");
   };
   std::string dos = mails("\r\n");
   EXPECT_EQ(dos,
@@ -113,7 +113,7 @@ TEST_F(TemplateTest, CtrlZEndsTheTemplate) { EXPECT_EQ(MailFor("1one\r\n1two\x1A
 
 TEST_F(TemplateTest, AStatisticWithoutLinesStillCreatesTheMailFile) {
   EXPECT_EQ(MailFor("1hp\r\n3str\r\n", kKids), "");
-  EXPECT_TRUE(Exists(in.game() + "mail0.dat"));
+  EXPECT_TRUE(Exists(in.game() + "MAIL0.DAT"));
 }
 
 // The run fills each current-value macro from its own field of the record.
@@ -132,7 +132,7 @@ TEST_F(TemplateTest, CurrentValuesComeFromTheLoweredRecord) {
   p.user_fights = 5;
   in.WritePlayers({p});
   ASSERT_EQ(in.Run(), 0) << in.Lines();
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "50 11 12 2 4 16 5 1 300\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "50 11 12 2 4 16 5 1 300\r\n");
 }
 
 TEST_F(TemplateTest, PreviousValuesCarryOverFromEarlierPlayers) {
@@ -146,8 +146,8 @@ TEST_F(TemplateTest, PreviousValuesCarryOverFromEarlierPlayers) {
   second.hit_points_max = 60;
   in.WritePlayers({second, first, second});
   ASSERT_EQ(in.Run(), 0);
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "hp 60 str 0\r\n");
-  EXPECT_EQ(ReadFile(in.game() + "mail2.dat"), "hp 60 str 900\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "hp 60 str 0\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL2.DAT"), "hp 60 str 900\r\n");
 }
 
 // The sample that the install steps copy: a DOS text file (as git must
@@ -175,7 +175,7 @@ TEST(SampleTemplate, IsADosTextFileThatWarnsOfEveryStatistic) {
   in.WritePlayers({p});
   ASSERT_EQ(in.Run(), 0) << in.Lines();
   EXPECT_EQ(
-      ReadFile(in.game() + "mail0.dat"),
+      ReadFile(in.game() + "MAIL0.DAT"),
       "`4STATWARDEN`2: your maximum hit points were `0900`2; the most at level 1 is `050`2.\r\n"
       "`2Play fair and you keep what you earn.\r\n"
       "`4STATWARDEN`2: your strength was lowered from `0900`2 to `0100`2.\r\n"

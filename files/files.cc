@@ -108,19 +108,17 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, O
   if (names_.Watched(dir)) {
     std::string upper = UpperName(base);
     // A file to be made that the listing holds in no spelling (the mail of
-    // a player warned for the first time): its exact spelling is tested by
-    // the exclusive create below, which opens one made meanwhile, so the
-    // open before it is saved. The listing only orders the tests.
-    bool exact_by_create =
+    // a player warned for the first time): its upper-case spelling is
+    // tested by the exclusive create below, which opens one made
+    // meanwhile, so the open before it is saved. The listing only orders
+    // the tests.
+    bool upper_by_create =
         mode.create && !mode.exclusive && upper != base && names_.ListedNowhere(dir, base);
-    if (exact_by_create) {
-      *spelling = upper;
-      err = attempt(upper);
-      if (err != 0 && err != ENOENT) return err;
-      // The listing was behind: the exact spelling, if it is there too, wins.
-      if (err == 0) exact_by_create = false;
-    }
-    if (!exact_by_create) {
+    if (upper_by_create) {
+      *spelling = base;
+      err = attempt(base);
+      if (err != ENOENT) return err;  // the exact spelling wins
+    } else {
       // The exact spelling by the open itself, every other by the listing
       // that the watch's events bring up to date after that open failed.
       *spelling = base;
@@ -149,17 +147,22 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, O
     err = names_.TrySpellings(dir, base, spelling, attempt);
   }
   if (err != ENOENT || !mode.create) return err;
-  // No spelling of it is there: a new file takes the spelling the program
-  // uses, made exclusive so that we know it is new (empty, regular); one
-  // made meanwhile in that spelling is opened instead, never emptied
-  // unless the mode truncates.
-  *spelling = base;
+  // No spelling of it is there: a new file takes its name in upper case,
+  // as DOS stores every name. DOSBox finds an upper-case name made on the
+  // host at once, another spelling only once it reads the directory again
+  // (after a delete there): a mail0.dat made while a node waits for
+  // MAIL0.DAX became a second MAIL0.DAT on the DOS side. Made exclusive so
+  // that we know it is new (empty, regular); one made meanwhile in that
+  // spelling (by a DOS peer) is opened instead, never emptied unless the
+  // mode truncates.
+  std::string upper = UpperName(base);
+  *spelling = upper;
   OpenMode fresh = mode;
   fresh.exclusive = true;
-  err = fs_.Open(dir.handle.get(), base, fresh, file.Receive());
+  err = fs_.Open(dir.handle.get(), upper, fresh, file.Receive());
   if (err == 0) *made = true;
   if (err != EEXIST || mode.exclusive) return err;
-  return fs_.Open(dir.handle.get(), base, mode, file.Receive());
+  return fs_.Open(dir.handle.get(), upper, mode, file.Receive());
 }
 
 void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info) {

@@ -184,6 +184,11 @@ class Files {
   // (untested, like DOS's).
   bool CreateLock(std::string_view name);
 
+  // Whether a lock file that CreateLock made was since written, truncated,
+  // deleted or replaced by another program (LockFiles::Shared): then it is
+  // no longer held, and is forgotten without being deleted.
+  bool LockShared(std::string_view name) { return locks_.Shared(name); }
+
   // Deletes a lock file that CreateLock made, while it is still that file
   // (its inode): after a stale takeover another program's lock of the same
   // name is left alone. Untested, like every delete of a lock.

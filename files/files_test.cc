@@ -113,21 +113,25 @@ TEST_F(FilesTest, AppendCutsAtTheFirstCtrlZOfTheTail) {
     for (const char* n : {"LOG.TXT", "log.txt"}) unlink((dir / n).c_str());
     if (c.exists) WriteFile(dir / "LOG.TXT", c.before);
     Append(dir / "log.txt", {"new"});
-    std::string on_disk = c.exists ? "LOG.TXT" : "log.txt";
+    std::string on_disk = "LOG.TXT";  // there, or made in upper case
     EXPECT_EQ(ReadFile(dir / on_disk), c.after) << c.what;
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{on_disk}) << c.what;
     EXPECT_EQ(files.pending(), 0) << c.what;
   }
 }
 
-TEST_F(FilesTest, AppendCreatesWithTheSpellingGivenAndKeepsWhatIsThere) {
+TEST_F(FilesTest, AppendCreatesInUpperCaseAndKeepsWhatIsThere) {
+  // A new file is named as DOS names it, whatever the spelling asked for.
   Append(dir / "mail7.dat", {"first"});
-  EXPECT_EQ(ReadFile(dir / "mail7.dat"), "first\r\n");
+  EXPECT_EQ(ReadFile(dir / "MAIL7.DAT"), "first\r\n");
   // A second append, spelled otherwise, finds the same file and empties
-  // nothing.
-  Append(dir / "MAIL7.DAT", {"second", "third"});
-  EXPECT_EQ(ReadFile(dir / "mail7.dat"), "first\r\nsecond\r\nthird\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"mail7.dat"});
+  // nothing; a file that is there keeps its spelling.
+  Append(dir / "Mail7.Dat", {"second", "third"});
+  EXPECT_EQ(ReadFile(dir / "MAIL7.DAT"), "first\r\nsecond\r\nthird\r\n");
+  WriteFile(dir / "news.txt", "old\r\n");
+  Append(dir / "NEWS.TXT", {"new"});
+  EXPECT_EQ(ReadFile(dir / "news.txt"), "old\r\nnew\r\n");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"MAIL7.DAT", "news.txt"}));
 }
 
 TEST_F(FilesTest, RecordCountIgnoresAPartialRecord) {

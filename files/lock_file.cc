@@ -71,26 +71,53 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   }
   made.dir = dir;
   made.spelling = upper;
-  if (!watched) {
-    // Held open until it is removed only where a watch is: a local file
-    // system, whose link count tells a deleted file (a network client
-    // that renames a file deleted while open would not). Elsewhere its
-    // identity is kept; a lock whose identity we cannot read is still
-    // ours to remove.
-    if (fs_.StatHandle(made.handle.get(), &info) == 0 ||
-        fs_.Stat(dir->handle.get(), upper, false, &info) == 0) {
-      made.device = info.device;
-      made.inode = info.inode;
-      made.changed_ns = info.changed_ns;
-      made.known = true;
-    }
-    made.handle.Reset();
+  // Its identity and times as made, for Shared: another program's write or
+  // truncation moves them. A lock whose identity we cannot read is still
+  // ours to remove.
+  if (fs_.StatHandle(made.handle.get(), &info) == 0 ||
+      fs_.Stat(dir->handle.get(), upper, false, &info) == 0) {
+    made.device = info.device;
+    made.inode = info.inode;
+    made.changed_ns = info.changed_ns;
+    made.modified_ns = info.modified_ns;
+    made.known = true;
   }
+  // Held open until it is removed only where a watch is: a local file
+  // system, whose link count tells a deleted file (a network client that
+  // renames a file deleted while open would not). Elsewhere its identity
+  // is what tells.
+  if (!watched) made.handle.Reset();
   // Held open, its inode cannot go to another file meanwhile, and whether
   // it still has its name (a stale takeover deletes it) is one look at the
   // descriptor then.
   made_[LockKey(*dir, base)] = std::move(made);
   return true;
+}
+
+bool LockFiles::Shared(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (names_.Split(name, &dir, &base) != 0) return false;
+  auto it = made_.find(LockKey(*dir, base));
+  if (it == made_.end() || !it->second.known) return false;
+  const Made& made = it->second;
+  // DOSBox's create-new tests that the name is absent, then opens it with
+  // O_CREAT|O_TRUNC: a create of ours between the two is truncated and
+  // taken by the DOS program too. Nothing of ours touches a lock after
+  // making it, so a change time that moved, another file under its name
+  // or none is another program's doing. A look we cannot make proves
+  // nothing: the lock stays ours.
+  FileInfo info;
+  int err = made.handle.is_open() ? fs_.StatHandle(made.handle.get(), &info)
+                                  : fs_.Stat(dir->handle.get(), made.spelling, false, &info);
+  bool shared =
+      err == ENOENT ||
+      (err == 0 && (info.links == 0 || info.device != made.device || info.inode != made.inode ||
+                    info.changed_ns != made.changed_ns || info.modified_ns != made.modified_ns));
+  // Not ours any more: never deleted by us, the other program deletes it
+  // when it is done.
+  if (shared) made_.erase(it);
+  return shared;
 }
 
 void LockFiles::Remove(std::string_view name, FileFailure* failure) {

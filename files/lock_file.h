@@ -31,6 +31,12 @@ class LockFiles {
   // True when this call made the lock; false when a file of that name is
   // there, or after a failure, which *failure then tells.
   bool Create(std::string_view name, FileFailure* failure);
+  // Whether a lock that Create made is now shared with another program:
+  // its file was written or truncated since (a DOS program under DOSBox
+  // "made" it over ours), deleted, or replaced. Such a lock is no longer
+  // held: it is forgotten, never deleted by us, and must be taken again.
+  // False for a lock not made here.
+  bool Shared(std::string_view name);
   // Deletes a lock that Create made, while it is still that file; a
   // failure of the delete goes to *failure.
   void Remove(std::string_view name, FileFailure* failure);
@@ -44,6 +50,7 @@ class LockFiles {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t changed_ns = 0;
+    int64_t modified_ns = 0;
     bool known = false;
     OwnedHandle handle;  // held open till removed, in a watched directory
   };

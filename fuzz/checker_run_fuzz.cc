@@ -295,7 +295,7 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   for (const auto& [record, text] : want.mail) mail[record] += text;
   std::set<std::string> game_files = {"PLAYER.DAT"};
   for (const auto& [record, text] : mail) {
-    std::string name = "mail" + std::to_string(record) + ".dat";
+    std::string name = "MAIL" + std::to_string(record) + ".DAT";
     game_files.insert(name);
     std::string got = ReadFile(game + name);
     FUZZ_CHECK(got == text, name + " holds " + Show(got) + ", not " + Show(text));

@@ -92,6 +92,14 @@ void UnlockFile(Platform& p, std::string_view name) {
   p.files.RemoveLock(LockFileName(name));
 }
 
+bool RetakeIfShared(Platform& p, std::string_view name) {
+  if (!p.files.LockShared(LockFileName(name))) return false;
+  // The other program believes it holds the lock and deletes it when it is
+  // done: waited for as any lock that is there.
+  LockFile(p, name, false);
+  return true;
+}
+
 void RequireFile(Platform& p, std::string_view name, std::string_view what_to_do) {
   RequireFound(p, name, p.files.Look(name), what_to_do);
 }

@@ -32,6 +32,12 @@ std::string LockFileName(std::string_view name);
 void LockFile(Platform& p, std::string_view name, bool must_exist,
               std::string_view what_to_do = {});
 void UnlockFile(Platform& p, std::string_view name);
+// Before each write under the lock of name: when another program took the
+// lock too (a DOS program under DOSBox whose create-new landed on ours,
+// or one that deleted ours), waits for it to let go and takes the lock
+// again, and returns true: what was read under the lock must be read
+// afresh before it is written. False while the lock is ours alone.
+bool RetakeIfShared(Platform& p, std::string_view name);
 
 // The presence test of LockFile with must_exist, without a lock, for a run
 // that leaves no trace: a missing file gets the same console message (but

@@ -135,8 +135,8 @@ TEST_F(GameWrites, AFileTheGameShortenedIsNeverWrittenPastItsEnd) {
   EXPECT_EQ(in.console().errors(), "statwrd: cannot read " + in.game() +
                                        "PLAYER.DAT: the file ends within a record (error 100)\n");
   // No warning went to a player the file no longer holds.
-  EXPECT_FALSE(Exists(in.game() + "mail100.dat"));
-  EXPECT_TRUE(Exists(in.game() + "mail99.dat"));
+  EXPECT_FALSE(Exists(in.game() + "MAIL100.DAT"));
+  EXPECT_TRUE(Exists(in.game() + "MAIL99.DAT"));
 }
 
 }  // namespace

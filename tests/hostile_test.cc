@@ -95,7 +95,7 @@ TEST_F(HostileTest, ATemplateThatIsASymlinkIsNotRead) {
             line.substr(0, line.size() - 1) + "; this player got no warning\n");
   EXPECT_EQ(in.Lines().find("secret"), std::string::npos);
   EXPECT_EQ(ReadFile(in.logs() + "STATWRD.LOG").find("secret"), std::string::npos);
-  EXPECT_FALSE(Exists(in.game() + "mail0.dat"));  // nothing was sent
+  EXPECT_FALSE(Exists(in.game() + "MAIL0.DAT"));  // nothing was sent
   EXPECT_EQ(ReadFile(outside / "secret"), "1secret line one\r\n1secret line two\r\n");
 }
 
@@ -157,7 +157,7 @@ TEST_F(HostileTest, EscapeSequencesInNamesAndTemplatesStayData) {
   std::string log = ReadFile(in.logs() + "STATWRD.LOG");
   EXPECT_NE(log.find("?]0;pwned??[2J\x9b"), std::string::npos);
   // The template's line ends at its Ctrl-Z; the mail keeps its escape as data.
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "\x1b[31mred 50\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "\x1b[31mred 50\r\n");
 }
 
 TEST(LockRelease, LeavesTheLockOfAProgramThatTookItOver) {

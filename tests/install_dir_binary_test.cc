@@ -48,8 +48,8 @@ TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
         << dir << out << err;
     EXPECT_EQ(err, "") << dir;
     EXPECT_NE(out.find("Total Violations:   1"), std::string::npos) << dir << out;
-    EXPECT_TRUE(Exists(in.game() + "mail0.dat")) << dir;
-    unlink((in.game() + "mail0.dat").c_str());
+    EXPECT_TRUE(Exists(in.game() + "MAIL0.DAT")) << dir;
+    unlink((in.game() + "MAIL0.DAT").c_str());
     // Saved with today's date where it was read, the run's undo journal
     // there too, nothing beside the programs.
     EXPECT_EQ(StoredProgramDir(), in.prog()) << dir;

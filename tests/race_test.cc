@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,96 @@ INSTANTIATE_TEST_SUITE_P(Modes, BothSpellingsRace,
                                   (test_info.param.warned_before ? "_warned_before" : "");
                          });
 
+// A DOS program under DOSBox takes a lock by a presence test and then an
+// open with O_CREAT|O_TRUNC: landing on a lock of ours it "takes" it too,
+// and writes the record it believes it holds. Here it does so once our
+// create's timestamp tick is past (as a change time must then move) and
+// right before our write-back: it truncates our PLAYER.DAX, writes the
+// record, and lets go or keeps the lock (it is then taken over as stale).
+// The record we write back must be the game's, lowered, never our older
+// copy.
+struct SharedLockCase {
+  bool watches;
+  bool lets_go;
+};
+
+class SharedLockRace : public ::testing::TestWithParam<SharedLockCase> {
+ protected:
+  PosixFileSystem posix{GetParam().watches && TestWatches()};
+  FaultyFileSystem fs{posix};
+  Installation in;
+};
+
+// In a process of its own, as DOSBox would: waits (at most 5 s) until the
+// coarse clock has left the lock's change time, then opens it with O_TRUNC,
+// writes record 0 and, with lets_go, deletes the lock.
+void AnotherProgramTakesTheLock(const std::string& lock, const std::string& players,
+                                const std::string& record, bool lets_go) {
+  pid_t child = fork();
+  if (child == 0) {
+    struct stat made;
+    if (stat(lock.c_str(), &made) != 0) _exit(2);
+    int64_t changed = made.st_ctim.tv_sec * 1000000000LL + made.st_ctim.tv_nsec;
+    for (int i = 0;; ++i) {
+      timespec now;
+      clock_gettime(CLOCK_REALTIME_COARSE, &now);
+      if (now.tv_sec * 1000000000LL + now.tv_nsec > changed) break;
+      if (i > 5000) _exit(3);
+      usleep(1000);
+    }
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int data = open(players.c_str(), O_WRONLY);
+    bool ok =
+        fd >= 0 && data >= 0 && close(fd) == 0 &&
+        pwrite(data, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size()) &&
+        close(data) == 0 && (!lets_go || unlink(lock.c_str()) == 0);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_GT(child, 0);
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+}
+
+TEST_P(SharedLockRace, TheGamesWriteUnderOurLockIsReadAfreshBeforeOurs) {
+  in.WriteSettings();
+  in.WriteTemplate("1hit points |OH to |CH\r\n");
+  in.WritePlayers({Installation::Cheater()});
+  TestPlayer game = Installation::Cheater();
+  game.hit_points_max = 90;
+  game.charm = 7;
+  bool done = false;
+  // Our mail lock comes after the record's fresh read, before its write.
+  fs.after_call = [&](Op op, const std::string& name) {
+    if (op != Op::kOpen || name != "MAIL0.DAX" || done) return;
+    done = true;
+    AnotherProgramTakesTheLock(in.game() + "PLAYER.DAX", in.game() + "PLAYER.DAT",
+                               PlayerBytes(game), GetParam().lets_go);
+  };
+  in.UseFileSystem(fs);
+  EXPECT_EQ(in.Run(), 0) << in.Lines();
+  ASSERT_TRUE(done);
+  TestPlayer fixed = game;
+  fixed.hit_points_max = fixed.hit_points = 50;  // the current ones go with the maximum
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed))
+      << "the game's write was replaced by our older copy";
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "hit points 70 to 50\r\nhit points 90 to 50\r\n");
+  // Kept by the game, its lock was waited out as stale.
+  if (!GetParam().lets_go) {
+    EXPECT_GE(in.clock().sleeps(), kStaleLockPoll - 1);
+  }
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SharedLockRace,
+                         ::testing::Values(SharedLockCase{true, true}, SharedLockCase{true, false},
+                                           SharedLockCase{false, true},
+                                           SharedLockCase{false, false}),
+                         [](const auto& test_info) {
+                           return std::string(test_info.param.watches ? "inotify" : "timestamps") +
+                                  (test_info.param.lets_go ? "_lets_go" : "_keeps_the_lock");
+                         });
+
 // A watch that cannot be had for a reason other than the variable (here a
 // full watch table) is told once on standard error; the run is the same.
 TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
@@ -225,7 +317,7 @@ TEST(WatchFallbackRun, IsToldOnceOnStandardError) {
   EXPECT_EQ(errors.rfind("statwrd: no inotify watch of ", 0), 0u) << errors;
   EXPECT_NE(errors.find("the inotify watch table is full"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_TRUE(Exists(in.game() + "mail1.dat"));
+  EXPECT_TRUE(Exists(in.game() + "MAIL1.DAT"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(SharedInstallBinaryTest, RootRunsOnADirectoryOnlyRootMayWrite) {
   EXPECT_EQ(Run("statwrd", &out, &err), 0) << out << err;
   EXPECT_EQ(err, "");
   EXPECT_NE(out.find("Total Violations:   1"), std::string::npos) << out;
-  EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n");
   EXPECT_EQ(Run("ward-cfg", &out, &err), 0) << out << err;
   EXPECT_EQ(err, "");
 }

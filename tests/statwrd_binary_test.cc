@@ -110,7 +110,7 @@ TEST_F(StatwrdBinaryTest, AMailFileOfAnySpellingIsAppendedToWithAndWithoutAWatch
     std::string out;
     ASSERT_EQ(Run(prefix, &out), 0) << out;
     EXPECT_EQ(ReadFile(in.game() + "Mail0.Dat"), "from the game\r\nwarned\r\n") << prefix;
-    EXPECT_FALSE(Exists(in.game() + "mail0.dat")) << prefix;
+    EXPECT_FALSE(Exists(in.game() + "MAIL0.DAT")) << prefix;
     unlink((in.game() + "Mail0.Dat").c_str());
   }
 }
@@ -167,7 +167,7 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunAndEndsIt141) {
                  " 2>err; echo $? >code; } | head -c 10",
              &out);
   EXPECT_EQ(out, "STATWARDEN");
-  EXPECT_TRUE(Exists(in.game() + "mail399.dat"));
+  EXPECT_TRUE(Exists(in.game() + "MAIL399.DAT"));
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
   EXPECT_EQ(ReadFile(in.root() + "code"), "141\n");
   EXPECT_EQ(ReadFile(in.root() + "err"), "");
@@ -179,7 +179,7 @@ TEST_F(StatwrdBinaryTest, AReaderThatGoesAwayDoesNotStopTheRunAndEndsIt141) {
 // exit code alone when standard error is full too.
 TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
   for (const char* err : {"2>err", "2>/dev/full"}) {
-    unlink((in.game() + "mail0.dat").c_str());
+    unlink((in.game() + "MAIL0.DAT").c_str());
     in.WriteSettings();
     TestPlayer cheater;
     cheater.name = "Ann\x01";
@@ -194,9 +194,9 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     fixed.name = "Ann\x01";
     fixed.hit_points_max = fixed.hit_points = 50;
     EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed)) << err;
-    EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n") << err;
+    EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n") << err;
     EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
-    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"PLAYER.DAT", "mail0.dat"})) << err;
+    EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAT", "PLAYER.DAT"})) << err;
   }
   EXPECT_EQ(ReadFile(in.root() + "err"),
             "statwrd: cannot write standard output: No space left on device (error 101)\n");

@@ -21,11 +21,13 @@
                                  appends TEXT and CR LF as the game appends
                                  mail; ctrlz ends the file with a Ctrl-Z
      settings FILE               the fields of a STATWRD.DAT
+     game NODE COUNT [READS]     COUNT turns of a game node (game.h)
      race NAME COUNT             COUNT tries to make NAME with create-new;
                                  each one made gets "D" written into it and
                                  is deleted (create_race.sh measures with it)
 */
 #include "dos.h"
+#include "game.h"
 #include "lock.h"
 #include "records.h"
 #include "text.h"
@@ -272,6 +274,8 @@ static int RunStep(char* line) {
   else if (SameText(step, "append-text") && n == 4) AppendText(w[1], w[2], w[3]);
   else if (SameText(step, "settings") && n == 2) ShowSettings(w[1]);
   else if (SameText(step, "race") && n == 3) Race(w[1], ParseNumber(w[2]));
+  else if (SameText(step, "game") && (n == 3 || n == 4))
+    PlayGame(ParseNumber(w[1]), ParseNumber(w[2]), n == 4 ? ParseNumber(w[3]) : 0);
   else {
     Report2("unknown step or wrong number of words: ", step);
     return 0;
