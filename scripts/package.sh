@@ -69,7 +69,8 @@ else
   tar -C "$ROOT" --exclude='./build*' --exclude=./out -c . | tar -x -C "$src"
 fi
 
-options="parallel=${PACKAGE_JOBS:-6} ${DEB_BUILD_OPTIONS:-}"
+# The build and its test run take as many jobs as the machine has cores.
+options="parallel=${PACKAGE_JOBS:-$(machine_jobs)} ${DEB_BUILD_OPTIONS:-}"
 build=(dpkg-buildpackage -us -uc -b)
 if [ -n "$cross" ]; then
   # The target's GoogleTest is not a Debian package of that architecture:
