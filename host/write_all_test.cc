@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -32,11 +34,22 @@ struct Pipe {
     close(fds[0]);
     fds[0] = -1;
   }
+  // True once the pipe is full, so that its writer has to wait; false
+  // when it never fills in a minute.
+  bool UntilFull() const {
+    int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    for (int i = 0; i < 600000; ++i) {
+      int held = 0;
+      if (ioctl(fds[0], FIONREAD, &held) == 0 && held >= capacity) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // between two looks
+    }
+    return false;
+  }
   // Everything until the writer closes its end, read by a thread that
-  // starts after delay.
-  std::thread Drain(std::string* got, std::chrono::milliseconds delay = {}) {
-    return std::thread([this, got, delay] {
-      std::this_thread::sleep_for(delay);
+  // starts once the pipe is full.
+  std::thread Drain(std::string* got) {
+    return std::thread([this, got] {
+      EXPECT_TRUE(UntilFull()) << "the writer never filled the pipe";
       char buffer[4096];
       ssize_t n;
       while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got->append(buffer, n);
@@ -54,7 +67,7 @@ TEST(WriteAll, EveryByteArrivesInOrderThroughAFullPipe) {
     Pipe p;
     if (non_blocking) fcntl(p.fds[1], F_SETFL, fcntl(p.fds[1], F_GETFL) | O_NONBLOCK);
     std::string got;
-    std::thread reader = p.Drain(&got, std::chrono::milliseconds(20));
+    std::thread reader = p.Drain(&got);
     std::string bytes = Pattern();
     EXPECT_EQ(WriteAll(p.fds[1], bytes), 0) << non_blocking;
     p.CloseWriter();
@@ -63,30 +76,39 @@ TEST(WriteAll, EveryByteArrivesInOrderThroughAFullPipe) {
   }
 }
 
-void Nothing(int) {}
+std::atomic<int> signals_taken{0};
+void Count(int) { ++signals_taken; }
 
 TEST(WriteAll, ASignalDuringTheWriteLosesNothing) {
   struct sigaction interrupting = {};
   struct sigaction old = {};
-  interrupting.sa_handler = Nothing;  // no SA_RESTART: write(2) returns EINTR
+  interrupting.sa_handler = Count;  // no SA_RESTART: write(2) returns EINTR
   sigemptyset(&interrupting.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &old), 0);
+  signals_taken = 0;
   Pipe p;
   std::string got;
   pthread_t writer = pthread_self();
+  // Each signal comes while the pipe is full, so the writer waits in its
+  // write; the next once the writer has taken the one before. The reader
+  // starts after the last.
   std::thread interrupter([&] {
     for (int i = 0; i < 20; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!p.UntilFull()) break;
       pthread_kill(writer, SIGUSR1);
+      for (int look = 0; look < 600000 && signals_taken <= i; ++look)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(p.fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, n);
   });
-  std::thread reader = p.Drain(&got, std::chrono::milliseconds(60));
   std::string bytes = Pattern();
   EXPECT_EQ(WriteAll(p.fds[1], bytes), 0);
-  interrupter.join();
   p.CloseWriter();
-  reader.join();
+  interrupter.join();
   sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(signals_taken, 20);
   EXPECT_TRUE(got == bytes) << got.size() << " bytes";
 }
 

@@ -34,4 +34,4 @@ done
 export WINEPREFIX=$build/wine-prefix
 "$ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 cd "$build"
-ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-4}" "$@"
+ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@"

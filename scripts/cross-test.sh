@@ -32,4 +32,4 @@ build=$ROOT/build-$arch
 cross_build "$triplet" "$build"
 file "$build/statwrd" | grep -q "ARM aarch64" || { echo "cross-test.sh: $build/statwrd is not an $arch program" >&2; exit 1; }
 cd "$build"
-ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-4}" "$@"
+ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@"

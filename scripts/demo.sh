@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the two programs and the fixture tool (nothing else), lays out a
 # demo installation in a scratch directory, runs the checker on it and shows
-# what it wrote, saying each step as it goes.
+# what it wrote, saying each step as it goes. The last line is the verdict:
+# "DEMO PASSED: ..." or "DEMO FAILED: ..." (then the exit code is not 0).
 set -euo pipefail
+# A step that fails ends the demo with the verdict naming it.
+trap 'rc=$?; [ "$rc" = 0 ] || echo "DEMO FAILED: exit $rc at: $BASH_COMMAND"' EXIT
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
 echo "== Checking the build tools (cmake, g++, ninja, GoogleTest for the configure step)"
@@ -42,10 +45,10 @@ echo "== Demo installation in $DEMO"
 echo "== First what a run would do: $DEMO/bbs/statwrd --dry-run"
 "$DEMO/bbs/statwrd" --dry-run
 echo "== Running $DEMO/bbs/statwrd"
-set +e
-"$DEMO/bbs/statwrd"
-echo "== statwrd exit code: $?"
-set -e
+checker_rc=0
+"$DEMO/bbs/statwrd" || checker_rc=$?
+echo "== statwrd exit code: $checker_rc"
+[ "$checker_rc" = 0 ] || { echo "DEMO FAILED: statwrd ended with exit code $checker_rc"; trap - EXIT; exit 1; }
 for f in $(ls -v "$DEMO"/lord/mail*.dat); do
   echo "== $(basename "$f")"
   cat "$f" | tr -d '\r'
@@ -56,9 +59,15 @@ echo "== lord/LOGNOW.TXT"
 tr -d '\r' < "$DEMO/lord/LOGNOW.TXT"
 if [ -x "$DEMO/bbs/ward-cfg" ]; then
   echo "== ward-cfg, scripted: level screen, level 2, hit points 90, back, quit"
-  printf '2>190\rqq' | "$DEMO/bbs/ward-cfg" > "$DEMO/editor-screen.txt"
-  echo "== ward-cfg exit code: $?"
+  editor_rc=0
+  printf '2>190\rqq' | "$DEMO/bbs/ward-cfg" > "$DEMO/editor-screen.txt" || editor_rc=$?
+  echo "== ward-cfg exit code: $editor_rc"
+  [ "$editor_rc" = 0 ] || { echo "DEMO FAILED: ward-cfg ended with exit code $editor_rc"; trap - EXIT; exit 1; }
   sed -n '3,12p' "$DEMO/editor-screen.txt"
   "$B/wardgen" show-settings "$DEMO/bbs/STATWRD.DAT" | grep -E '^(GameDir|LogPath|Level 2:|LastRun)'
 fi
 echo "== Start the editor yourself with: $DEMO/bbs/ward-cfg"
+mails=$(ls "$DEMO"/lord/mail*.dat 2> /dev/null | wc -l)
+[ "$mails" -gt 0 ] && [ -s "$DEMO/logs/STATWRD.LOG" ] ||
+  { echo "DEMO FAILED: statwrd mailed $mails warnings and its log is $(wc -c < "$DEMO/logs/STATWRD.LOG" 2> /dev/null || echo missing)"; trap - EXIT; exit 1; }
+echo "DEMO PASSED: statwrd corrected the cheaters of $DEMO/lord/ and mailed $mails warnings; the log is $DEMO/logs/STATWRD.LOG"

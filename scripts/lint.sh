@@ -50,7 +50,7 @@ echo "== clang-tidy"
 [ -f build/compile_commands.json ] || build_project build
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! run-clang-tidy-14 -p build -j "${LINT_JOBS:-6}" -quiet "^$ROOT/" >"$log" 2>&1; then
+if ! run-clang-tidy-14 -p build -j "${LINT_JOBS:-$(machine_jobs)}" -quiet "^$ROOT/" >"$log" 2>&1; then
   grep -E "(warning|error):" "$log" | grep -v "warnings generated" | sort -u || cat "$log"
   echo "lint: clang-tidy found the above" >&2
   status=1

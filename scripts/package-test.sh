@@ -12,9 +12,13 @@
 #   PACKAGE_DEB=out/statwarden_1.5_amd64.deb scripts/package-test.sh    # a package built before
 #
 # Disposable: dpkg runs in a mount namespace of its own in which /etc, /usr
-# and /var are overlays on scratch directories, so the machine's package
-# database, users and groups are left as they were. Needs root (for dpkg and
-# the mounts).
+# and /var are overlays on scratch directories (and /run/systemd an empty
+# tmpfs, so no maintainer script talks to the machine's systemd), so the
+# machine's package database, users and groups are left as they were: on a
+# sysop's machine with statwarden installed, its package, its user and
+# group and /var/lib/statwarden are removed only in the namespace, where
+# the test starts from a machine that never had it, and the test checks
+# afterwards that they are as before. Needs root (for dpkg and the mounts).
 set -euo pipefail
 unset STATWARDEN_DIR  # the packaged programs must find /var/lib/statwarden
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,16 +58,23 @@ for d in etc usr var; do
   mkdir -p "$work/overlay/$d.up" "$work/overlay/$d.work"
   mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/overlay/$d.up,workdir=$work/overlay/$d.work" "/$d"
 done
+[ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd
 dir=/var/lib/statwarden
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
 sum() { sha256sum < "$1" | cut -d' ' -f1; }
 install_deb() { dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }; }
 
-# A machine that never had the package.
+# A machine that never had the package, nor the users and groups the test
+# makes (on the machine itself, those of a sysop stay as they are).
 ! dpkg-query -W statwarden > /dev/null 2>&1 || dpkg -P statwarden > /dev/null
 rm -rf "$dir"
-getent group statwarden > /dev/null && groupdel statwarden
+for u in statwarden sysop planter; do
+  ! getent passwd "$u" > /dev/null || userdel -f "$u" 2> /dev/null
+done
+for g in statwarden sysop planter bbs; do
+  ! getent group "$g" > /dev/null || groupdel -f "$g"
+done
 
 step "install"
 install_deb
@@ -229,4 +240,26 @@ dpkg -P statwarden > /dev/null
 [ ! -e "$dir" ] || fail "purge left $dir: $(ls -A "$dir")"
 echo "package test: all checks passed"
 INSIDE
-unshare --mount --propagation private bash "$work/inside.sh" "$work" "$deb" "$work/bin/wardgen" "$ROOT/share/WARNMSG.DAT"
+# What the machine holds of the package: its state in dpkg's database, its
+# user and group, and /var/lib/statwarden with every file's contents.
+machine() {
+  dpkg-query -W -f='${Status} ${Version}\n' statwarden 2>&1 || true
+  getent passwd statwarden sysop planter || true
+  getent group statwarden sysop planter bbs || true
+  if [ -e /var/lib/statwarden ]; then
+    ls -laR --time-style=full-iso /var/lib/statwarden
+    find /var/lib/statwarden -type f -exec sha256sum {} + | sort
+  fi
+  find /etc/systemd/system -name 'statwarden*' 2> /dev/null | sort
+}
+before=$(machine)
+rc=0
+unshare --mount --propagation private bash "$work/inside.sh" "$work" "$deb" "$work/bin/wardgen" "$ROOT/share/WARNMSG.DAT" || rc=$?
+after=$(machine)
+if [ "$before" != "$after" ]; then
+  echo "FAIL: the machine's statwarden changed:" >&2
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  exit 1
+fi
+[ -z "$(dpkg-query -W statwarden 2> /dev/null)" ] || echo "package test: the installed statwarden, its user, group and files are as before"
+exit "$rc"

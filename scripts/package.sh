@@ -15,6 +15,9 @@
 #
 # Each step is said as it starts; the build's whole log is kept beside the
 # package, and on a failure in the log directory that the message names.
+# The package of an earlier run is removed from OUT_DIR first, and the new
+# one is put there only once lintian passed it: after a failure OUT_DIR
+# holds no package that could be taken for this build's.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
@@ -57,6 +60,12 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-package.XXXXXX")
 log=$out/statwarden_${version}_$arch.build.log
+for old in "$out"/statwarden_*_"$arch".deb; do
+  [ -e "$old" ] || continue
+  say "removing the earlier package $old"
+  rm -f "$old"
+done
+rm -f "$log"
 # The scratch tree goes; the log is kept in $out whatever the end.
 trap 'rm -rf "$work"' EXIT
 src=$work/statwarden-$version
@@ -69,7 +78,8 @@ else
   tar -C "$ROOT" --exclude='./build*' --exclude=./out -c . | tar -x -C "$src"
 fi
 
-options="parallel=${PACKAGE_JOBS:-6} ${DEB_BUILD_OPTIONS:-}"
+# The build and its test run take as many jobs as the machine has cores.
+options="parallel=${PACKAGE_JOBS:-$(machine_jobs)} ${DEB_BUILD_OPTIONS:-}"
 build=(dpkg-buildpackage -us -uc -b)
 if [ -n "$cross" ]; then
   # The target's GoogleTest is not a Debian package of that architecture:
@@ -90,10 +100,10 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS="$options" "${build[@]}" > "$log" 2>&1); th
   exit 1
 fi
 deb=$(ls "$work"/statwarden_"$version"_"$arch".deb)
+say "checking ${deb##*/} with lintian (pedantic; an error or a warning fails)"
+lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" >&2 ||
+  { say "lintian found the errors or warnings above in ${deb##*/}; no package was put in $out"; exit 1; }
 cp "$deb" "$out/"
 deb=$out/${deb##*/}
-say "checking $deb with lintian (pedantic; an error or a warning fails)"
-lintian --pedantic --fail-on error,warning --tag-display-limit 0 "$deb" >&2 ||
-  { say "lintian found the errors or warnings above in $deb"; exit 1; }
 say "built $deb"
 echo "$deb"

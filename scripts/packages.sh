@@ -1,3 +1,7 @@
+# As many jobs as this machine has cores, and no more: nproc counts the
+# CPUs this process may run on, so under `taskset -c 0,1` it is 2.
+machine_jobs() { nproc 2> /dev/null || echo 1; }
+
 # Installs the Debian packages named as arguments that are not installed yet.
 # Sourced by the other scripts; needs root (or sudo) only when something is
 # missing.
@@ -69,5 +73,5 @@ cross_build() {
   fi
   cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWARDEN_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=/usr/$triplet;$gtest" >/dev/null
-  cmake --build "$build" -j"${CROSS_JOBS:-6}"
+  cmake --build "$build" -j"${CROSS_JOBS:-$(machine_jobs)}"
 }

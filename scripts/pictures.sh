@@ -25,18 +25,19 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset STATWARDEN_DIR NO_COLOR
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-pictures.XXXXXX")
-server="statwarden-pictures-$$"
+# A tmux server of its own, on a socket in the scratch directory.
+unset TMUX TMUX_PANE
 printf 'set -g status off\n' > "$scratch/tmux.conf"
-T() { tmux -L "$server" -f "$scratch/tmux.conf" "$@"; }
+T() { tmux -S "$scratch/tmux.socket" -f "$scratch/tmux.conf" "$@"; }
 cleanup() {
   T kill-server 2> /dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-# Waits until the pane shows TEXT (about 10 s at most).
+# Waits until the pane shows TEXT (about 30 s at most).
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     T capture-pane -p -t pictures 2> /dev/null | grep -qF -- "$1" && return 0
     sleep 0.1
   done

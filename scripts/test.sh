@@ -9,7 +9,11 @@
 # machine lacks first.
 #
 # Each stage starts with a header line "=== STAGE: ..." and its output is
-# shown as it comes. A failed stage does not stop the others; at the end a
+# shown as it comes; after 30 s without a line, a line says the stage is
+# still running, for how long, and the last line it printed. Every stage
+# runs as many jobs as the machine has cores (nproc, which follows
+# taskset: `taskset -c 0,1 bash scripts/test.sh` runs as a machine of two
+# cores would). A failed stage does not stop the others; at the end a
 # table gives every stage's result (passed, skipped and why, FAILED) and
 # time, and the last line says whether all passed. The exit code is 1 when
 # any stage failed. Arguments go to every ctest run.
@@ -31,6 +35,27 @@ skip() {
   exit 77
 }
 
+# Copies the stage's output as it comes; after each 30 s without a line,
+# says that stage $1 (started at $2 s) is still running and what it printed
+# last.
+heartbeat() {
+  local title=$1 start=$2 line="" last="" rc
+  while true; do
+    IFS= read -r -t 30 line && rc=0 || rc=$?
+    if [ "$rc" = 0 ]; then
+      printf '%s\n' "$line"
+      [ -n "$line" ] && last=$line
+    elif [ "$rc" -gt 128 ]; then
+      # A line begun but not ended is shown as it stands.
+      [ -n "$line" ] && { printf '%s\n' "$line"; last=$line; }
+      echo "... $title: still running, $((SECONDS - start)) s in; last: ${last:0:100}"
+    else
+      [ -n "$line" ] && printf '%s\n' "$line"
+      return 0
+    fi
+  done
+}
+
 # Runs the stage function $2 under the title $1 in a subshell with set -e
 # (so its first failing command fails it), and records the result.
 stage() {
@@ -39,9 +64,9 @@ stage() {
   echo "=== STAGE: $title"
   : > "$SKIP_NOTE"
   # set -e holds in the subshell only while it is not tested with || or if:
-  # its status is taken on the next line.
-  (set -e; "$body")
-  rc=$?
+  # its status is taken from the pipeline.
+  (set -e; "$body") 2>&1 | heartbeat "$title" "$start"
+  rc=${PIPESTATUS[0]}
   names+=("$title")
   times+=("$((SECONDS - start)) s")
   if [ "$rc" = 0 ]; then
@@ -59,7 +84,7 @@ native() {
     util-linux strace python3
   build_project build -DWARDEN_WERROR=ON
   cd "$ROOT/build"
-  ctest --output-on-failure -LE bench -j2 "${CTEST_ARGS[@]}"
+  ctest --output-on-failure -LE bench -j"$(machine_jobs)" "${CTEST_ARGS[@]}"
 }
 
 # Only the test binary (and the two programs it runs) in the sanitized

@@ -167,9 +167,18 @@ TEST(LockRelease, LeavesTheLockOfAProgramThatTookItOver) {
   LockFile(t.platform, data, false);
   ASSERT_TRUE(Exists(dir / "PLAYER.DAX"));
   // Another program found our lock stale, deleted it and made its own.
-  ASSERT_EQ(unlink((dir / "PLAYER.DAX").c_str()), 0);
-  usleep(20000);  // a takeover comes at least 0.45 s later; the file system's clock ticks coarser
-  WriteFile(dir / "PLAYER.DAX", "");
+  // Theirs is a file of its own: a takeover comes at least 0.45 s later,
+  // so its time is not ours. Made again until the file system's clock,
+  // which ticks coarser than ours, has moved on.
+  std::string lock = dir / "PLAYER.DAX";
+  auto ours = std::filesystem::last_write_time(lock);
+  bool theirs = false;
+  for (int i = 0; i < 1000000 && !theirs; ++i) {
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    WriteFile(lock, "");
+    theirs = std::filesystem::last_write_time(lock) != ours;
+  }
+  ASSERT_TRUE(theirs) << "the file system's clock never moved past our lock's time";
   UnlockFile(t.platform, data);
   EXPECT_TRUE(Exists(dir / "PLAYER.DAX"));
   // A lock we hold ourselves is released.

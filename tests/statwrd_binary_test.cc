@@ -29,15 +29,18 @@ class StatwrdBinaryTest : public ::testing::Test {
     return RunCommand(
         "cd " + in.root() + " && " + prefix + " " + Emulated("./prog/statwrd") + " 2>&1", out);
   }
-  // Runs the checker while another program keeps re-creating `lock` (for
-  // up to 15 s), and sends it the signal after 0.3 s, before the stale
-  // takeover; returns its wait status.
+  // Runs the checker while another program holds `lock` and makes it
+  // again whenever it is gone (the checker removes it as stale at its
+  // ninth poll); sends it the signal once it is seen waiting, asleep
+  // between two polls of the lock; returns its wait status.
   int SignalWhileLocked(const std::string& lock, int signal_number) {
+    WriteFile(lock, "");  // there before the checker starts
     pid_t holder = fork();
     if (holder == 0) {
-      for (int i = 0; i < 3000; ++i) {
-        WriteFile(lock, "");
-        usleep(5000);
+      // Until it is killed, or two minutes when the test itself is gone.
+      for (int i = 0; i < 24000; ++i) {
+        if (!Exists(lock)) WriteFile(lock, "");
+        usleep(5000);  // how often the other program looks
       }
       _exit(0);
     }
@@ -47,12 +50,15 @@ class StatwrdBinaryTest : public ::testing::Test {
       dup2(null, 1);
       ExecProgram(in.prog() + "statwrd");
     }
-    usleep(300000);
-    kill(checker, signal_number);
+    std::string seen;
+    bool waiting = WaitUntilAsleepIn(checker, "nanosleep", 60, &seen);
+    kill(checker, waiting ? signal_number : SIGKILL);
     int status = 0;
     waitpid(checker, &status, 0);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(waiting) << "statwrd was never seen waiting for " << lock << " in 60 s (" << seen
+                         << ")";
     return status;
   }
   Installation in;

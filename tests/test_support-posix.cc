@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/clock.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -59,6 +60,24 @@ void ExecProgram(const std::string& program) {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+bool WaitUntilAsleepIn(int pid, const std::string& wait, int seconds, std::string* seen) {
+  std::string proc = "/proc/" + std::to_string(pid) + "/";
+  SystemClock clock;
+  int64_t deadline = clock.NowNs() + int64_t{seconds} * 1000000000;
+  while (true) {
+    // The state is the field after the command's name in parentheses.
+    std::string stat = ReadFile(proc + "stat");
+    size_t close = stat.rfind(')');
+    char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    std::string in = ReadFile(proc + "wchan");
+    *seen = std::string("state ") + state + ", in " + (in.empty() ? "(unknown)" : in);
+    if (state == 'S' && in.find(wait) != std::string::npos) return true;
+    if (state == 'Z' || state == 'X' || state == '?' || clock.NowNs() > deadline) return false;
+    // The wait polled for: a thousandth of a second between two looks.
+    clock.SleepMs(1);
+  }
 }
 
 std::string UserNameOf(unsigned uid) {

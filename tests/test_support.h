@@ -93,6 +93,12 @@ std::string Emulated(const std::string& program);
 // number when it has none). POSIX only.
 std::string UserNameOf(unsigned uid);
 std::string GroupNameOf(unsigned gid);
+// Waits until the process `pid` sleeps in the kernel function whose name
+// holds `wait` (its /proc/PID/wchan: "nanosleep" for the pause between two
+// polls of a lock, "pipe_read" for a read of an empty pipe), for at most
+// `seconds`. False when it never did or ended first; *seen then says what
+// it was doing last. POSIX only: it reads Linux's /proc.
+bool WaitUntilAsleepIn(int pid, const std::string& wait, int seconds, std::string* seen);
 
 }  // namespace warden
 

@@ -52,7 +52,7 @@ for bin in "$STATWRD" "$WARDGEN"; do
   [ -x "$bin" ] || { echo "FAIL: $bin is not an executable" >&2; exit 1; }
 done
 
-WAIT_S=10  # any single wait of the test
+WAIT_S=30  # any single wait of the test (DOSBox on a busy machine of two cores is slow)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-dosbox.XXXXXX") || exit 1
 prog=$scratch/prog    # the installation: statwrd, STATWRD.DAT, WARNMSG.DAT

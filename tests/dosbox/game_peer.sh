@@ -41,7 +41,7 @@ for bin in "$STATWRD" "$WARDGEN" "$WARD_CFG"; do
   [ -x "$bin" ] || { echo "FAIL: $bin is not an executable" >&2; exit 1; }
 done
 
-WAIT_S=10
+WAIT_S=30  # any single wait (DOSBox on a busy machine of two cores is slow)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/statwarden-dosgame.XXXXXX") || exit 1
 . "$(dirname "$0")/dosbox_lib.sh"
 prog=$scratch/prog    # E:

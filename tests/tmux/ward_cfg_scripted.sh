@@ -29,6 +29,20 @@ line() { sed -n "$1p" "$dir/out"; }
 expect_line() { [ "$(line "$1")" = "$2" ] || fail "line $1 is '$(line "$1")', expected '$2'"; }
 expect_rc() { [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"; }
 u16() { od -An -t d2 -j "$2" -N 2 "$1" | tr -d ' \n'; }
+# Waits (a minute at most) until process PID sleeps waiting for its input,
+# in a poll or a read of it (its /proc/PID/wchan): it has read every key
+# written so far and waits for the next.
+until_waiting_for_input() {  # PID
+  local deadline=$((SECONDS + 60)) state="" in=""
+  while true; do
+    state=$(cut -d' ' -f3 "/proc/$1/stat" 2> /dev/null) || state=gone
+    in=$(cat "/proc/$1/wchan" 2> /dev/null) || in=""
+    [ "$state" = S ] && [[ $in =~ poll|select|pipe_read ]] && return 0
+    [ "$state" != gone ] && [ "$state" != Z ] || fail "the editor ended before it waited for a key"
+    ((SECONDS < deadline)) || fail "the editor never waited for a key in 60 s (state $state, in '$in')"
+    sleep 0.01
+  done
+}
 
 run quit '2\033OS1 120\rqQ'
 expect_rc 0
@@ -115,7 +129,7 @@ ${WARDEN_EMULATOR:-} "$dir/ward-cfg" < "$dir/keys" > "$dir/out" 2> "$dir/err" &
 pid=$!
 exec 7> "$dir/keys"
 printf '2\033OS1 120\r' >&7
-sleep 0.3
+until_waiting_for_input "$pid"
 kill -TERM "$pid"
 rc=0
 wait "$pid" || rc=$?

@@ -28,10 +28,19 @@ if ! command -v tmux > /dev/null; then
 fi
 export LANG=$locale LC_ALL=$locale
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/ward-cfg-tmux-XXXXXX")
-server="ward-cfg-test-$$"
+# The game directory typed in the editor lies in the scratch directory and
+# must fit its row (80 columns), as the server's socket must fit its 107
+# bytes: a long TMPDIR gives way to /tmp.
+base=${TMPDIR:-/tmp}
+[ ${#base} -le 19 ] || base=/tmp
+scratch=$(mktemp -d "$base/ward-cfg-XXXXXX")
+# A game directory that is not there.
+lord=$scratch/lord
+# A tmux server of the test's own, on a socket in its scratch directory:
+# never the user's server, nor another run's.
+unset TMUX TMUX_PANE
 printf 'set -g status off\nset -g default-terminal %s\n' "$term" > "$scratch/tmux.conf"
-T() { tmux -L "$server" -f "$scratch/tmux.conf" "$@"; }
+T() { tmux -S "$scratch/tmux.socket" -f "$scratch/tmux.conf" "$@"; }
 cleanup() {
   T kill-server 2> /dev/null || true
   rm -rf "$scratch"
@@ -126,11 +135,12 @@ pane() { T display -p -t "$session" "$1"; }
 keys() { T send-keys -t "$session" "$@"; }
 typed() { T send-keys -t "$session" -l "$1"; }
 
-# Polls until a condition holds (ten seconds at most).
+# Polls until a condition holds (30 seconds at most: a busy machine of two
+# cores is slow, never this slow).
 until_true() {  # until_true WHAT COMMAND...
   local what=$1
   shift
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 30))
   until "$@"; do
     ((SECONDS < deadline)) || fail "timed out waiting for $what"
     sleep 0.02
@@ -471,9 +481,9 @@ case_24_rows() {
   wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
   wait_row 5 "     [1] What is your LORD Directory: C:\\LORD\\"
   keys 1 BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace
-  typed '/srv/bbs/lord/'
+  typed "$lord/"
   keys Enter
-  wait_row 5 "     [1] What is your LORD Directory: /srv/bbs/lord/"
+  wait_row 5 "     [1] What is your LORD Directory: $lord/"
   keys 9
   typed '1OO'  # a typo: the threshold keeps its -1
   keys Enter
@@ -510,13 +520,13 @@ case_24_rows() {
   keys Q
   expect_rc 0
   local want
-  want=$(scripted_twin rows2x $'11\b\b\b\b\b\b\b\b/srv/bbs/lord/\r91OO\r93\rcCheaters beware!\r4yq2\eOS\eOS199\r2abc\rq39Zed\rqQ')
+  want=$(scripted_twin rows2x $'11\b\b\b\b\b\b\b\b'"$lord/"$'\r91OO\r93\rcCheaters beware!\r4yq2\eOS\eOS199\r2abc\rq39Zed\rqQ')
   expect_same_settings "$dir/STATWRD.DAT" "$want"
   [ "$(u16 "$dir/STATWRD.DAT" 776)" = 3 ] || fail "news threshold saved as $(u16 "$dir/STATWRD.DAT" 776)"
   [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
   [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
   expect_sane_terminal
-  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
+  expect_shell_screen "$(no_game_dir "$lord/")" "AFTER EXIT"
   finish
 }
 
@@ -540,12 +550,12 @@ case_text_field_keys() {
   until_true "the blue bar" coloured_row_has 5 $'\e[44m'
   keys C-u
   wait_row 5 "$game_dir"
-  typed '/srv/bbs/lord'
+  typed "$lord"
   keys Home End Left F1
-  wait_row 5 "$game_dir /srv/bbs/lord"
+  wait_row 5 "$game_dir $lord"
   keys Enter
   wait_row 23 "     [1-9,L,A-C] Edit, [Q] to Quit:"
-  wait_row 5 "$game_dir /srv/bbs/lord"
+  wait_row 5 "$game_dir $lord"
   keys l
   until_true "the blue bar" coloured_row_has 6 $'\e[44m'
   typed '/var/log'
@@ -557,11 +567,13 @@ case_text_field_keys() {
   keys Q
   expect_rc 0
   local file="$dir/STATWRD.DAT"
-  [ "$(bytes "$file" 0 15)" = "0e 2f 73 72 76 2f 62 62 73 2f 6c 6f 72 64 5c" ] ||
-    fail "game directory saved as $(bytes "$file" 0 15)"
+  # Its length, then the path with the DOS separator the editor adds.
+  local saved="$lord\\"
+  [ "$(bytes "$file" 0 $((${#saved} + 1)))" = "$(printf '%s' "$saved" | od -An -t x1 | tr -s ' \n' ' ' | sed "s/^/$(printf '%02x' ${#saved})/; s/ $//")" ] ||
+    fail "game directory saved as $(bytes "$file" 0 $((${#saved} + 1)))"
   [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
   expect_sane_terminal
-  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
+  expect_shell_screen "$(no_game_dir "$lord/")" "AFTER EXIT"
   finish
 }
 
