@@ -397,7 +397,7 @@ void Files::Seek(DosFile& f, long record) {
 
 namespace {
 // The read-ahead of a file of records: whole records, about 64 KB.
-constexpr size_t kBlockBytes = 65536;
+constexpr size_t kBlockBytes = kReadAheadBytes;
 }  // namespace
 
 void Files::ReadRecord(DosFile& f, uint8_t* record) {

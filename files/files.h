@@ -43,6 +43,10 @@ namespace warden {
 
 constexpr uint8_t kCtrlZ = 26;
 
+// The read-ahead of a file of records: as many whole records as 64 KB
+// holds (at least one).
+constexpr size_t kReadAheadBytes = 65536;
+
 // Whether a symbolic link in a file's place is followed when the file is
 // opened for reading. The installation's own files (STATWRD.DAT,
 // WARNMSG.DAT) are read only as regular files reached without one: anyone
@@ -75,6 +79,10 @@ struct DosFile {
   bool is_open() const { return handle.is_open() || kept; }
   // The record after the last one read so far (the read-ahead's end).
   long read_ahead_end() const { return block_first + block_records; }
+  // The records read ahead, as read (a write of ours is written into them
+  // too), from record read_ahead_first() to read_ahead_end().
+  long read_ahead_first() const { return block_first; }
+  const uint8_t* read_ahead() const { return reinterpret_cast<const uint8_t*>(block.data()); }
 };
 
 class Files {

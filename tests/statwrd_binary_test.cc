@@ -23,7 +23,7 @@ class StatwrdBinaryTest : public ::testing::Test {
     TestPlayer p;
     p.name = "Ann\x01";
     p.hit_points_max = 51;
-    in.WritePlayers({p});
+    in.WritePlayers({p, TestPlayer()});  // one in two breaks the layout: not foreign
   }
   int Run(const std::string& prefix, std::string* out) {
     return RunCommand(
@@ -184,7 +184,7 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     TestPlayer cheater;
     cheater.name = "Ann\x01";
     cheater.hit_points_max = 51;
-    in.WritePlayers({cheater});
+    in.WritePlayers({cheater, TestPlayer()});
     std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
     EXPECT_EQ(
         RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " >/dev/full " + err),
@@ -193,7 +193,9 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     TestPlayer fixed;
     fixed.name = "Ann\x01";
     fixed.hit_points_max = fixed.hit_points = 50;
-    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed)) << err;
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") ==
+                PlayerBytes(fixed) + PlayerBytes(TestPlayer()))
+        << err;
     EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n") << err;
     EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"PLAYER.DAT", "mail0.dat"})) << err;
@@ -302,7 +304,7 @@ TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   TestPlayer p;
   p.name = "Ann\x01";
   p.hit_points_max = 51;
-  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(p));
+  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(p) + PlayerBytes(TestPlayer()));
 }
 
 }  // namespace
