@@ -118,7 +118,7 @@ void JudgeBlock(CheckerRun& run) {
   const uint8_t* block =
       f.read_ahead() + (run.player_index - f.read_ahead_first()) * kPlayerRecordSize;
   if (!run.layout.Foreign(block, count)) return;
-  std::string path = ShownText(run.player_file.path);
+  std::string path = ShownAsGlyphs(run.player_file.path);
   // What the blocks before it lowered stands (in a dry run: would).
   std::string from = run.violation_count == 0
                          ? std::string()

@@ -49,7 +49,7 @@ bool DirTakesNames(CheckerRun& run, const std::string& name,
     forecasts.dirs[f.path] = index;
     forecasts.failures.push_back({phase,
                                   ExitOf(f.code, runtime_error),
-                                  "make files in " + ShownText(f.path),
+                                  "make files in " + ShownAsGlyphs(f.path),
                                   Because(f),
                                   {}});
   }
@@ -68,7 +68,7 @@ void FileTakesWrites(CheckerRun& run, const std::string& name, Files::WriteUse u
                      const char* verb, Phase phase, bool runtime_error) {
   Files::WriteForecast f = run.p.files.ForecastWrite(name, use);
   if (f.code == 0) return;
-  std::string what = std::string(verb) + " " + ShownText(f.path);
+  std::string what = std::string(verb) + " " + ShownAsGlyphs(f.path);
   for (const WriteForecasts::Failure& known : run.forecasts.failures)
     if (known.what == what) return;  // a player warned twice: one line
   run.forecasts.failures.push_back({phase, ExitOf(f.code, runtime_error), what, Because(f), {}});
@@ -109,7 +109,7 @@ void ForecastWarning(CheckerRun& run) {
       run.forecasts.failures.push_back(
           {Phase::kJournal,
            kDosAccessDenied,
-           "make the directory " + ShownText(run.p.files.HostName(undo_name)),
+           "make the directory " + ShownAsGlyphs(run.p.files.HostName(undo_name)),
            ": a file has its name (error 5)",
            {}});
     } else if (found == Files::Found::kDirectory) {

@@ -80,7 +80,7 @@ std::string FailureText(const Files::Failure& failure) {
   std::string text = "cannot ";
   text += failure.operation;
   text += ' ';
-  text += ShownText(failure.path);  // a settings path can hold any byte
+  text += failure.path;
   text += ": ";
   text += failure.reason ? failure.reason
           : failure.err  ? strerror(failure.err)
@@ -88,7 +88,9 @@ std::string FailureText(const Files::Failure& failure) {
   text += " (error " + std::to_string(failure.code) + ")";
   std::string hint = JoinGroupHint(failure.path, failure.err);
   if (!hint.empty()) text += "; " + hint;
-  return text;
+  // Only ever on standard error. A settings path, and a group's name, can
+  // hold any byte.
+  return ShownOnTerminal(text);
 }
 
 std::string FailureLine(std::string_view program, const Files::Failure& failure) {

@@ -298,9 +298,9 @@ int Untested(Files& files, Body body) {
 int DosErrorOf(int err);
 
 // What failed, in Linux form: "cannot create /srv/bbs/logs/STATWRD.LOG: No
-// such file or directory (error 3)". The path's control bytes are shown as
-// "?"; a permission failure in a group's directory ends with the group to
-// join (JoinGroupHint).
+// such file or directory (error 3)", for standard error: what is not
+// printable there is shown as "?" (ShownOnTerminal); a permission failure in a group's directory
+// ends with the group to join (JoinGroupHint).
 std::string FailureText(const Files::Failure& failure);
 // The standard-error line of a failure: the program's name, ": ", the
 // text and a line end.
