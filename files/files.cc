@@ -646,6 +646,12 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
         drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
     return out;
   }
+  FileInfo dir_info;
+  if (fs_.FreeSpace(dir->handle.get(), &out.free_bytes) != 0) out.free_bytes = UINT64_MAX;
+  int handle = dir->handle.get();
+  if ((handle == kCurrentDir ? fs_.Stat(kCurrentDir, ".", true, &dir_info)
+                             : fs_.StatHandle(handle, &dir_info)) == 0)
+    out.device = dir_info.device;
   if (use == WriteUse::kNewNames) {
     out.path = dir->host_path.empty() ? std::string(".") + fs_.Separator() : dir->host_path;
     if (int err = fs_.CanWrite(dir->handle.get(), "")) fail(err);
@@ -655,6 +661,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   FileInfo info;
   int err = names_.Find(*dir, base, &spelling, &info);
   out.path = dir->host_path + spelling;
+  if (err == 0) out.size = info.size;
   if (err == ENOENT) {
     if (use == WriteUse::kInPlace) {
       fail(ENOENT);

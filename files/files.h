@@ -218,8 +218,17 @@ class Files {
     std::string path;    // what would fail, as found on disk
     std::string reason;  // why, as a Linux message says it
     int err = 0;         // the errno behind it, 0 for none
+    // Room for what the run adds: the file's size now (0 when it is not
+    // there), the bytes that may still be written on the file system of
+    // its directory, and which file system that is.
+    uint64_t size = 0;
+    uint64_t free_bytes = UINT64_MAX;
+    uint64_t device = 0;
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+  // The largest size a file may grow to by this process's writes
+  // (ulimit -f); UINT64_MAX for none. A write past it fails (EFBIG).
+  uint64_t FileSizeLimit() { return fs_.FileSizeLimit(); }
 
   // Replaces a file whole by rename (atomic_replace.h): a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's

@@ -61,6 +61,10 @@ std::string OwnExecutablePath() {
 void StartProgram() {
   InstallBreakHandler();
   InstallEndSignalHandlers();
+  // A write past the file-size limit (ulimit -f) fails with EFBIG, a
+  // write error with its line on standard error, instead of killing the
+  // run mid-way with its locks left behind.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
