@@ -141,12 +141,12 @@ void ForecastRoom(CheckerRun& run) {
     if (err == ENOSPC) full.insert(f.device);
     std::string path = g.shown.empty() ? f.path : g.shown;
     std::string what = std::string(g.verb) + " " + ShownAsGlyphs(path);
-    AddInOrder(run, {g.phase,
-                     ExitOf(kDosWriteError, g.runtime_error),
-                     what,
-                     ": " + std::string(strerror(err)) + " (error " +
-                         std::to_string(kDosWriteError) + ")",
-                     {}});
+    AddInOrder(
+        run, {g.phase,
+              ExitOf(kDosWriteError, g.runtime_error),
+              what,
+              ": " + std::string(strerror(err)) + " (error " + std::to_string(kDosWriteError) + ")",
+              {}});
   }
 }
 
@@ -188,11 +188,12 @@ void ForecastWarning(CheckerRun& run) {
   if (!forecasts.journal_tested)
     forecasts.journal_in_undo =
         run.p.files.Look(undo.substr(0, undo.size() - 1)) == Files::Found::kDirectory;
-  Grows(run, (forecasts.journal_in_undo ? undo : s.ProgramDir()) + "STATWRD.UND", "write the undo journal in",
-        Files::WriteUse::kAppend, Phase::kJournal, true,
-        (forecasts.journal_tested ? 0 : kJournalHeadBytes + kJournalEntryBytes + kPlayerRecordSize) +
-            kPlayerRecordSize,
-        run.p.files.HostName(undo));
+  Grows(
+      run, (forecasts.journal_in_undo ? undo : s.ProgramDir()) + "STATWRD.UND",
+      "write the undo journal in", Files::WriteUse::kAppend, Phase::kJournal, true,
+      (forecasts.journal_tested ? 0 : kJournalHeadBytes + kJournalEntryBytes + kPlayerRecordSize) +
+          kPlayerRecordSize,
+      run.p.files.HostName(undo));
   if (s.LogEnabled() != 0)
     Grows(run, s.LogPath() + "STATWRD.LOG", "append to", Files::WriteUse::kAppend, Phase::kWarning,
           true, kLineBytes);

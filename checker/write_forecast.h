@@ -53,7 +53,7 @@ struct WriteForecasts {
     std::string shown;   // what a failure names, when not the file
   };
   std::vector<Growth> growth;
-  long template_bytes = -1;  // the warning template's size, once looked at
+  long template_bytes = -1;      // the warning template's size, once looked at
   bool journal_in_undo = false;  // undo/ is there: the journal's growth is tested in it
 };
 

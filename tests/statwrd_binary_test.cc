@@ -295,6 +295,23 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
   }
 }
 
+// A write past the file-size limit (ulimit -f 8: the journal of 60
+// players' corrections is larger) fails with its line; the run is not
+// killed by SIGXFSZ with its locks left behind.
+TEST_F(StatwrdBinaryTest, AWritePastTheFileSizeLimitIsError101NotAKill) {
+  in.WritePlayers(std::vector<TestPlayer>(60, Installation::Cheater()));
+  std::string players = ReadFile(in.game() + "PLAYER.DAT");
+  EXPECT_EQ(RunCommand("cd " + in.root() + " && ulimit -f 8 && " + Emulated("./prog/statwrd") +
+                       " >/dev/null 2>err"),
+            101);
+  std::string err = ReadFile(in.root() + "err");
+  EXPECT_EQ(err.rfind("statwrd: cannot write " + in.prog() + "undo/STATWRD-", 0), 0) << err;
+  EXPECT_NE(err.find(": File too large (error 101)\n"), std::string::npos) << err;
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players);
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_FALSE(Exists(in.prog() + "STATWRD.DAX"));
+}
+
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
