@@ -163,7 +163,7 @@ TEST(LayoutCheck, TheReasonIsTheRuleMostBrokenAndWhere) {
   LayoutJudge judge(kBlock);
   EXPECT_TRUE(judge.Foreign(At(file, 0), kBlock));
   EXPECT_EQ(judge.Reasons(), "200 of 277 records have a level outside 1-12");
-  file.replace(0, 12 * kPlayerRecordSize, std::string());
+  file.replace(0, size_t{12} * kPlayerRecordSize, std::string());
   for (int i = 0; i < 12; ++i) file += PlayerBytes(name);
   LayoutJudge again(kBlock);
   EXPECT_TRUE(again.Foreign(At(file, 0), kBlock));

@@ -64,7 +64,7 @@ class UndoTest : public ::testing::Test {
     in.clock().set(t);
     return in.Run();
   }
-  std::string Record(const std::string& file, int n) {
+  std::string Record(const std::string& file, long n) {
     return file.substr(236 * static_cast<size_t>(n), 236);
   }
 
