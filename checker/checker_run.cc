@@ -112,28 +112,30 @@ void WriteBackPlayer(CheckerRun& run) {
   run.p.files.WriteRecord(run.player_file, run.player.bytes.data());
 }
 
-// Before the run's first correction: are the records read so far (those
-// walked, and those read ahead with them) the game's? If not, nothing is
-// written and the run stops.
-void DecideLayout(CheckerRun& run) {
+// When the walk comes to a new read-ahead block, before the block's first
+// row, log line or write: are its records the game's (layout_check.h)? If
+// not, the run stops there; the corrections of the blocks before it stand,
+// covered by the journal.
+void JudgeBlock(CheckerRun& run) {
   Platform& p = run.p;
-  run.layout_decided = true;
-  long end = std::min(run.records, run.player_file.read_ahead_end());
-  PlayerRecord ahead;
-  for (long i = run.player_index + 1; i < end; ++i) {
-    p.files.Seek(run.player_file, i);
-    p.files.ReadRecord(run.player_file, ahead.bytes.data());
-    run.layout.Add(ahead);
-  }
-  if (!run.layout.LooksForeign()) return;
-  std::string path = ShownText(run.player_file.path);
+  const DosFile& f = run.player_file;
+  long count = std::min(run.records, f.read_ahead_end()) - run.player_index;
+  const uint8_t* block =
+      f.read_ahead() + (run.player_index - f.read_ahead_first()) * kPlayerRecordSize;
+  if (!run.layout.Foreign(block, count)) return;
+  std::string path = ShownAsGlyphs(run.player_file.path);
+  // What the blocks before it lowered stands (in a dry run: would).
+  std::string from = run.violation_count == 0
+                         ? std::string()
+                         : " from player #" + std::to_string(run.player_index) + " on";
   p.Write("  The File: ");
   p.WriteGlyphs(path);
   p.WriteLn(" does not look like the game's player file.");
-  p.WriteLn("  Nothing was changed. Please correct the game directory then try again!!");
+  p.WriteLn("  Nothing" + from +
+            " was changed. Please correct the game directory then try again!!");
   if (run.Logging()) {
     WriteLogNote(run, " " + path + " does not look like the game's player file;");
-    WriteLogNote(run, " nothing was changed.");
+    WriteLogNote(run, " nothing" + from + " was changed.");
     WriteLogTotal(run);
   }
   p.ErrorLine(path + " does not look like the game's player file: " + run.layout.Reasons());
@@ -181,8 +183,7 @@ JournalEntry EntryFor(const CheckerRun& run, long index, const PlayerRecord& bef
 // appended together and flushed once. So the flush that puts an entry on
 // the disk before its record is written is paid once a block, not once a
 // record, and never between a record's fresh read and its write-back.
-// Nothing is journaled ahead while a file that does not look like the
-// game's is still to be refused at its first correction.
+// The block has passed the layout check by then.
 void PrepareBlock(CheckerRun& run) {
   Platform& p = run.p;
   run.prepared.clear();
@@ -198,21 +199,6 @@ void PrepareBlock(CheckerRun& run) {
     run.prepared.push_back({i, entries.back().before});
   }
   if (entries.empty()) return;
-  if (!run.layout_decided) {
-    // The records the first correction's decision would hold: those
-    // walked, and the rest of this block.
-    LayoutTally tally = run.layout;
-    for (long i = run.player_index + 1; i < end; ++i) {
-      p.files.Seek(run.player_file, i);
-      p.files.ReadRecord(run.player_file, copy.bytes.data());
-      tally.Add(copy);
-    }
-    if (tally.LooksForeign()) {
-      run.prepared.clear();
-      return;
-    }
-    run.layout_decided = true;
-  }
   Journal(run).Cover(entries);
 }
 
@@ -279,7 +265,6 @@ void CheckRecord(CheckerRun& run) {
   if (!eligible) return;
   std::vector<Lowering> plan = PlanLowerings(run, player);
   if (plan.empty()) return;
-  if (!run.layout_decided) DecideLayout(run);
   const PlayerRecord fresh = run.player;
   for (const Lowering& lowering : plan) {
     Statistic statistic = lowering.statistic;
@@ -390,7 +375,7 @@ void Run(CheckerRun& run) {
       bool new_block = run.player_index >= run.player_file.read_ahead_end();
       p.files.Seek(run.player_file, run.player_index);
       p.files.ReadRecord(run.player_file, run.player.bytes.data());
-      if (!run.layout_decided) run.layout.Add(run.player);
+      if (new_block) JudgeBlock(run);
       if (run.dry_run) {
         CheckRecord(run);
         continue;

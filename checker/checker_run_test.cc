@@ -222,8 +222,11 @@ TEST_F(CheckerTest, BlankExemptEntriesExemptNobody) {
   in.settings.SetExemptPlayer(3, "   ");
   in.WriteSettings();
   TestPlayer nameless;  // empty name and second name
+  nameless.name = "";
   nameless.hit_points_max = 60;
-  in.WritePlayers({nameless});
+  // Beside a player whose record keeps the layout: one record in two that
+  // breaks it is not yet a foreign file.
+  in.WritePlayers({nameless, TestPlayer()});
   ASSERT_EQ(in.Run(), 0);
   EXPECT_EQ(in.console().lines()[4], Box(" |PN#:   0|NAME:                     |LEVEL:  1|MAX_HIT:    60|ALLOWED:    50|"));
 }
@@ -232,7 +235,7 @@ TEST_F(CheckerTest, ControlBytesInANameAreGlyphsOnScreenAndQuestionMarksInTheLog
   TestPlayer odd;
   odd.name = std::string("a\r\nb\x1A\x1B[2J", 9);
   odd.hit_points_max = 60;
-  in.WritePlayers({odd});
+  in.WritePlayers({odd, TestPlayer()});  // one in two breaks the layout: not foreign
   ASSERT_EQ(in.Run(), 0);
   const Screen& s = in.console().screen();
   EXPECT_EQ(s.RowBytes(5).substr(0, 47), Box(" |PN#:   0|NAME:            a\r\nb\x1A\x1B[2J|LEVEL:  1"));

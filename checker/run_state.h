@@ -61,10 +61,9 @@ struct CheckerRun {
   std::vector<Prepared> prepared;
   size_t next_prepared = 0;  // the first that the walk has not passed
   bool wrote = false;        // a record was (or was being) written
-  // The records read so far held against the layout, until the first
-  // correction decides whether the file is the game's.
-  LayoutTally layout;
-  bool layout_decided = false;
+  // Each read-ahead block held against the layout before the walk
+  // reaches it.
+  LayoutJudge layout{static_cast<long>(kReadAheadBytes / kPlayerRecordSize)};
 
   // The player's row of the level table. A level the game never gives
   // (below 1, above 12) is checked against the nearest row, so no record

@@ -61,11 +61,11 @@ void ListJournals(Platform& p, const std::string& program_dir) {
   std::string dir = JournalDir(program_dir);
   std::vector<std::string> names = JournalsNewestFirst(p, program_dir);
   if (names.empty()) {
-    p.WriteLn("No undo journals in " + ShownText(dir) +
+    p.WriteLn("No undo journals in " + ShownAsGlyphs(dir) +
               ": no run has changed the player file yet.");
     return;
   }
-  p.WriteLn("Undo journals in " + ShownText(dir) +
+  p.WriteLn("Undo journals in " + ShownAsGlyphs(dir) +
             ", newest first (statwrd --undo N takes run N back):");
   for (size_t i = 0; i < names.size(); ++i) {
     Journal journal;
@@ -80,7 +80,7 @@ void ListJournals(Platform& p, const std::string& program_dir) {
           DateText(journal.head.started) + "  " +
           PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record", "records"),
                   12) +
-          "  " + ShownText(journal.head.player_path);
+          "  " + ShownAsGlyphs(journal.head.player_path);
       if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
     }
     p.WriteGlyphs(line);
@@ -90,7 +90,7 @@ void ListJournals(Platform& p, const std::string& program_dir) {
 
 // The journal RUN names, as a file name in the journals' directory.
 std::string PickJournal(Platform& p, const std::string& program_dir, const std::string& run) {
-  std::string dir = ShownText(JournalDir(program_dir));
+  std::string dir = ShownAsGlyphs(JournalDir(program_dir));
   std::vector<std::string> names = JournalsNewestFirst(p, program_dir);
   if (names.empty())
     Fail(p, "There is no run to undo: " + dir + " holds no journal.",
@@ -106,8 +106,9 @@ std::string PickJournal(Platform& p, const std::string& program_dir, const std::
     for (const std::string& name : names)
       if (UpperName(name) == wanted) return name;
   }
-  Fail(p, "There is no run " + ShownText(run) + " to undo in " + dir + ".",
-       "no undo journal " + ShownText(run) + " in " + dir + " (statwrd --undo --list shows them)");
+  Fail(p, "There is no run " + ShownAsGlyphs(run) + " to undo in " + dir + ".",
+       "no undo journal " + ShownAsGlyphs(run) + " in " + dir +
+           " (statwrd --undo --list shows them)");
 }
 
 // A line of the log's box: text between the two vertical lines, 79 wide.
@@ -161,11 +162,11 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   if (!DecodeJournal(p.files.ReadWhole(journal_path), &journal, &error) ||
       (!journal.head_torn && journal.head.record_size != kPlayerRecordSize)) {
     if (error.empty()) error = "its records are not of 236 bytes";
-    Fail(p, "The journal " + ShownText(journal_path) + " cannot be read: " + error + ".",
-         ShownText(journal_path) + " is not an undo journal of statwrd: " + error);
+    Fail(p, "The journal " + ShownAsGlyphs(journal_path) + " cannot be read: " + error + ".",
+         ShownAsGlyphs(journal_path) + " is not an undo journal of statwrd: " + error);
   }
   if (journal.head_torn) {
-    p.WriteGlyphs("The run of " + ShownText(journal_path) +
+    p.WriteGlyphs("The run of " + ShownAsGlyphs(journal_path) +
                   " was stopped as it began its journal, before it wrote anything: there is "
                   "nothing to undo.");
     p.WriteLn();
@@ -178,7 +179,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
     p.TextColor(kLightGray);
   }
   p.WriteGlyphs("Undo of the run of " + DateText(journal.head.started) + ": " +
-                ShownText(journal_path));
+                ShownAsGlyphs(journal_path));
   p.WriteLn();
 
   // The file the run wrote, by the directory the run used: the settings may
@@ -192,10 +193,10 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
         p.files.OpenRecords(players, game_dir + "PLAYER.DAT", kPlayerRecordSize, !dry);
       }) != 0) {
     if (!dry) UnlockFile(p, lock_name);
-    Fail(p, "The File: " + ShownText(lock_name) + " could not be opened.",
-         "cannot open " + ShownText(p.files.last_failure().path) + " to undo the run");
+    Fail(p, "The File: " + ShownAsGlyphs(lock_name) + " could not be opened.",
+         "cannot open " + ShownAsGlyphs(p.files.last_failure().path) + " to undo the run");
   }
-  std::string player_path = ShownText(players.path);
+  std::string player_path = ShownAsGlyphs(players.path);
   std::vector<JournalEntry> written = WrittenEntries(journal);
   p.WriteGlyphs("  Player file: " + player_path + " (" +
                 Plural(static_cast<long>(written.size()), "record", "records") +
@@ -272,7 +273,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
     p.WriteGlyphs("  The journal is damaged (" + journal.damage +
                   "): what the run wrote after that is not undone.");
     p.WriteLn();
-    p.ErrorLine(ShownText(journal_path) + ": " + journal.damage +
+    p.ErrorLine(ShownAsGlyphs(journal_path) + ": " + journal.damage +
                 "; the writes after it are not undone");
     p.NoteFailure();
   }

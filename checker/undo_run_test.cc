@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ class UndoTest : public ::testing::Test {
     in.clock().set(t);
     return in.Run();
   }
-  std::string Record(const std::string& file, int n) {
+  std::string Record(const std::string& file, long n) {
     return file.substr(236 * static_cast<size_t>(n), 236);
   }
 
@@ -379,21 +380,111 @@ TEST_F(ForeignFileTest, RecordsOfAnotherGameAreRefused) {
   Refused(file, "60 of 60 records have a name that is not 1 to 20 printable characters");
 }
 
-TEST_F(ForeignFileTest, ASmallFileOrAFewOddRecordsAreCheckedAsBefore) {
-  // 19 records, every one at level 0: too few to judge.
-  TestPlayer odd = Installation::Cheater();
-  odd.level = 0;
-  in.WritePlayers(std::vector<TestPlayer>(19, odd));
-  EXPECT_EQ(in.Run(), 0) << in.Errors();
-  EXPECT_NE(in.Lines().find("Total Violations:  19"), std::string::npos);
-
-  // 100 records, 10 of them odd: a tenth, not more.
-  std::vector<TestPlayer> mixed(100, Installation::Cheater());
-  for (size_t i = 0; i < 10; ++i) mixed[i * 10].level = 13;
-  in.WritePlayers(mixed);
-  in.NewPlatform();
-  EXPECT_EQ(in.Run(), 0) << in.Errors();
-  EXPECT_NE(in.Lines().find("Total Violations:  90"), std::string::npos);  // 13: level 12's row
+// Every read-ahead block (277 records) is judged before the walk reaches
+// it; one of which more than half break the layout stops the run there,
+// before its first row or write. Each case is run for real after a dry run
+// that must say the same.
+TEST_F(ForeignFileTest, EveryBlockIsJudgedBeforeItsFirstRowOrWrite) {
+  TestPlayer cheater = Installation::Cheater(), good = cheater, damaged = cheater;
+  good.hit_points_max = 20;
+  damaged.level = 99;
+  TestPlayer minus_one = cheater;
+  minus_one.strength = -1;  // 65535, an overflow the checks leave alone
+  std::mt19937 rng(27);
+  auto random_records = [&](long n) {
+    std::string bytes(236 * static_cast<size_t>(n), '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+  };
+  // A file of n records, each 'c' a cheater (one violation), 'g' a player
+  // with nothing to lower, 'd' damaged (level 99, and over the maximum),
+  // 'm' a cheater with strength 65535.
+  auto file_of = [&](long n, const std::function<char(long)>& kind) {
+    std::string bytes;
+    for (long i = 0; i < n; ++i) {
+      char k = kind(i);
+      bytes += PlayerBytes(k == 'c' ? cheater : k == 'g' ? good : k == 'm' ? minus_one : damaged);
+    }
+    return bytes;
+  };
+  // Every tenth record damaged; the last good one a cheater, so that the
+  // last block is written to.
+  auto every_tenth = [](long n) {
+    long last_good = (n - 1) % 10 == 9 ? n - 2 : n - 1;
+    return [=](long i) { return i % 10 == 9 ? 'd' : i == last_good ? 'c' : 'g'; };
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    long refused_at;  // the first record not written; -1: accepted
+    long lowered;     // records lowered
+    std::string reason;
+  } cases[] = {
+      {"277 players, then 19,723 random records",
+       file_of(277, [](long) { return 'c'; }) + random_records(19723), 277, 277,
+       "277 of the 277 records #277 to #553 have a level outside 1-12"},
+      {"random bytes whole", random_records(20000), 0, 0,
+       "277 of 277 records have a level outside"},
+      {"28 damaged among the first 277", file_of(600, [](long i) { return i < 28 ? 'd' : 'c'; }),
+       -1, 572, ""},
+      {"every tenth damaged, 1 record", file_of(1, every_tenth(1)), -1, 1, ""},
+      {"every tenth damaged, 276", file_of(276, every_tenth(276)), -1, 1, ""},
+      {"every tenth damaged, 277", file_of(277, every_tenth(277)), -1, 1, ""},
+      {"every tenth damaged, 278", file_of(278, every_tenth(278)), -1, 1, ""},
+      {"every tenth damaged, 200,000", file_of(200000, every_tenth(200000)), -1, 1, ""},
+      {"30 players with strength 65535", file_of(30, [](long) { return 'm'; }), -1, 30, ""},
+      {"20 damaged of 40", file_of(40, [](long i) { return i % 2 ? 'c' : 'd'; }), -1, 20, ""},
+      {"20 damaged of 199", file_of(199, [](long i) { return i % 9 || i >= 180 ? 'c' : 'd'; }), -1,
+       179, ""},
+      {"20 damaged of 39", file_of(39, [](long i) { return i < 20 ? 'd' : 'c'; }), 0, 0,
+       "20 of 39 records have a level outside 1-12"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(players(), c.file);
+    unlink((in.logs() + "STATWRD.LOG").c_str());
+    std::string errors;
+    for (bool dry : {true, false}) {
+      in.NewPlatform();
+      int code = dry ? in.DryRun() : in.Run();
+      if (!dry) {
+        EXPECT_EQ(in.Errors(), errors) << c.what << ": the dry run said otherwise";
+      }
+      errors = in.Errors();
+      EXPECT_EQ(code, c.refused_at < 0 ? 0 : 1) << c.what << " " << dry;
+    }
+    std::string after = ReadFile(players());
+    ASSERT_EQ(after.size(), c.file.size()) << c.what;
+    long records = static_cast<long>(c.file.size() / 236);
+    long lowered = 0;
+    for (long i = 0; i < records; ++i) lowered += Record(after, i) != Record(c.file, i);
+    EXPECT_EQ(lowered, c.lowered) << c.what;
+    if (c.refused_at < 0) {
+      EXPECT_EQ(errors, "") << c.what;
+      continue;
+    }
+    EXPECT_NE(errors.find(" does not look like the game's player file: " + c.reason),
+              std::string::npos)
+        << c.what << "\n"
+        << errors;
+    // The blocks before it corrected, nothing from it on written.
+    EXPECT_TRUE(after.compare(236 * c.refused_at, std::string::npos, c.file, 236 * c.refused_at) ==
+                0)
+        << c.what;
+    std::string log = ReadFile(in.logs() + "STATWRD.LOG");
+    std::string from =
+        c.refused_at == 0 ? "" : " from player #" + std::to_string(c.refused_at) + " on";
+    EXPECT_NE(log.find(" nothing" + from + " was changed."), std::string::npos) << c.what;
+    EXPECT_NE(in.Lines().find("  Nothing" + from + " was changed. Please correct"),
+              std::string::npos)
+        << c.what;
+    size_t rows = 0;
+    for (size_t at = 0; (at = log.find("PN#", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, static_cast<size_t>(c.refused_at)) << c.what << ": rows logged";
+    // The journal covers what was written.
+    in.NewPlatform();
+    in.Undo();
+    EXPECT_TRUE(ReadFile(players()) == c.file) << c.what << ": " << in.Lines();
+  }
 }
 
 }  // namespace

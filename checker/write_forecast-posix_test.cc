@@ -16,6 +16,7 @@
 #include "checker/checker_run.h"
 #include "files/file_system.h"
 #include "tests/faulty_file_system.h"
+#include "tests/file_size_limit.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -178,6 +179,22 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
          MakeDir(in.game() + "mail0.dat");
        },
        1, "WOULD FAIL: append to ROOT/game/mail0.dat: Is a directory (error 5)\n"},
+      // A directory in a lock's place fails the lock's create.
+      {"the mail file's lock is a directory",
+       [](Installation& in) { MakeDir(in.game() + "MAIL0.DAX"); }, 5,
+       "WOULD FAIL: create ROOT/game/MAIL0.DAX: Is a directory (error 5)\n"},
+      {"the player file's lock is a directory",
+       [](Installation& in) { MakeDir(in.game() + "PLAYER.DAX"); }, 1,
+       "WOULD FAIL: create ROOT/game/PLAYER.DAX: Is a directory (error 5)\n"},
+      {"the news file's lock is a directory",
+       [](Installation& in) { MakeDir(in.game() + "LOGNOW.TXX"); }, 1,
+       "WOULD FAIL: create ROOT/game/LOGNOW.TXX: Is a directory (error 5)\n"},
+      {"the settings' lock is a directory",
+       [](Installation& in) { MakeDir(in.prog() + "STATWRD.DAX"); }, 5,
+       "WOULD FAIL: create ROOT/prog/STATWRD.DAX: Is a directory (error 5)\n"},
+      {"the log's lock is a directory",
+       [](Installation& in) { MakeDir(in.logs() + "STATWRD.LOX"); }, 5,
+       "WOULD FAIL: create ROOT/logs/STATWRD.LOX: Is a directory (error 5)\n"},
       // The log's failure comes before the player file: the real run
       // never says the player file is missing.
       {"no log directory, no player file",
@@ -210,6 +227,51 @@ TEST_F(WriteForecastTest, EachWriteThatWouldFailIsNamedAndTheExitCodeIsTheRealRu
     in->NewPlatform();
     EXPECT_EQ(in->Run(), c.code) << c.what << "\n" << in->Lines();
   }
+}
+
+// Free space and the file-size limit against what the run would write:
+// the dry run's estimate fails where the real run's writes do, with 101.
+class NoRoom : public FaultyFileSystem {
+ public:
+  explicit NoRoom(FileSystem& real) : FaultyFileSystem(real) {}
+  int FreeSpace(int, uint64_t* bytes) override {
+    *bytes = 0;
+    return 0;
+  }
+};
+
+TEST_F(WriteForecastTest, TheRoomForWhatTheRunWritesIsForecast) {
+  if (!FileSizeLimit::Available()) GTEST_SKIP() << "no file size limit on this host";
+  std::unique_ptr<Installation> in = NewInstallationWithACheater();
+  std::string root = std::filesystem::path(in->root()).string();
+  if (root.back() == '/') root.pop_back();
+  {
+    // The log's head alone is longer than 600 bytes, and so is a journal
+    // of one record; the real run stops at the first.
+    FileSizeLimit limit(600);
+    in->NewPlatform();
+    EXPECT_EQ(in->DryRun(), 101) << in->Lines();
+    EXPECT_EQ(WouldFail(in->Lines()), "WOULD FAIL: append to " + root +
+                                          "/logs/STATWRD.LOG: File too large (error 101)\n"
+                                          "WOULD FAIL: write the undo journal in " +
+                                          root + "/prog/undo/: File too large (error 101)\n");
+    in->NewPlatform();
+    EXPECT_EQ(in->Run(), 101) << in->Lines();
+    EXPECT_EQ(in->Errors(),
+              "statwrd: cannot write " + root + "/logs/STATWRD.LOG: File too large (error 101)\n");
+  }
+  // A full file system: one line for it, whatever else would go there.
+  NoRoom dry_fs(TestFileSystem());
+  in->UseFileSystem(dry_fs);
+  EXPECT_EQ(in->DryRun(), 101);
+  EXPECT_EQ(WouldFail(in->Lines()), "WOULD FAIL: append to " + root +
+                                        "/logs/STATWRD.LOG: No space left on device (error 101)\n");
+  FaultyFileSystem full(TestFileSystem());
+  for (auto op : {FaultyFileSystem::Op::kWrite, FaultyFileSystem::Op::kWriteAt})
+    full.Inject({op, "", 1, true, ENOSPC});
+  in->UseFileSystem(full);
+  EXPECT_EQ(in->Run(), 101);
+  in->NewPlatform();
 }
 
 // A directory the user may not write, or a read-only mount: the dry run

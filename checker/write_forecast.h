@@ -5,13 +5,18 @@
 // news file, the settings file's replacement) is tested without writing, in the order the run makes
 // them; each that would fail is named in a line "WOULD FAIL: ..." after
 // the table, and the dry run ends with the exit code of the real run's
-// first failure.
+// first failure. So is every lock name the run makes (a directory in its
+// place fails the create), and what the run would add to each file against
+// the free space of its file system and the file-size limit (ulimit -f),
+// from an estimate of the rows, mail, news and journal the table forecasts.
 #ifndef STATWARDEN_CHECKER_WRITE_FORECAST_H_
 #define STATWARDEN_CHECKER_WRITE_FORECAST_H_
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "files/files.h"
 
 namespace warden {
 
@@ -35,6 +40,21 @@ struct WriteForecasts {
   // would take the run's new names.
   std::map<std::string, int> dirs;
   bool journal_tested = false;
+  bool template_lock_tested = false;
+  // What the run would add to each file it writes, in the order it first
+  // writes it: tested at the end against the room there is.
+  struct Growth {
+    std::string name;  // the DOS name the run writes
+    std::string verb;  // "append to"
+    Files::WriteUse use;
+    Phase phase;
+    bool runtime_error;
+    uint64_t bytes = 0;  // added; for a file written in place, the end of its last write
+    std::string shown;   // what a failure names, when not the file
+  };
+  std::vector<Growth> growth;
+  long template_bytes = -1;      // the warning template's size, once looked at
+  bool journal_in_undo = false;  // undo/ is there: the journal's growth is tested in it
 };
 
 // What the template does to the warnings of a dry run (warning_mail.h).

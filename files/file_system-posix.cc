@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +87,21 @@ int PosixFileSystem::CanWrite(int dir, const std::string& name) {
   int mode = name.empty() ? W_OK | X_OK : W_OK;
   if (::faccessat(Dir(dir), name.empty() ? "." : name.c_str(), mode, AT_EACCESS) != 0) return errno;
   return 0;
+}
+
+int PosixFileSystem::FreeSpace(int dir, uint64_t* bytes) {
+  struct statvfs vfs;
+  int handle = Dir(dir);
+  int err = handle == AT_FDCWD ? ::statvfs(".", &vfs) : ::fstatvfs(handle, &vfs);
+  if (err != 0) return errno;
+  *bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return 0;
+}
+
+uint64_t PosixFileSystem::FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return static_cast<uint64_t>(limit.rlim_cur);
 }
 
 int PosixFileSystem::StatHandle(int handle, FileInfo* info) {

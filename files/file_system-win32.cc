@@ -239,6 +239,17 @@ class WindowsFileSystem : public FileSystem {
     return read_only ? EACCES : 0;
   }
 
+  int FreeSpace(int dir, uint64_t* bytes) override {
+    // What the user's quota leaves of the volume's free space.
+    ULARGE_INTEGER available;
+    std::wstring path = Path(dir, "");
+    if (!GetDiskFreeSpaceExW(path.empty() ? nullptr : path.c_str(), &available, nullptr, nullptr))
+      return LastErrno();
+    *bytes = available.QuadPart;
+    return 0;
+  }
+  // Windows has no file-size limit of a process: the base form's answer.
+
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
     // In one step or not at all; back only once the new name is on the disk.
     if (!MoveFileExW(Path(from_dir, from).c_str(), Path(to_dir, to).c_str(),

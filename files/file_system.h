@@ -114,6 +114,18 @@ class FileSystem {
     return 0;
   }
 
+  // The bytes a write may still add on the file system that holds the
+  // directory (what this user may use of its free space), and the largest
+  // size a file may grow to by this process's writes (the file-size limit,
+  // ulimit -f; UINT64_MAX for none), for a run that forecasts its writes.
+  // A form that cannot tell answers UINT64_MAX.
+  virtual int FreeSpace(int dir, uint64_t* bytes) {
+    (void)dir;
+    *bytes = UINT64_MAX;
+    return 0;
+  }
+  virtual uint64_t FileSizeLimit() { return UINT64_MAX; }
+
   // Names. Rename replaces what has the new name; Link gives a file a
   // second name only when nothing has it (EEXIST otherwise).
   virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
@@ -182,6 +194,8 @@ class PosixFileSystem : public FileSystem {
   int SetMode(int handle, uint32_t mode) override;
   uint32_t CreationMask() override;
   int CanWrite(int dir, const std::string& name) override;
+  int FreeSpace(int dir, uint64_t* bytes) override;
+  uint64_t FileSizeLimit() override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;

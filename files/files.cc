@@ -80,7 +80,7 @@ std::string FailureText(const Files::Failure& failure) {
   std::string text = "cannot ";
   text += failure.operation;
   text += ' ';
-  text += ShownText(failure.path);  // a settings path can hold any byte
+  text += failure.path;
   text += ": ";
   text += failure.reason ? failure.reason
           : failure.err  ? strerror(failure.err)
@@ -88,7 +88,9 @@ std::string FailureText(const Files::Failure& failure) {
   text += " (error " + std::to_string(failure.code) + ")";
   std::string hint = JoinGroupHint(failure.path, failure.err);
   if (!hint.empty()) text += "; " + hint;
-  return text;
+  // Only ever on standard error. A settings path, and a group's name, can
+  // hold any byte.
+  return ShownOnTerminal(text);
 }
 
 std::string FailureLine(std::string_view program, const Files::Failure& failure) {
@@ -400,7 +402,7 @@ void Files::Seek(DosFile& f, long record) {
 
 namespace {
 // The read-ahead of a file of records: whole records, about 64 KB.
-constexpr size_t kBlockBytes = 65536;
+constexpr size_t kBlockBytes = kReadAheadBytes;
 }  // namespace
 
 void Files::ReadRecord(DosFile& f, uint8_t* record) {
@@ -647,6 +649,12 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
         drive ? "a drive letter names nothing here" : "a directory of the path does not exist";
     return out;
   }
+  FileInfo dir_info;
+  if (fs_.FreeSpace(dir->handle.get(), &out.free_bytes) != 0) out.free_bytes = UINT64_MAX;
+  int handle = dir->handle.get();
+  if ((handle == kCurrentDir ? fs_.Stat(kCurrentDir, ".", true, &dir_info)
+                             : fs_.StatHandle(handle, &dir_info)) == 0)
+    out.device = dir_info.device;
   if (use == WriteUse::kNewNames) {
     out.path = dir->host_path.empty() ? std::string(".") + fs_.Separator() : dir->host_path;
     if (int err = fs_.CanWrite(dir->handle.get(), "")) fail(err);
@@ -656,6 +664,7 @@ Files::WriteForecast Files::ForecastWrite(std::string_view name, WriteUse use) {
   FileInfo info;
   int err = names_.Find(*dir, base, &spelling, &info);
   out.path = dir->host_path + spelling;
+  if (err == 0) out.size = info.size;
   if (err == ENOENT) {
     if (use == WriteUse::kInPlace) {
       fail(ENOENT);

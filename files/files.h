@@ -43,6 +43,10 @@ namespace warden {
 
 constexpr uint8_t kCtrlZ = 26;
 
+// The read-ahead of a file of records: as many whole records as 64 KB
+// holds (at least one).
+constexpr size_t kReadAheadBytes = 65536;
+
 // Whether a symbolic link in a file's place is followed when the file is
 // opened for reading. The installation's own files (STATWRD.DAT,
 // WARNMSG.DAT) are read only as regular files reached without one: anyone
@@ -75,6 +79,10 @@ struct DosFile {
   bool is_open() const { return handle.is_open() || kept; }
   // The record after the last one read so far (the read-ahead's end).
   long read_ahead_end() const { return block_first + block_records; }
+  // The records read ahead, as read (a write of ours is written into them
+  // too), from record read_ahead_first() to read_ahead_end().
+  long read_ahead_first() const { return block_first; }
+  const uint8_t* read_ahead() const { return reinterpret_cast<const uint8_t*>(block.data()); }
 };
 
 class Files {
@@ -215,8 +223,17 @@ class Files {
     std::string path;    // what would fail, as found on disk
     std::string reason;  // why, as a Linux message says it
     int err = 0;         // the errno behind it, 0 for none
+    // Room for what the run adds: the file's size now (0 when it is not
+    // there), the bytes that may still be written on the file system of
+    // its directory, and which file system that is.
+    uint64_t size = 0;
+    uint64_t free_bytes = UINT64_MAX;
+    uint64_t device = 0;
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+  // The largest size a file may grow to by this process's writes
+  // (ulimit -f); UINT64_MAX for none. A write past it fails (EFBIG).
+  uint64_t FileSizeLimit() { return fs_.FileSizeLimit(); }
 
   // Replaces a file whole by rename (atomic_replace.h): a new file in the same directory,
   // written, flushed and renamed over the old one. A symlink in the file's
@@ -295,9 +312,9 @@ int Untested(Files& files, Body body) {
 int DosErrorOf(int err);
 
 // What failed, in Linux form: "cannot create /srv/bbs/logs/STATWRD.LOG: No
-// such file or directory (error 3)". The path's control bytes are shown as
-// "?"; a permission failure in a group's directory ends with the group to
-// join (JoinGroupHint).
+// such file or directory (error 3)", for standard error: what is not
+// printable there is shown as "?" (ShownOnTerminal); a permission failure in a group's directory
+// ends with the group to join (JoinGroupHint).
 std::string FailureText(const Files::Failure& failure);
 // The standard-error line of a failure: the program's name, ": ", the
 // text and a line end.

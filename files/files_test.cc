@@ -284,11 +284,13 @@ TEST_F(FilesTest, WithLinksRefusedOnlyARegularFileReachedWithoutALinkIsRead) {
   EXPECT_EQ(files.last_failure().path, dir / "WARNMSG.DAT");
 }
 
+// The line goes to standard error, which a terminal reads as UTF-8: a raw
+// CSI (0x9B) and a C1 one (C2 9B) are shown as "?" as the C0 controls are.
 TEST(FailureLine, ControlBytesOfThePathAreShownAsQuestionMarks) {
-  Files::Failure failure{kDosPathNotFound, "create", "/srv/\x1b]0;pwned\x07/\x9bLOG/STATWRD.LOG",
-                         ENOENT};
+  Files::Failure failure{kDosPathNotFound, "create",
+                         "/srv/\x1b]0;pwned\x07/\x9bLOG\xc2\x9b/STATWRD.LOG", ENOENT};
   EXPECT_EQ(FailureLine("statwrd", failure),
-            "statwrd: cannot create /srv/?]0;pwned?/\x9bLOG/STATWRD.LOG: No such file or directory "
+            "statwrd: cannot create /srv/?]0;pwned?/?LOG?/STATWRD.LOG: No such file or directory "
             "(error 3)\n");
 }
 

@@ -194,26 +194,24 @@ bool Printable(const std::string& b, size_t at, size_t least, size_t most) {
 }
 bool KeepsToLayout(const std::string& rec) {
   int level = Get16(rec, kLevelAt);
-  bool ok = level >= 1 && level <= 12 && Printable(rec, 0, 1, 20) && Printable(rec, 21, 0, 50);
-  for (const Check& check : kChecks) ok = ok && Get16(rec, check.offset) >= 0;
-  return ok;
+  return level >= 1 && level <= 12 && Printable(rec, 0, 1, 20) && Printable(rec, 21, 0, 50);
 }
 
-// The run refuses a file before its first correction when, of the records
-// read by then (the walk's, and the rest of its 64 KB block of 277), more
-// than a tenth and at least 20 break the layout.
-bool ModelRefuses(const std::string& players, const Outcome& corrected) {
+// The run judges each 64 KB block of 277 records before it reaches it,
+// with the records before a short block that make up 277, and stops at
+// the first of which more than half break the layout: its first record,
+// or -1 when none does.
+long ModelRefusedAt(const std::string& players) {
   size_t records = players.size() / kRecordSize;
-  size_t first = 0;
-  while (first < records && players.compare(first * kRecordSize, kRecordSize, corrected.players,
-                                            first * kRecordSize, kRecordSize) == 0)
-    ++first;
-  if (first == records) return false;  // nothing to write: nothing decided
-  size_t seen = std::min(records, (first / 277 + 1) * 277);
-  size_t broken = 0;
-  for (size_t r = 0; r < seen; ++r)
-    if (!KeepsToLayout(players.substr(r * kRecordSize, kRecordSize))) ++broken;
-  return broken >= 20 && broken * 10 > seen;
+  for (size_t first = 0; first < records; first += 277) {
+    size_t end = std::min(records, first + 277);
+    size_t from = end >= 277 ? end - 277 : 0;
+    size_t broken = 0;
+    for (size_t r = from; r < end; ++r)
+      if (!KeepsToLayout(players.substr(r * kRecordSize, kRecordSize))) ++broken;
+    if (broken * 2 > end - from) return static_cast<long>(first);
+  }
+  return -1;
 }
 
 // Runs the checker once in the installation and holds the run to the
@@ -226,7 +224,19 @@ Outcome RunAndCheck(const std::string& dir, const std::string& players, const st
   FuzzPlatform world(dir);
   int code = RunChecker(world.platform);
   Outcome want = ModelRun(players, warning, c);
-  if (ModelRefuses(players, want)) {
+  long refused_at = ModelRefusedAt(players);
+  if (refused_at > 0) {
+    // The blocks before it are walked as in any run (not modelled here);
+    // nothing from the refused block on is written.
+    FUZZ_CHECK(code == 1, "a foreign block was not refused: exit " + std::to_string(code));
+    FUZZ_CHECK(ReadFile(game + "PLAYER.DAT")
+                       .compare(refused_at * kRecordSize, std::string::npos, players,
+                                refused_at * kRecordSize) == 0,
+               "a refused block was written");
+    want.refused = true;
+    return want;
+  }
+  if (refused_at == 0) {
     // Nothing written: the player file, the settings and the game
     // directory as they were, no journal, and the reason on standard error.
     FUZZ_CHECK(code == 1, "a foreign file was not refused: exit " + std::to_string(code));

@@ -21,12 +21,12 @@ namespace {
 
 std::string GroupName(gid_t gid) {
   struct group* g = getgrgid(gid);
-  return ShownText(g ? g->gr_name : std::to_string(gid));
+  return ShownAsGlyphs(g ? g->gr_name : std::to_string(gid));
 }
 
 std::string UserName(uid_t uid) {
   struct passwd* u = getpwuid(uid);
-  return ShownText(u ? u->pw_name : std::to_string(uid));
+  return ShownAsGlyphs(u ? u->pw_name : std::to_string(uid));
 }
 
 // Who besides root may change what st describes, or empty. The owner may
@@ -48,7 +48,7 @@ std::string Problem(const std::string& path, bool sticky_is_safe) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
   std::string who = Writers(st, sticky_is_safe);
-  return who.empty() ? std::string() : ShownText(path) + " may be written by " + who;
+  return who.empty() ? std::string() : ShownAsGlyphs(path) + " may be written by " + who;
 }
 
 // Every directory on the way to dir ("/", "/srv", "/srv/bbs" and

@@ -145,7 +145,7 @@ std::string Platform::program_dir() const {
 
 void Platform::ErrorLine(std::string_view text) {
   std::string name = program_.empty() ? "statwarden" : program_;
-  std::string line = ShownText(name + ": " + std::string(text)) + "\n";
+  std::string line = ShownOnTerminal(name + ": " + std::string(text)) + "\n";
   // Within a run they wait for its end, so that they follow the shell's
   // screen when the editor gives it back.
   if (running_) error_lines_.push_back(line);
@@ -217,7 +217,7 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
   for (const std::string& line : error_lines_) console_.ReportError(line);
   error_lines_.clear();
   if (std::string notice = files.TakeNotice(); !notice.empty() && code != kExitBrokenPipe)
-    console_.ReportError(std::string(program) + ": " + ShownText(notice) + "\n");
+    console_.ReportError(std::string(program) + ": " + ShownOnTerminal(notice) + "\n");
   if (!error_line.empty()) console_.ReportError(error_line);
   return code;
 }

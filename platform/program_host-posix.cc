@@ -61,6 +61,10 @@ std::string OwnExecutablePath() {
 void StartProgram() {
   InstallBreakHandler();
   InstallEndSignalHandlers();
+  // A write past the file-size limit (ulimit -f) fails with EFBIG, a
+  // write error with its line on standard error, instead of killing the
+  // run mid-way with its locks left behind.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
@@ -79,8 +83,9 @@ std::unique_ptr<Console> OpenEditorConsole() {
   // themselves: said before any file is touched.
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0' || strcmp(term, "dumb") == 0) {
-    std::string named = term == nullptr ? std::string("TERM is not set")
-                                        : "TERM=" + ShownText(term) + " cannot show the screens";
+    std::string named = term == nullptr
+                            ? std::string("TERM is not set")
+                            : "TERM=" + ShownOnTerminal(term) + " cannot show the screens";
     fprintf(stderr,
             "ward-cfg: %s; set TERM to the terminal's type (such as xterm-256color), or give the "
             "keys on standard input\n",

@@ -15,8 +15,9 @@ namespace warden {
 // Ctrl-C (and Ctrl-Break on Windows) sets the break flag; the ending
 // signals (SIGTERM and SIGHUP; on Windows the console's close, logoff and
 // shutdown events) end the run at the next console call
-// (InstallBreakHandler and InstallEndSignalHandlers in platform.h), and on
-// Windows a crash gives the console back.
+// (InstallBreakHandler and InstallEndSignalHandlers in platform.h), a write
+// past the file-size limit fails (SIGXFSZ ignored) instead of killing, and
+// on Windows a crash gives the console back.
 void StartProgram();
 
 // A reader of the output that goes away (statwrd | head) does not kill the

@@ -39,8 +39,8 @@ const ProgramText kWardCfgText = {
 
 namespace {
 
-// The argument as one printable line: control bytes become "?".
-std::string Shown(const std::string& arg) { return ShownText(arg); }
+// The argument as one printable line on standard error.
+std::string Shown(const std::string& arg) { return ShownOnTerminal(arg); }
 
 CommandLine Refuse(const ProgramText& program, const std::string& what) {
   CommandLine refused;
@@ -90,14 +90,14 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   std::string text = std::string("Usage: ") + program.synopsis + "\n" + program.description;
   text += "\nInstallation directory, which holds STATWRD.DAT and WARNMSG.DAT:\n  ";
   // STATWARDEN_DIR can hold any byte: none of them may reach the terminal
-  // as a control code.
+  // as a control code (in UTF-8 terms, as the terminal reads it).
   if (!dir.error.empty()) {
     // The message the program stops with at start, exit code 1.
-    text += "none that can be used: " + ShownText(dir.error) + "\n";
+    text += "none that can be used: " + ShownOnTerminal(dir.error) + "\n";
   } else if (dir.path.empty()) {
     text += "the current directory (the program's own path cannot be read)\n";
   } else {
-    text += ShownText(dir.path) + " (" + dir.source + ")\n";
+    text += ShownOnTerminal(dir.path) + " (" + dir.source + ")\n";
   }
   text += "\nOptions:\n";
   if (program.takes_dry_run)
@@ -180,14 +180,14 @@ int BeginProgram(const ProgramText& program, int argc, char** argv, bool* dry_ru
   // touched.
   InstallDir found = FindInstallDir(OwnExecutablePath());
   if (!found.error.empty()) {
-    fprintf(stderr, "%s\n", ShownText(found.error).c_str());
+    fprintf(stderr, "%s\n", ShownOnTerminal(found.error).c_str());
     return kExitFailure;
   }
   // Root on a directory that others may write would go wherever they
   // point it; it is refused before any file is touched.
   std::string refusal = RootRunRefusal(program.name, found.path);
   if (!refusal.empty()) {
-    fprintf(stderr, "%s\n", refusal.c_str());
+    fprintf(stderr, "%s\n", ShownOnTerminal(refusal).c_str());
     return kExitFailure;
   }
   *dir = found.path;

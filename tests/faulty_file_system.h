@@ -82,6 +82,8 @@ class FaultyFileSystem : public FileSystem {
   int SetMode(int handle, uint32_t mode) override;
   uint32_t CreationMask() override { return real_.CreationMask(); }
   int CanWrite(int dir, const std::string& name) override;
+  int FreeSpace(int dir, uint64_t* bytes) override { return real_.FreeSpace(dir, bytes); }
+  uint64_t FileSizeLimit() override { return real_.FileSizeLimit(); }
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;

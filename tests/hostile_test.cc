@@ -147,7 +147,7 @@ TEST_F(HostileTest, EscapeSequencesInNamesAndTemplatesStayData) {
   TestPlayer p;
   p.name = "\x1b]0;pwned\x07\x1b[2J\x9b";
   p.hit_points_max = 70;
-  in.WritePlayers({p});
+  in.WritePlayers({p, TestPlayer()});  // one in two breaks the layout: not foreign
   in.WriteTemplate("1\x1b[31mred |CH\x1a\r\n");
   std::string out;
   ASSERT_EQ(RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd"), &out), 0) << out;

@@ -14,9 +14,11 @@
 
 namespace warden {
 
-// A player as the tests describe one; unset statistics stay low.
+// A player as the tests describe one; unset statistics stay low. The game
+// gives every player a name: a file of nameless records is refused as
+// not the game's.
 struct TestPlayer {
-  std::string name;
+  std::string name = "Player";
   std::string second_name;
   int level = 1;
   int hit_points_max = 20, hit_points = 20;

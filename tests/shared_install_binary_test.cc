@@ -165,16 +165,23 @@ TEST_F(SharedInstallBinaryTest, TheEditorReadsNoSettingsThroughASymlink) {
 
 TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverReachTheTerminal) {
   SetUpKeys();
+  // No ESC, no BEL, and no CSI of either form: a raw 0x9B, or the C1
+  // control U+009B (C2 9B) in UTF-8.
   auto clean = [](const std::string& text) {
-    return text.find_first_of("\x1b\x07") == std::string::npos;
+    return text.find_first_of("\x1b\x07\x9b") == std::string::npos;
   };
   std::string out, err;
-  // A log directory that is not there, named with escapes.
-  in.settings.SetLogPath(in.root() + "\x1b]0;pwned\x07/");
+  // A log directory that is not there, named with escapes; a CP437 glyph
+  // and a UTF-8 letter, which a terminal shows, stay.
+  in.settings.SetLogPath(in.root() +
+                         "\x1b]0;pwned\x07\xc2\x9b"
+                         "2J\x9b"
+                         "2J\xc3\xa9\x82/");
   in.WriteSettings();
   EXPECT_EQ(Run("statwrd", &out, &err), 3) << out;
-  EXPECT_EQ(err, "statwrd: cannot create " + in.root() +
-                     "?]0;pwned?/STATWRD.LOG: No such file or directory (error 3)\n");
+  EXPECT_EQ(err,
+            "statwrd: cannot create " + in.root() +
+                "?]0;pwned??2J?2J\xc3\xa9?/STATWRD.LOG: No such file or directory (error 3)\n");
   // A game directory that is there, whose mail file cannot be made.
   std::string game = in.root() + "g\x1b[2J/";
   MakeDir(game);
@@ -190,12 +197,15 @@ TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverR
 
   // STATWARDEN_DIR: the error line, and --help, whether it is there or not.
   for (std::string program : {"statwrd", "ward-cfg"}) {
-    SetEnvironment("STATWARDEN_DIR", in.root() + "\x1b[2Jmissing\x9b");
+    SetEnvironment("STATWARDEN_DIR", in.root() +
+                                         "\x1b[2Jmissing\x9b"
+                                         "2J\xc2\x9b"
+                                         "2J");
     EXPECT_EQ(Run(program, &out, &err), 1) << program;
     EXPECT_EQ(err, program + ": STATWARDEN_DIR=" + in.root() +
-                       "?[2Jmissing\x9b: No such file or directory\n");
+                       "?[2Jmissing?2J?2J: No such file or directory\n");
     EXPECT_EQ(Run(program + " --help", &out, &err), 0) << program;
-    EXPECT_NE(out.find("?[2Jmissing"), std::string::npos) << out;
+    EXPECT_NE(out.find("?[2Jmissing?2J?2J"), std::string::npos) << out;
     EXPECT_TRUE(clean(out)) << out;
     SetEnvironment("STATWARDEN_DIR", game);
     EXPECT_EQ(Run(program + " --help", &out, &err), 0) << program;

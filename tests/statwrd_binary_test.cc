@@ -23,7 +23,7 @@ class StatwrdBinaryTest : public ::testing::Test {
     TestPlayer p;
     p.name = "Ann\x01";
     p.hit_points_max = 51;
-    in.WritePlayers({p});
+    in.WritePlayers({p, TestPlayer()});  // one in two breaks the layout: not foreign
   }
   int Run(const std::string& prefix, std::string* out) {
     return RunCommand(
@@ -190,7 +190,7 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     TestPlayer cheater;
     cheater.name = "Ann\x01";
     cheater.hit_points_max = 51;
-    in.WritePlayers({cheater});
+    in.WritePlayers({cheater, TestPlayer()});
     std::string settings = ReadFile(in.prog() + "STATWRD.DAT");
     EXPECT_EQ(
         RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " >/dev/full " + err),
@@ -199,7 +199,9 @@ TEST_F(StatwrdBinaryTest, AFullOutputDeviceFailsTheRunAfterItsFileWork) {
     TestPlayer fixed;
     fixed.name = "Ann\x01";
     fixed.hit_points_max = fixed.hit_points = 50;
-    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == PlayerBytes(fixed)) << err;
+    EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") ==
+                PlayerBytes(fixed) + PlayerBytes(TestPlayer()))
+        << err;
     EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n") << err;
     EXPECT_NE(ReadFile(in.prog() + "STATWRD.DAT"), settings) << err << ": the run's date is stored";
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAT", "PLAYER.DAT"})) << err;
@@ -299,6 +301,23 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
   }
 }
 
+// A write past the file-size limit (ulimit -f 8: the journal of 60
+// players' corrections is larger) fails with its line; the run is not
+// killed by SIGXFSZ with its locks left behind.
+TEST_F(StatwrdBinaryTest, AWritePastTheFileSizeLimitIsError101NotAKill) {
+  in.WritePlayers(std::vector<TestPlayer>(60, Installation::Cheater()));
+  std::string players = ReadFile(in.game() + "PLAYER.DAT");
+  EXPECT_EQ(RunCommand("cd " + in.root() + " && ulimit -f 8 && " + Emulated("./prog/statwrd") +
+                       " >/dev/null 2>err"),
+            101);
+  std::string err = ReadFile(in.root() + "err");
+  EXPECT_EQ(err.rfind("statwrd: cannot write " + in.prog() + "undo/STATWRD-", 0), 0) << err;
+  EXPECT_NE(err.find(": File too large (error 101)\n"), std::string::npos) << err;
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players);
+  EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
+  EXPECT_FALSE(Exists(in.prog() + "STATWRD.DAX"));
+}
+
 TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   // Another program keeps the player file's lock the whole time.
   std::string lock = in.game() + "PLAYER.DAX";
@@ -308,7 +327,7 @@ TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   TestPlayer p;
   p.name = "Ann\x01";
   p.hit_points_max = 51;
-  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(p));
+  EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(p) + PlayerBytes(TestPlayer()));
 }
 
 }  // namespace
