@@ -516,7 +516,11 @@ case_24_rows() {
   [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
   [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
   expect_sane_terminal
-  expect_shell_screen "$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
+  # The typos are told after the screen, before the directory.
+  local typos="ward-cfg: Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT: \"1OO\" typed, not a number from -32768 to 32767: kept -1
+ward-cfg: level 3, MAX Strength: \"abc\" typed, not a number from -32768 to 32767: kept 300"
+  expect_shell_screen "$typos
+$(no_game_dir /srv/bbs/lord/)" "AFTER EXIT"
   finish
 }
 
@@ -557,7 +561,8 @@ case_text_field_keys() {
   keys Q
   expect_rc 0
   local file="$dir/STATWRD.DAT"
-  [ "$(bytes "$file" 0 15)" = "0e 2f 73 72 76 2f 62 62 73 2f 6c 6f 72 64 5c" ] ||
+  # A Linux path gets "/".
+  [ "$(bytes "$file" 0 15)" = "0e 2f 73 72 76 2f 62 62 73 2f 6c 6f 72 64 2f" ] ||
     fail "game directory saved as $(bytes "$file" 0 15)"
   [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
   expect_sane_terminal
