@@ -13,9 +13,12 @@ struct MaximumName {
 
 // By LimitColumn.
 const MaximumName kMaximumNames[kLimitColumnCount] = {
-    {"MAX Hit Points", "1 hit point"},       {"MAX Kids", "1 kid"},
-    {"MAX Charm", "1 charm"},                {"MAX Defense", "1 defense"},
-    {"MAX Strength", "1 strength"},          {"MAX Forest Fights", "1 forest fight"},
+    {"MAX Hit Points", "1 hit point"},
+    {"MAX Kids", "1 kid"},
+    {"MAX Charm", "1 charm"},
+    {"MAX Defense", "1 defense"},
+    {"MAX Strength", "1 strength"},
+    {"MAX Forest Fights", "1 forest fight"},
     {"MAX User Fights", "1 user fight"},
 };
 
