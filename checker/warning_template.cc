@@ -26,8 +26,7 @@ WarningTemplate ReadWarningTemplate(Files& files, DosFile& f) {
   }
   if (!beyond_ascii) return text;
   text.utf8 = true;
-  if (!text.lines.empty() && text.lines[0].rfind(kByteOrderMark, 0) == 0)
-    text.lines[0].erase(0, 3);
+  if (!text.lines.empty() && text.lines[0].rfind(kByteOrderMark, 0) == 0) text.lines[0].erase(0, 3);
   for (size_t i = 0; i < text.lines.size(); ++i) {
     text.lines[i] = Utf8ToCp437(text.lines[i], &text.lacking);
     text.lacking_lines.resize(text.lacking.size(), static_cast<long>(i + 1));
