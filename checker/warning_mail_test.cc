@@ -148,11 +148,20 @@ TEST(Utf8Template, IsMailedInCp437AndAnyOtherByteForByte) {
     EXPECT_EQ(in.Run(), 0) << c.what << "\n" << in.Lines();
     EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), c.mail) << c.what;
     EXPECT_EQ(ReadFile(in.game() + "mail1.dat"), c.mail) << c.what;
-    // Once for the run, however many warnings use the template.
-    std::string told = "statwrd: " + in.prog() +
-                       "WARNMSG.DAT is read as UTF-8 and mailed in CP437: \"\xE2\x82\xAC\" "
-                       "(U+20AC, line 1) has no CP437 form and is mailed as \"?\"\n";
-    EXPECT_EQ(in.Errors(), c.told ? told : "") << c.what;
+    // Once for the run, however many warnings use the template; the path
+    // as the host spells it.
+    const std::string told =
+        "WARNMSG.DAT is read as UTF-8 and mailed in CP437: \"\xE2\x82\xAC\" (U+20AC, line 1) has "
+        "no CP437 form and is mailed as \"?\"\n";
+    const std::string& errors = in.Errors();
+    if (!c.told) {
+      EXPECT_EQ(errors, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(errors.rfind("statwrd: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    ASSERT_GE(errors.size(), told.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - told.size()), told) << c.what;
   }
 }
 
