@@ -86,11 +86,16 @@ std::string FailureText(const Files::Failure& failure) {
           : failure.err  ? strerror(failure.err)
                          : ReasonOf(failure.code);
   text += " (error " + std::to_string(failure.code) + ")";
-  std::string hint = JoinGroupHint(failure.path, failure.err);
+  std::string hint = AccessHint(failure);
   if (!hint.empty()) text += "; " + hint;
   // Only ever on standard error. A settings path, and a group's name, can
   // hold any byte.
   return ShownOnTerminal(text);
+}
+
+std::string AccessHint(const Files::Failure& failure) {
+  std::string hint = RightsHint(failure.path, failure.err, failure.rights);
+  return hint.empty() ? JoinGroupHint(failure.path, failure.err) : hint;
 }
 
 std::string FailureLine(std::string_view program, const Files::Failure& failure) {
@@ -189,6 +194,7 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   f.path = dir->host_path + spelling;  // as the host spells it, for a report
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
+    failure_.rights = (mode.read ? kReadRight : 0) | (mode.write || mode.append ? kWriteRight : 0);
     // O_NOFOLLOW's "too many levels of symbolic links" says nothing of why.
     if (open_err == ELOOP && mode.no_follow) failure_.reason = kSymlinkRefused;
     return;

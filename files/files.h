@@ -316,6 +316,10 @@ int DosErrorOf(int err);
 // printable there is shown as "?" (ShownOnTerminal); a permission failure in a group's directory
 // ends with the group to join (JoinGroupHint).
 std::string FailureText(const Files::Failure& failure);
+// What to do about a permission failure: for a file that is there, what
+// right it lacks, whose it is and what gives the right (RightsHint); else
+// the group to join (JoinGroupHint). Empty when there is nothing to say.
+std::string AccessHint(const Files::Failure& failure);
 // The standard-error line of a failure: the program's name, ": ", the
 // text and a line end.
 std::string FailureLine(std::string_view program, const Files::Failure& failure);

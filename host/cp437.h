@@ -12,6 +12,9 @@ namespace warden {
 // Unicode code point of a CP437 byte (0 is shown as a blank).
 char32_t Cp437ToUnicode(uint8_t byte);
 
+// Appends the UTF-8 form of a code point to out.
+void AppendUtf8(char32_t code, std::string* out);
+
 // Appends the UTF-8 form of the glyph of byte to out.
 void AppendGlyphUtf8(uint8_t byte, std::string* out);
 
@@ -20,6 +23,17 @@ std::string Cp437ToUtf8(std::string_view text);
 
 // The CP437 byte of a Unicode character, or -1 when CP437 has none.
 int UnicodeToCp437(char32_t code);
+
+// Whether text is well-formed UTF-8: no overlong form, no surrogate, no
+// code point past U+10FFFF. *beyond_ascii tells whether it holds a
+// character past ASCII. With cut, a sequence that the end of the text cuts
+// short is no fault (a line cut at its 255th byte).
+bool IsUtf8(std::string_view text, bool cut, bool* beyond_ascii);
+
+// Well-formed UTF-8 (IsUtf8) as CP437: ASCII as it is, every other
+// character its CP437 byte, or "?" when CP437 has none, that character
+// then appended to *lacking. A sequence cut short at the end is dropped.
+std::string Utf8ToCp437(std::string_view text, std::u32string* lacking);
 
 }  // namespace warden
 

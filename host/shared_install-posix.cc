@@ -1,6 +1,7 @@
 #include "host/shared_install.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -148,6 +149,62 @@ std::string JoinGroupHint(const std::string& path, int err) {
     if (group_bits & ~other_bits) return "join group " + GroupName(st.st_gid) + " and log in again";
   }
   return {};
+}
+
+namespace {
+
+// "rw-r--r--"
+std::string ModeText(mode_t mode) {
+  std::string text;
+  for (int shift = 6; shift >= 0; shift -= 3) {
+    text += (mode >> shift) & 4 ? 'r' : '-';
+    text += (mode >> shift) & 2 ? 'w' : '-';
+    text += (mode >> shift) & 1 ? 'x' : '-';
+  }
+  return text;
+}
+
+// "read", "write" or "read and write"
+std::string RightsText(int rights) {
+  if (rights == (R_OK | W_OK)) return "read and write";
+  return rights == R_OK ? "read" : "write";
+}
+
+// "u+w", "g+rw"
+std::string ChmodText(char who, int rights) {
+  std::string text(1, who);
+  text += '+';
+  if (rights & R_OK) text += 'r';
+  if (rights & W_OK) text += 'w';
+  return text;
+}
+
+}  // namespace
+
+std::string RightsHint(const std::string& path, int err, int rights) {
+  int wanted = rights & (R_OK | W_OK);
+  if ((err != EACCES && err != EPERM) || wanted == 0) return {};
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  int missing = 0;
+  for (int right : {R_OK, W_OK})
+    if ((wanted & right) && faccessat(AT_FDCWD, path.c_str(), right, AT_EACCESS) != 0)
+      missing |= right;
+  if (missing == 0) return {};  // the file grants it: the directory's rights are JoinGroupHint's
+  std::string group = GroupName(st.st_gid);
+  std::string shown = ShownOnTerminal(path);
+  std::string text = shown + " is there (owner " + UserName(st.st_uid) + ", group " + group + ", " +
+                     ModeText(st.st_mode) + ") but you (user " + UserName(geteuid()) +
+                     ") may not " + RightsText(missing) + " it";
+  if (st.st_uid == geteuid()) return text + ": chmod " + ChmodText('u', missing) + " " + shown;
+  unsigned group_bits = (st.st_mode >> 3) & 7;
+  bool group_has = (group_bits & missing) == static_cast<unsigned>(missing);
+  bool member = IsOwnGroup(st.st_gid);
+  std::string chmod = "have its owner or root chmod " + ChmodText('g', missing) + " " + shown;
+  if (group_has && !member) return text + ": join group " + group + " and log in again";
+  if (!group_has && member) return text + ": " + chmod;
+  if (!group_has) return text + ": join group " + group + " and log in again, and " + chmod;
+  return text;  // a member whose group has the right: an ACL or a mount says no
 }
 
 }  // namespace warden

@@ -10,4 +10,6 @@ std::string RootRunRefusal(const std::string&, const std::string&) { return {}; 
 
 std::string JoinGroupHint(const std::string&, int) { return {}; }
 
+std::string RightsHint(const std::string&, int, int) { return {}; }
+
 }  // namespace warden

@@ -35,6 +35,15 @@ std::string RootRunRefusal(const std::string& program, const std::string& dir);
 // error that reports such a failure.
 std::string JoinGroupHint(const std::string& path, int err);
 
+// For a permission failure (EACCES or EPERM) of an open of a file that is
+// there: that it is there, the right this process lacks of those the open
+// wanted (rights: R_OK and W_OK bits), who owns it, and what gives the
+// right: "PATH is there (owner lord, group bbs, rw-r--r--) but you (user
+// sysop) may not write it: join group bbs and log in again, and have its
+// owner or root chmod g+w PATH". Empty when the file is not there, grants
+// those rights (the directory refused), or the failure is no permission one.
+std::string RightsHint(const std::string& path, int err, int rights);
+
 }  // namespace warden
 
 #endif

@@ -141,6 +141,79 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   EXPECT_EQ(TreeChanges(before, ReadTree(in.prog())), "");
 }
 
+// A file of the run that is there but that the user may not use: its
+// stderr line says so, with the right missing, the file's owner, group
+// and mode, and what gives the right; the game's own words on standard
+// output stay as they are.
+TEST_F(SharedInstallBinaryTest, AFileThereButNotUsableSaysWhichRightIsMissing) {
+  if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to run as another user";
+  if (RunCommand("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  SetUpKeys();
+  constexpr uid_t kUser = 65534;
+  const std::string user = UserNameOf(kUser), group = GroupNameOf(kMembers);
+  const std::string outsider = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const std::string member = "setpriv --reuid=65534 --regid=65534 --groups=4242";
+  WriteFile(in.game() + "mail0.dat", "old mail\r\n");
+  WriteFile(in.logs() + "STATWRD.LOG", "old log\r\n");
+  WriteFile(in.game() + "LOGNOW.TXT", "old news\r\n");
+  for (const std::string& path : {in.root(), in.root() + "bin"})
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  const std::string join = "join group " + group + " and log in again";
+  const std::string players = in.game() + "PLAYER.DAT";
+  struct Case {
+    std::string file;
+    mode_t mode;
+    uid_t owner;  // the group is kMembers
+    std::string who, mode_text, missing, what_to_do;
+    int code;
+    std::string shown;  // the game's words on standard output, as they were
+  } cases[] = {
+      {players, 0644, 0, outsider, "rw-r--r--", "write",
+       join + ", and have its owner or root chmod g+w " + players, 1,
+       "  The File: " + in.game() + "player.dat could not be found."},
+      {players, 0664, 0, outsider, "rw-rw-r--", "write", join, 1, "could not be found."},
+      {players, 0644, 0, member, "rw-r--r--", "write",
+       "have its owner or root chmod g+w " + players, 1, "could not be found."},
+      {players, 0444, kUser, outsider, "r--r--r--", "write", "chmod u+w " + players, 1,
+       "could not be found."},
+      {in.game() + "mail0.dat", 0644, 0, outsider, "rw-r--r--", "write",
+       join + ", and have its owner or root chmod g+w " + in.game() + "mail0.dat", 5,
+       "Runtime error 005"},
+      {in.logs() + "STATWRD.LOG", 0640, 0, member, "rw-r-----", "write",
+       "have its owner or root chmod g+w " + in.logs() + "STATWRD.LOG", 5, "Runtime error 005"},
+      {in.game() + "LOGNOW.TXT", 0600, 0, outsider, "rw-------", "read and write",
+       join + ", and have its owner or root chmod g+rw " + in.game() + "LOGNOW.TXT", 1,
+       "  Unable to open/create file: " + in.game() + "LOGNOW.TXT."},
+      {in.prog() + "STATWRD.DAT", 0220, 0, member, "-w--w----", "read",
+       "have its owner or root chmod g+r " + in.prog() + "STATWRD.DAT", 5, "Runtime error 005"},
+  };
+  for (const Case& c : cases) {
+    // Everything else is the user's own.
+    for (const std::string& dir : {in.prog(), in.game(), in.logs()}) {
+      ASSERT_EQ(chown(dir.c_str(), kUser, kUser), 0);
+      for (const std::string& name : Entries(dir))
+        ASSERT_EQ(chown((dir + name).c_str(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(chown(c.file.c_str(), c.owner, kMembers), 0);
+    ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+    std::string before = ReadFile(c.file);
+    std::string out, err;
+    EXPECT_EQ(Run("statwrd", &out, &err, c.who), c.code) << c.file << "\n" << out;
+    std::string owner = c.owner == 0 ? UserNameOf(0) : user;
+    std::string hint = c.file + " is there (owner " + owner + ", group " + group + ", " +
+                       c.mode_text + ") but you (user " + user + ") may not " + c.missing +
+                       " it: " + c.what_to_do + "\n";
+    // One line, ending with what to do.
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_GE(err.size(), hint.size()) << err;
+    EXPECT_EQ(err.substr(err.size() < hint.size() ? 0 : err.size() - hint.size()), hint)
+        << c.file << " " << std::oct << c.mode;
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    ASSERT_EQ(chmod(c.file.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(c.file), before) << c.file;
+  }
+}
+
 TEST_F(SharedInstallBinaryTest, TheEditorReadsNoSettingsThroughASymlink) {
   SetUpKeys();
   // Another user's settings, or a file of ours that is no settings at all:
