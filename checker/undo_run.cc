@@ -177,6 +177,10 @@ const JournalFile& PickJournal(Platform& p, const std::string& program_dir,
     // only when named).
     for (const JournalFile& file : files)
       if (trust.Trusts(file) && file.head_read && file.head.kind == JournalKind::kRun) return file;
+    // None reads as a run's: the newest of ours that does not read, so that
+    // the refusal says why.
+    for (const JournalFile& file : files)
+      if (trust.Trusts(file) && !file.head_read) return file;
     Fail(p, "There is no run of yours or root's to undo in " + dir + ".",
          "no run to undo: " + dir +
              " holds no journal of a run of yours or root's (statwrd --undo --list shows them)");
