@@ -582,12 +582,19 @@ TEST_F(PlantedJournalTest, JournalsDatedInTheFutureNeverMakeARunRemoveItsOwn) {
 // file still get no group write, and undo/ is sticky: nobody else can
 // write into them, and a root run after a root run is not refused for it.
 TEST_F(UndoTest, TheInstallationsFilesAreMadeWithoutGroupWriteWhateverTheUmask) {
+  // A settings file that an earlier version made group-writable is
+  // replaced without the bit.
+  ASSERT_EQ(chmod((in.prog() + "STATWRD.DAT").c_str(), 0664), 0);
   mode_t was = umask(002);
   ASSERT_EQ(in.Run(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(undo_dir().c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_ISVTX);
+  // One made by an earlier version, without the bit, gets it.
+  ASSERT_EQ(chmod(undo_dir().c_str(), 0755), 0);
   in.NewPlatform();
   ASSERT_EQ(in.Undo(), 0);
   umask(was);
-  struct stat st;
   ASSERT_EQ(stat(undo_dir().c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_ISVTX);
   for (const std::string& name : Entries(undo_dir())) {
