@@ -17,10 +17,10 @@
 namespace warden {
 
 struct RecordUndo {
-  std::string record;             // what to write: the record now, the statistics put back
+  std::string record;  // what to write: the record now, the statistics put back
   std::vector<Statistic> put_back;
-  std::vector<Statistic> kept;    // changed since the journal's write: left as they are
-  bool another_player = false;    // the name is not the entry's: nothing is put back
+  std::vector<Statistic> kept;  // changed since the journal's write: left as they are
+  bool another_player = false;  // the name is not the entry's: nothing is put back
   bool changed() const { return !put_back.empty(); }
 };
 

@@ -206,7 +206,7 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     return false;
   }
   size_t record = static_cast<size_t>(head.record_size);
-  uint64_t parts = 0;   // entries and withdrawals, good or bad
+  uint64_t parts = 0;  // entries and withdrawals, good or bad
   uint64_t first_bad = 0;
   while (in.left() > 0) {
     size_t start = in.pos();
@@ -226,8 +226,7 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
                           " entries, the journal holds " + std::to_string(parts);
       else if (first_bad == 0 && stored != Crc32(bytes.substr(0, mark_crc_at)))
         journal->damage = "its closing mark's checksum over the journal fails";
-      else if (in.left() > 0)
-        journal->damage = "it goes on after its closing mark";
+      else if (in.left() > 0) journal->damage = "it goes on after its closing mark";
       if (first_bad != 0)
         journal->damage = "entry " + std::to_string(first_bad) + " of " + std::to_string(counted) +
                           " fails its checksum";
@@ -258,8 +257,8 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     // its count is what failed; past that nothing can be read.
     if (first_bad == 0) first_bad = parts;
     if (!framed) {
-      journal->damage = "entry " + std::to_string(parts) +
-                        " is damaged, and nothing after it can be read";
+      journal->damage =
+          "entry " + std::to_string(parts) + " is damaged, and nothing after it can be read";
       return true;
     }
   }
@@ -293,7 +292,8 @@ std::string JournalFileName(const DateTime& t, int n) {
 std::string JournalDir(const std::string& program_dir) { return program_dir + "undo/"; }
 
 bool JournalTrust::Trusts(const JournalFile& file) const {
-  return file.regular && (file.owner == user || file.owner == 0 || (from_given && file.owner == from));
+  return file.regular &&
+         (file.owner == user || file.owner == 0 || (from_given && file.owner == from));
 }
 
 JournalTrust OwnTrust() {

@@ -26,7 +26,9 @@ JournalHead Head() {
 
 // Three entries and a withdrawal.
 std::vector<JournalEntry> Entries() {
-  return {{0, "abcd", {"abcD"}}, {8, "wxyz", {"wxyY", "wXyY", "WXyY"}}, {4, "1234", {"1230"}},
+  return {{0, "abcd", {"abcD"}},
+          {8, "wxyz", {"wxyY", "wXyY", "WXyY"}},
+          {4, "1234", {"1230"}},
           {0, "", {}}};
 }
 
@@ -113,12 +115,12 @@ TEST(UndoJournal, AByteFlippedAnywhereIsNeverTakenForAWholeJournal) {
     size_t good_entries;
     std::string damage;
   } cases[] = {
-      {"a record of entry 2", whole.substr(0, second + 10) + char(whole[second + 10] ^ 0x20) +
-                                  whole.substr(second + 11),
+      {"a record of entry 2",
+       whole.substr(0, second + 10) + char(whole[second + 10] ^ 0x20) + whole.substr(second + 11),
        3, "entry 2 of 4 fails its checksum"},
-      {"entry 2's count of images", whole.substr(0, second + 8) + char(9) +
-                                        whole.substr(second + 9),
-       1, "entry 2 is damaged, and nothing after it can be read"},
+      {"entry 2's count of images",
+       whole.substr(0, second + 8) + char(9) + whole.substr(second + 9), 1,
+       "entry 2 is damaged, and nothing after it can be read"},
       {"the mark's count", whole.substr(0, mark + 9) + char(3) + whole.substr(mark + 10), 4,
        "its closing mark counts 3 entries, the journal holds 4"},
       {"the mark's checksum", whole.substr(0, whole.size() - 1) + char(whole.back() ^ 1), 4,

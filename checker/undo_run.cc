@@ -31,8 +31,8 @@ constexpr size_t kUndoGroup = 277;
 struct Outcome {
   enum Kind { kPutBack, kAsBefore, kChanged, kGone, kOtherPlayer } kind;
   long record;
-  std::string name;               // the player's, from before the run
-  std::vector<Statistic> kept;    // kChanged, or kPutBack with some kept
+  std::string name;             // the player's, from before the run
+  std::vector<Statistic> kept;  // kChanged, or kPutBack with some kept
   bool kept_any() const {
     return kind == kChanged || kind == kGone || kind == kOtherPlayer || !kept.empty();
   }
@@ -71,7 +71,8 @@ std::string Plural(long n, const char* one, const char* many) {
 
 std::string Labels(const std::vector<Statistic>& statistics) {
   std::string text;
-  for (Statistic s : statistics) text += (text.empty() ? "" : ", ") + std::string(StatisticWords(s));
+  for (Statistic s : statistics)
+    text += (text.empty() ? "" : ", ") + std::string(StatisticWords(s));
   return text;
 }
 
@@ -155,8 +156,7 @@ void ListJournalsOf(Platform& p, const std::string& program_dir) {
     }
     if (file.regular && file.owner != trust.user) {
       line += "  (" + OwnerText(file.owner) + "'s";
-      if (!trust.Trusts(file))
-        line += ": applied only with --from " + UserName(file.owner);
+      if (!trust.Trusts(file)) line += ": applied only with --from " + UserName(file.owner);
       line += ")";
     }
     p.WriteGlyphs(line);
@@ -228,8 +228,8 @@ std::string OutcomeText(const Outcome& o, bool dry) {
 }
 
 void LogUndo(Platform& p, const SettingsRecord& settings, const std::string& journal_name,
-             const Journal& journal, const std::vector<Outcome>& outcomes, long put_back,
-             long kept, long as_before) {
+             const Journal& journal, const std::vector<Outcome>& outcomes, long put_back, long kept,
+             long as_before) {
   std::string name = settings.LogPath() + "STATWRD.LOG";
   LockFile(p, name, false);
   DosFile log;
@@ -245,13 +245,14 @@ void LogUndo(Platform& p, const SettingsRecord& settings, const std::string& jou
   line(BottomFrame());
   line(TopFrame());
   line(BoxLine(std::string(journal.head.kind == JournalKind::kUndo ? "UNDO OF THE UNDO OF "
-                                                                    : "UNDO OF THE RUN OF ") +
+                                                                   : "UNDO OF THE RUN OF ") +
                DateText(journal.head.started) + ": " + journal_name));
   line(BottomFrame());
   for (const Outcome& o : outcomes) {
     if (o.kind == Outcome::kAsBefore) continue;
     std::string what = UpperCase(OutcomeText(o, false));
-    line(" \xB3PN#: " + PadNumber(o.record, 3) + "\xB3NAME: " + PadText(o.name, 20) + "\xB3" + what);
+    line(" \xB3PN#: " + PadNumber(o.record, 3) + "\xB3NAME: " + PadText(o.name, 20) + "\xB3" +
+         what);
   }
   line(TopFrame());
   line(BoxLine("Put back: " + std::to_string(put_back) + "  Kept: " + std::to_string(kept) +
@@ -271,8 +272,8 @@ bool MayApply(Platform& p, const std::string& program_dir, const std::vector<Jou
   std::string path = ShownText(JournalDir(program_dir) + picked.name);
   FileInfo info;
   std::string error;
-  bool read = picked.regular && ReadJournal(p, JournalDir(program_dir) + picked.name, &info,
-                                            journal, &error);
+  bool read = picked.regular &&
+              ReadJournal(p, JournalDir(program_dir) + picked.name, &info, journal, &error);
   // The owner of the file as this very open found it.
   JournalFile opened = picked;
   opened.owner = read ? info.owner : picked.owner;
@@ -281,8 +282,9 @@ bool MayApply(Platform& p, const std::string& program_dir, const std::vector<Jou
       Fail(p, "The journal " + path + " is not applied: " + picked.problem + ".",
            path + " is not applied: " + picked.problem);
     std::string owner = UserName(opened.owner);
-    Fail(p, "The journal " + path + " is " + OwnerText(opened.owner) +
-                "'s, not yours or root's: it is not applied.",
+    Fail(p,
+         "The journal " + path + " is " + OwnerText(opened.owner) +
+             "'s, not yours or root's: it is not applied.",
          path + " belongs to " + OwnerText(opened.owner) +
              ", not to you or root: not applied (statwrd --undo --from " + owner +
              " applies it, if the runs of " + owner + " are to be trusted)");
@@ -301,10 +303,12 @@ bool MayApply(Platform& p, const std::string& program_dir, const std::vector<Jou
     return false;
   }
   if (!journal->damage.empty() && !request.partial)
-    Fail(p, "The journal " + path + " is damaged (" + journal->damage +
-                "): nothing is put back. statwrd --undo --partial puts back what it holds "
-                "whole.",
-         path + ": " + journal->damage + "; nothing put back (--partial puts back its good entries)");
+    Fail(p,
+         "The journal " + path + " is damaged (" + journal->damage +
+             "): nothing is put back. statwrd --undo --partial puts back what it holds "
+             "whole.",
+         path + ": " + journal->damage +
+             "; nothing put back (--partial puts back its good entries)");
   return true;
 }
 
@@ -315,8 +319,9 @@ void OpenPlayerFile(Platform& p, const SettingsRecord& settings, const Journal& 
   const std::string& game_dir = settings.GameDir();
   std::string path = ShownText(journal_path);
   if (journal.head.game_dir != game_dir)
-    Fail(p, "The journal " + path + " is of the game directory " + ShownText(journal.head.game_dir) +
-                ", not of " + ShownText(game_dir) + " that the settings name: it is not applied.",
+    Fail(p,
+         "The journal " + path + " is of the game directory " + ShownText(journal.head.game_dir) +
+             ", not of " + ShownText(game_dir) + " that the settings name: it is not applied.",
          path + " names the game directory " + ShownText(journal.head.game_dir) + ", not " +
              ShownText(game_dir) + " of the settings: not applied");
   std::string lock_name = game_dir + "player.dat";
@@ -447,8 +452,8 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   std::string player_path = ShownText(players.path);
   std::vector<JournalEntry> written = WrittenEntries(journal);
   p.WriteGlyphs("  Player file: " + player_path + " (" +
-                Plural(static_cast<long>(written.size()), "record", "records") + " written by the " +
-                (of_undo ? "undo" : "run") + ")");
+                Plural(static_cast<long>(written.size()), "record", "records") +
+                " written by the " + (of_undo ? "undo" : "run") + ")");
   p.WriteLn();
 
   // What this undo writes, journaled first: it can be undone in turn, and
@@ -519,10 +524,11 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   }
   std::string shown_path = ShownText(journal_path);
   if (!journal.damage.empty()) {
-    p.WriteGlyphs("  The journal is damaged (" + journal.damage +
-                  "): only its good entries were " + (dry ? "looked at." : "put back."));
+    p.WriteGlyphs("  The journal is damaged (" + journal.damage + "): only its good entries were " +
+                  (dry ? "looked at." : "put back."));
     p.WriteLn();
-    p.ErrorLine(shown_path + ": " + journal.damage + "; only its good entries were used (--partial)");
+    p.ErrorLine(shown_path + ": " + journal.damage +
+                "; only its good entries were used (--partial)");
     p.NoteFailure();
   } else if (!journal.closed) {
     p.WriteLn(

@@ -126,10 +126,10 @@ TEST_F(UndoTest, TheUndoPutsBackStatisticsAndKeepsTheGamesLaterChanges) {
   ASSERT_EQ(in.Run(), 0) << in.Lines();
   std::string now = ReadFile(players());
   std::string bob = Record(now, 0), cid = Record(now, 2);
-  PutLe16(bob, 72, 7);        // current hit points, after a fight
-  PutLe16(bob, 90, 12345);    // the gold: a field the checker does not own
-  PutLe16(cid, 121, 45);      // charm, a statistic the run had lowered
-  PutLe16(cid, 127, 3);       // and his level
+  PutLe16(bob, 72, 7);      // current hit points, after a fight
+  PutLe16(bob, 90, 12345);  // the gold: a field the checker does not own
+  PutLe16(cid, 121, 45);    // charm, a statistic the run had lowered
+  PutLe16(cid, 127, 3);     // and his level
   now.replace(0, 236, bob);
   now.replace(size_t{2} * 236, 236, cid);
   WriteFile(players(), now);
@@ -166,9 +166,9 @@ TEST_F(UndoTest, TheUndoPutsBackStatisticsAndKeepsTheGamesLaterChanges) {
   EXPECT_EQ(Slashes(in.Errors()),
             "statwrd: 1 record of " + Slashes(players()) +
                 " was kept as it is (changed since the run, or gone): PN# 2\n");
-  EXPECT_NE(ReadFile(in.logs() + "STATWRD.LOG")
-                .find("Cid\xB3KEPT: CHANGED SINCE THE RUN (CHARM)\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(in.logs() + "STATWRD.LOG").find("Cid\xB3KEPT: CHANGED SINCE THE RUN (CHARM)\r\n"),
+      std::string::npos);
 
   // Bob's maximum raised by the game since, his strength not: the strength
   // goes back, the maximum and the hit points tied to it stay, and are named.
@@ -211,8 +211,8 @@ TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
          in.settings.SetGameDir(right);
          in.WriteSettings();
        },
-       undo_dir() + "STATWRD-20261222-140509.UND names the game directory " + in.game() +
-           ", not " + right + " of the settings: not applied\n",
+       undo_dir() + "STATWRD-20261222-140509.UND names the game directory " + in.game() + ", not " +
+           right + " of the settings: not applied\n",
        "changed prog\n"},
       {"the player file was replaced",
        [&] {
@@ -406,15 +406,27 @@ TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
                      journal.substr(0, ends[whole]), false, back, path + " ends early"});
   }
   for (size_t cut : {size_t{0}, size_t{5}, size_t{40}, ends[0] - 1})
-    cases.push_back({"cut inside the head at " + std::to_string(cut), journal.substr(0, cut), true,
-                     {}, path + " ends inside its head"});
+    cases.push_back({"cut inside the head at " + std::to_string(cut),
+                     journal.substr(0, cut),
+                     true,
+                     {},
+                     path + " ends inside its head"});
   std::string flipped = journal;
   flipped[ends[1] + 20] ^= 0x04;  // inside Cid's record
-  cases.push_back({"a byte of entry 2 flipped", flipped, false, {},
+  cases.push_back({"a byte of entry 2 flipped",
+                   flipped,
+                   false,
+                   {},
                    path + ": entry 2 of 3 fails its checksum; nothing put back"});
-  cases.push_back({"a byte of entry 2 flipped, --partial", flipped, true, {0, 4},
+  cases.push_back({"a byte of entry 2 flipped, --partial",
+                   flipped,
+                   true,
+                   {0, 4},
                    path + ": entry 2 of 3 fails its checksum; only its good entries"});
-  cases.push_back({"not a journal", "not a journal", true, {},
+  cases.push_back({"not a journal",
+                   "not a journal",
+                   true,
+                   {},
                    path + " is not an undo journal this statwrd applies: not an undo journal"});
 
   for (const Case& c : cases) {
@@ -425,8 +437,8 @@ TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
     UndoRequest request;
     request.partial = c.partial;
     EXPECT_EQ(in.Undo(request), 1) << c.what;
-    EXPECT_NE(in.Errors().find("statwrd: " + c.error), std::string::npos)
-        << c.what << "\n" << in.Errors();
+    EXPECT_NE(in.Errors().find("statwrd: " + c.error), std::string::npos) << c.what << "\n"
+                                                                          << in.Errors();
     std::string after = ReadFile(players());
     for (int n = 0; n < 5; ++n) {
       bool back = std::find(c.put_back.begin(), c.put_back.end(), n) != c.put_back.end();
@@ -455,9 +467,7 @@ TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
 class PlantedJournalTest : public UndoTest {
  protected:
   static constexpr unsigned kOther = 65534;
-  bool CannotPlant() {
-    return geteuid() != 0 || RunCommand("command -v setpriv > /dev/null") != 0;
-  }
+  bool CannotPlant() { return geteuid() != 0 || RunCommand("command -v setpriv > /dev/null") != 0; }
   // The undo/ of a shared installation: the members may add names, and
   // only a name's owner may take it away.
   void OpenUndoDir() {
@@ -470,9 +480,9 @@ class PlantedJournalTest : public UndoTest {
   void Plant(const std::string& name, const std::string& bytes) {
     WriteFile(aside / "planted", bytes);
     ASSERT_EQ(chmod((aside / "planted").c_str(), 0644), 0);
-    ASSERT_EQ(RunCommand("setpriv --reuid=" + std::to_string(kOther) + " --regid=" +
-                         std::to_string(kOther) + " --clear-groups cp " + aside / "planted" + " " +
-                         undo_dir() + name),
+    ASSERT_EQ(RunCommand("setpriv --reuid=" + std::to_string(kOther) +
+                         " --regid=" + std::to_string(kOther) + " --clear-groups cp " +
+                         aside / "planted" + " " + undo_dir() + name),
               0);
     struct stat st;
     ASSERT_EQ(stat((undo_dir() + name).c_str(), &st), 0);
@@ -512,8 +522,7 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalIsListedWithItsOwnerAndAppliedOnly
 
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  EXPECT_NE(in.Lines().find("  1  STATWRD-20991231-235959  12/31/2099 23:59:59"),
-            std::string::npos)
+  EXPECT_NE(in.Lines().find("  1  STATWRD-20991231-235959  12/31/2099 23:59:59"), std::string::npos)
       << in.Lines();
   EXPECT_NE(in.Lines().find("(user " + other + "'s: applied only with --from " + other + ")\n"),
             std::string::npos)

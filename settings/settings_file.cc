@@ -58,8 +58,8 @@ namespace {
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
   bool took = true;
-  int code =
-      Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode, Writers::kOwner);
+  int code = Untested(p.files, [&] {
+    took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode, Writers::kOwner);
   });
   if (code == 0) return took;
   p.Write("  Error Writing to file: ");

@@ -140,8 +140,12 @@ TEST(CommandLineTest, WhatTheUndoAsks) {
   } cases[] = {
       {{"--undo"}, "", false, false, false, ""},
       {{"--undo", "2"}, "2", false, false, false, ""},
-      {{"STATWRD-20261222-140509.UND", "--undo", "-n"}, "STATWRD-20261222-140509.UND", false, true,
-       false, ""},
+      {{"STATWRD-20261222-140509.UND", "--undo", "-n"},
+       "STATWRD-20261222-140509.UND",
+       false,
+       true,
+       false,
+       ""},
       {{"--undo", "--list"}, "", true, false, false, ""},
       // The user's name is --from's, not the run's, even when it looks like one.
       {{"--undo", "--from", "statwarden"}, "", false, false, false, "statwarden"},
