@@ -398,6 +398,7 @@ void PutBack(Platform& p, DosFile& players, const std::vector<JournalEntry>& wri
     }
     if (!writer || plans.empty()) continue;
     std::vector<JournalEntry> entries;
+    entries.reserve(plans.size());
     for (const Planned& plan : plans)
       entries.push_back(UndoEntry(plan.entry->offset, plan.now, plan.undo.record));
     writer->Cover(entries);
