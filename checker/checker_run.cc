@@ -147,6 +147,7 @@ JournalWriter& Journal(CheckerRun& run) {
     run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
     JournalHead& head = run.journal->head;
     FileInfo identity = run.p.files.Identity(run.player_file);
+    head.kind = JournalKind::kRun;
     head.started = run.started;
     head.record_size = kPlayerRecordSize;
     head.device = identity.device;
@@ -242,8 +243,9 @@ void WithdrawIfUnwritten(CheckerRun& run) {
 }
 
 // A run that stops within a block: as far as it can, it withdraws what it
-// did not write (a crash cannot; see the journal's format). A journal of
-// a run that wrote nothing is removed, as if it had never been made.
+// did not write (a crash cannot; see the journal's format); its journal
+// has no closing mark, as a stopped run's. A journal of a run that wrote
+// nothing is removed, as if it had never been made.
 void WithdrawTheRest(CheckerRun& run) {
   if (run.journal && !run.wrote) {
     run.journal->Discard();

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   Platform platform(files, *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
   if (line.request == CommandLine::kUndo)
-    return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run});
+    return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
+                              line.undo_from});
   return RunChecker(platform, dry_run);
 }

@@ -39,6 +39,13 @@ int DosErrorOf(int err) {
 }
 
 namespace {
+
+// The write bits of the group and of other users, which Writers::kOwner
+// leaves out; the bit of a directory in which only a file's owner may
+// rename or remove it.
+constexpr uint32_t kOthersWrite = 022;
+constexpr uint32_t kStickyBit = 01000;
+
 constexpr const char* kSymlinkRefused =
     "a symbolic link, not followed: it could point this run at another user's file";
 }  // namespace
@@ -512,6 +519,7 @@ bool Files::CreateNew(DosFile& f, std::string_view name) {
     OpenMode mode;
     mode.read = false;
     mode.write = mode.append = mode.create = mode.exclusive = true;
+    mode.permissions = 0666 & ~kOthersWrite;
     f.path = dir->host_path + base;
     f.handle = OwnedHandle(fs_);
     int err = fs_.Open(dir->handle.get(), base, mode, f.handle.Receive());
@@ -539,31 +547,33 @@ void Files::AppendDurably(DosFile& f, std::string_view bytes) {
   RunErrorIfPending();
 }
 
-std::string Files::ReadWhole(std::string_view name) {
+std::string Files::ReadWhole(std::string_view name, FileInfo* info, size_t limit) {
   DosFile f;
   OpenMode mode;
-  FileInfo info;
-  Open(f, name, mode, &info);
+  FileInfo opened;
+  Open(f, name, mode, &opened);
+  if (info) *info = opened;
   std::string bytes;
   if (f.is_open()) {
     uint64_t at = 0;
-    while (true) {
-      bytes.resize(at + kBlockBytes);
+    while (at < limit) {
+      size_t want = std::min<size_t>(kBlockBytes, limit - at);
+      bytes.resize(at + want);
       size_t n = 0;
-      if (int err = fs_.ReadAt(f.handle.get(), bytes.data() + at, kBlockBytes, at, &n)) {
+      if (int err = fs_.ReadAt(f.handle.get(), bytes.data() + at, want, at, &n)) {
         Fail(kDosReadError, "read", f.path, err);
         n = 0;
       }
       at += n;
       bytes.resize(at);
-      if (n < kBlockBytes) break;
+      if (n < want) break;
     }
   }
   RunErrorIfPending();
   return bytes;
 }
 
-void Files::MakeDirectory(std::string_view name) {
+void Files::MakeDirectory(std::string_view name, bool sticky) {
   std::string host = HostSpelling(name, fs_.Separator());
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
   HeldDir* dir = nullptr;
@@ -572,8 +582,15 @@ void Files::MakeDirectory(std::string_view name) {
   if (int split = names_.Split(name, &dir, &base)) {
     Fail(split, "create", host);
   } else if (int found = names_.Find(*dir, base, &spelling, &info); found == 0) {
-    if (info.type != FileInfo::Type::kDirectory)
+    if (info.type != FileInfo::Type::kDirectory) {
       Fail(kDosAccessDenied, "create", dir->host_path + spelling, EEXIST);
+    } else if (sticky && (info.mode & kStickyBit) == 0) {
+      // Made by an earlier version: only its owner may add the bit, and
+      // one who may not still has a directory that works.
+      OwnedHandle held(fs_);
+      if (fs_.OpenDir(dir->handle.get(), spelling, held.Receive()) == 0)
+        fs_.SetMode(held.get(), (info.mode & 07777) | kStickyBit);
+    }
   } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle.get(), base) : found;
              err != 0 && err != EEXIST) {
     Fail(DosErrorOf(err), "create", dir->host_path + base, err);
@@ -584,7 +601,7 @@ void Files::MakeDirectory(std::string_view name) {
     OwnedHandle made(fs_);
     if (err == 0 && fs_.StatHandle(dir->handle.get(), &parent) == 0 &&
         fs_.OpenDir(dir->handle.get(), base, made.Receive()) == 0) {
-      fs_.SetMode(made.get(), parent.mode & 07777);
+      fs_.SetMode(made.get(), (parent.mode & 07777) | (sticky ? kStickyBit : 0));
       made.Reset();
     }
     fs_.Sync(dir->handle.get());
@@ -722,11 +739,12 @@ void Files::RemoveHeldLocks() {
   if (failure.code) Fail(failure);
 }
 
-bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace,
+                        Writers writers) {
   bool placed = true;
   if (!pending_) {
     Failure failure;
-    placed = Replace(name, bytes, replace, &failure);
+    placed = Replace(name, bytes, replace, writers, &failure);
     if (failure.code) Fail(failure);
   }
   RunErrorIfPending();
@@ -734,7 +752,7 @@ bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMo
 }
 
 bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace,
-                    Failure* failure) {
+                    Writers writers, Failure* failure) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   if (int err = names_.Split(name, &dir, &base)) {
@@ -754,6 +772,7 @@ bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode r
   } else {
     mode &= ~fs_.CreationMask();
   }
+  if (writers == Writers::kOwner) mode &= ~kOthersWrite;
   return ReplaceAtomically(fs_, *dir, spelling, bytes, mode, replace, clock_.NowNs(), failure);
 }
 

@@ -85,6 +85,14 @@ struct DosFile {
   const uint8_t* read_ahead() const { return reinterpret_cast<const uint8_t*>(block.data()); }
 };
 
+// Who may write a file the programs make. kUmask: as the umask gives it:
+// the files of the game's and the log's directories, which the game must
+// append to. kOwner: no group or other write bit whatever the umask: the
+// installation's own files, which the other users of a shared
+// installation replace by rename (the directory's write right is all that
+// takes) and never write in place, so that nobody else can write into one.
+enum class Writers { kUmask, kOwner };
+
 class Files {
  public:
   // On the host's file system or another form of the seam (tests, fault
@@ -157,17 +165,23 @@ class Files {
   // Files of bytes that are only ever appended to and read whole (the undo
   // journals). CreateNew makes the file, never over one that is there
   // (any spelling, a symlink included): false, with nothing pending, when
-  // the name is taken. AppendDurably writes the bytes at the end in one
-  // write and returns once they are on the disk (the data flushed), so a
-  // crash right after it still finds them. ReadWhole gives every byte of a
-  // regular file, no text rules.
+  // the name is taken. It is made with no group or other write bit
+  // (Writers::kOwner), whatever the umask. AppendDurably writes the bytes
+  // at the end in one write and returns once they are on the disk (the
+  // data flushed), so a crash right after it still finds them. ReadWhole
+  // gives every byte of a regular file reached without a symlink, no text
+  // rules, or its first `limit` bytes; *info (when given) is what the
+  // system says of the file it read, from the same open.
   bool CreateNew(DosFile& f, std::string_view name);
   void AppendDurably(DosFile& f, std::string_view bytes);
-  std::string ReadWhole(std::string_view name);
-  // Makes a directory, with the permission bits of its parent; one that is
-  // there already is no failure. Its parent is flushed, so the new name
-  // survives a crash.
-  void MakeDirectory(std::string_view name);
+  std::string ReadWhole(std::string_view name, FileInfo* info = nullptr,
+                        size_t limit = std::string::npos);
+  // Makes a directory, with the permission bits of its parent, and the
+  // sticky bit too when asked (nobody but a file's owner may then rename or
+  // remove it); one that is there already is no failure, and is given the
+  // sticky bit when asked and this process may. Its parent is flushed, so
+  // the new name survives a crash.
+  void MakeDirectory(std::string_view name, bool sticky = false);
   // The names in the directory of pattern that match its last component
   // ("*" and "?", ignoring case), in byte order.
   std::vector<std::string> Matching(std::string_view pattern);
@@ -246,9 +260,11 @@ class Files {
   // (a link instead of a rename), and false says it had one. Temporary
   // files of earlier replaces of the same name that were killed before
   // their rename, older than a minute, are removed first.
+  // The new file keeps the old one's permission bits (a new name takes the
+  // umask's), less group and other write with Writers::kOwner.
   using ReplaceMode = warden::ReplaceMode;
   bool ReplaceFile(std::string_view name, std::string_view bytes,
-                   ReplaceMode mode = ReplaceMode::kAlways);
+                   ReplaceMode mode = ReplaceMode::kAlways, Writers writers = Writers::kUmask);
 
  private:
   friend class IoChecksOff;
@@ -267,7 +283,8 @@ class Files {
   void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
   // ReplaceFile's work: false when the name was taken; a failure in *failure.
-  bool Replace(std::string_view name, std::string_view bytes, ReplaceMode mode, Failure* failure);
+  bool Replace(std::string_view name, std::string_view bytes, ReplaceMode mode, Writers writers,
+               Failure* failure);
 
   FileSystem& fs_;
   Clock& clock_;

@@ -25,11 +25,6 @@ std::string GroupName(gid_t gid) {
   return ShownAsGlyphs(g ? g->gr_name : std::to_string(gid));
 }
 
-std::string UserName(uid_t uid) {
-  struct passwd* u = getpwuid(uid);
-  return ShownAsGlyphs(u ? u->pw_name : std::to_string(uid));
-}
-
 // Who besides root may change what st describes, or empty. The owner may
 // always change its mode; a symlink's own bits mean nothing. In a
 // directory that is writable but sticky (/tmp) others can add names but
@@ -76,6 +71,24 @@ bool IsOwnGroup(gid_t gid) {
 }
 
 }  // namespace
+
+uint32_t CurrentUser() { return geteuid(); }
+
+std::string UserName(uint32_t uid) {
+  struct passwd* u = getpwuid(uid);
+  return ShownAsGlyphs(u ? u->pw_name : std::to_string(uid));
+}
+
+bool FindUser(const std::string& name, uint32_t* uid) {
+  if (struct passwd* u = getpwnam(name.c_str())) {
+    *uid = u->pw_uid;
+    return true;
+  }
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *uid = static_cast<uint32_t>(std::stoul(name));
+  return true;
+}
 
 std::string WritableByOthers(const std::string& dir_name) {
   std::string dir = dir_name.empty() ? "./" : dir_name;

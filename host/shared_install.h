@@ -8,6 +8,7 @@
 #ifndef STATWARDEN_PLATFORM_SHARED_INSTALL_H_
 #define STATWARDEN_PLATFORM_SHARED_INSTALL_H_
 
+#include <cstdint>
 #include <string>
 
 namespace warden {
@@ -43,6 +44,14 @@ std::string JoinGroupHint(const std::string& path, int err);
 // owner or root chmod g+w PATH". Empty when the file is not there, grants
 // those rights (the directory refused), or the failure is no permission one.
 std::string RightsHint(const std::string& path, int err, int rights);
+
+// The user this process runs as (its effective uid), the name of a user
+// as messages show it (the number when it has none, "?" for a control
+// byte), and the user a name or a number names (false when none does).
+// On Windows every file's owner is 0, as is the process's user.
+uint32_t CurrentUser();
+std::string UserName(uint32_t uid);
+bool FindUser(const std::string& name, uint32_t* uid);
 
 }  // namespace warden
 

@@ -19,7 +19,7 @@ namespace warden {
 const ProgramText kStatwrdText = {
     "statwrd",
     "statwrd [--dry-run]\n"
-    "       statwrd --undo [--dry-run] [RUN]\n"
+    "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
     "       statwrd --undo --list",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
@@ -53,18 +53,30 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool partial = false, from = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
   // stands.
   bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     bool* option = nullptr;
     if (arg == "-h" || arg == "--help") option = &help;
     else if (arg == "-V" || arg == "--version") option = &version;
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
     else if (program.takes_undo && arg == "--undo") option = &undo;
     else if (program.takes_undo && arg == "--list") option = &list;
+    else if (program.takes_undo && arg == "--partial") option = &partial;
+    else if (program.takes_undo && arg == "--from") option = &from;
+    if (option == &from && !from) {
+      // The user's name is the next argument, whatever it looks like.
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return Refuse(program, "--from takes the name of a user");
+      line.undo_from = args[++i];
+      from = true;
+      continue;
+    }
     if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
       line.undo_run = arg;  // the run that --undo names
       run_named = true;
@@ -75,14 +87,17 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     *option = true;
   }
   if (list && !undo) return Refuse(program, "--list goes with --undo");
-  if (list && (run_named || dry_run))
-    return Refuse(program, "--undo --list takes neither a run nor --dry-run");
+  if (partial && !undo) return Refuse(program, "--partial goes with --undo");
+  if (from && !undo) return Refuse(program, "--from goes with --undo");
+  if (list && (run_named || dry_run || partial || from))
+    return Refuse(program, "--undo --list takes neither a run nor another option");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
   else if (undo) line.request = CommandLine::kUndo;
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
   line.undo_dry_run = undo && dry_run;
+  line.undo_partial = partial;
   return line;
 }
 
@@ -110,9 +125,14 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  take back what a run wrote into PLAYER.DAT: the last run, or\n"
         "                  RUN as --undo --list names it; a record changed since is\n"
         "                  kept. With --dry-run it only says what it would do. The\n"
-        "                  warning mail and the news are not taken back\n"
+        "                  warning mail and the news are not taken back. Only a\n"
+        "                  journal of yours or root's is applied\n"
+        "      --from USER with --undo: a journal of USER's is applied too (the\n"
+        "                  timer's runs: --from statwarden)\n"
+        "      --partial   with --undo: a damaged journal's good entries are put back\n"
         "      --undo --list\n"
-        "                  the runs that can be undone, newest first\n";
+        "                  the runs that can be undone, newest first, and the owner\n"
+        "                  of each journal not yours\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

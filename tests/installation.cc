@@ -81,7 +81,13 @@ void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "
 int Installation::Run() { return RunChecker(platform_->platform); }
 int Installation::DryRun() { return RunChecker(platform_->platform, true); }
 int Installation::Undo(const std::string& run, bool list, bool dry_run) {
-  return RunUndo(platform_->platform, {run, list, dry_run});
+  UndoRequest request;
+  request.run = run;
+  request.list = list;
+  request.dry_run = dry_run;
+  return RunUndo(platform_->platform, request);
 }
+
+int Installation::Undo(const UndoRequest& request) { return RunUndo(platform_->platform, request); }
 
 }  // namespace warden

@@ -115,6 +115,22 @@ TEST_F(SharedInstallBinaryTest, RootRunsOnADirectoryOnlyRootMayWrite) {
   EXPECT_EQ(err, "");
 }
 
+// Root under umask 002 (a sysop's shell in a group's setup): what root
+// makes in its own installation (the journal, undo/, the settings saved by
+// either program) gets no group write, so its next run is not refused.
+TEST_F(SharedInstallBinaryTest, RootUnderUmask002RunsTwiceInARow) {
+  if (SkipUnlessRoot()) GTEST_SKIP() << "needs root";
+  SetUpKeys();
+  ASSERT_EQ(chmod(in.prog().c_str(), 0755), 0);
+  std::string out, err;
+  for (const char* command : {"statwrd", "ward-cfg", "statwrd", "statwrd --undo"}) {
+    in.WritePlayers({Installation::Cheater()});
+    EXPECT_EQ(Run(command, &out, &err, "umask 002;"), 0) << command << "\n" << out << err;
+    EXPECT_EQ(err, "") << command;
+  }
+  EXPECT_EQ(WritableByOthers(in.prog()), "");
+}
+
 TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   if (SkipUnlessRoot()) GTEST_SKIP() << "needs root";
   if (RunCommand("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "no setpriv";
