@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/daily_news.h"
+#include "checker/run_dirs.h"
 #include "checker/run_state.h"
 #include "checker/table_row.h"
 #include "checker/table_text.h"
@@ -13,6 +14,7 @@
 #include "checker/write_forecast.h"
 #include "console/pc_colours.h"
 #include "host/halt.h"
+#include "host/shared_install.h"
 #include "platform/platform.h"
 #include "host/shown_text.h"
 #include "settings/settings_file.h"
@@ -363,8 +365,16 @@ void Run(CheckerRun& run) {
   p.TextColor(kLightGray);
   run.violation_count = 0;
   run.started = p.clock.Now();
+  // Every directory the run uses is held from its first look on.
+  p.files.HoldDirectories();
   InitProgramDir(p, run.settings);
+  // Root is refused before any file is touched, the settings' lock
+  // included: by the settings as they are now, and again by those loaded.
+  SettingsRecord now;
+  if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
+    HoldRunDirectories(p, RunDirectoryFiles(now));
   LoadSettings(p, run.settings, !run.dry_run);
+  HoldRunDirectories(p, RunDirectoryFiles(run.settings));
   PrepareExempt(run);
   p.WriteLn();
   if (run.dry_run) ForecastStart(run);
@@ -392,6 +402,9 @@ void Run(CheckerRun& run) {
     WithdrawTheRest(run);
     throw;
   }
+  // A directory replaced within the last check's interval is reported all
+  // the same, before the total, the news and the settings' save.
+  p.files.CheckHeldDirectories();
 
   DrawTotal(run);
   if (run.Logging()) WriteLogTotal(run);

@@ -5,6 +5,7 @@
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
+#include "checker/run_dirs.h"
 #include "checker/table_text.h"
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
@@ -185,6 +186,9 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   // have been corrected since.
   const std::string& game_dir = journal.head.game_dir;
   std::string lock_name = game_dir + "player.dat";
+  std::vector<std::string> dirs = {lock_name};
+  if (settings.LogEnabled() != 0) dirs.push_back(settings.LogPath() + "STATWRD.LOG");
+  HoldRunDirectories(p, dirs);
   if (dry) RequireFile(p, lock_name);
   else LockFile(p, lock_name, true);
   DosFile players;
@@ -249,6 +253,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
   p.WriteLn("  The warning mail and the news that the run sent are not taken back.");
   if (journal.torn_tail)
     p.WriteLn("  The journal's last entry was cut short by a crash; its record was never written.");
+  p.files.CheckHeldDirectories();
   p.files.Close(players);
   if (!dry && settings.LogEnabled() != 0)
     LogUndo(p, settings, journal_name, journal, outcomes, counts);
@@ -282,6 +287,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
 
 int RunUndo(Platform& p, const UndoRequest& request) {
   return p.Run("statwrd", [&] {
+    p.files.HoldDirectories();
     SettingsRecord settings;
     InitProgramDir(p, settings);
     if (request.list) {
