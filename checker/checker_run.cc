@@ -354,6 +354,15 @@ void DrawTotal(CheckerRun& run) {
 
 void Run(CheckerRun& run) {
   Platform& p = run.p;
+  // Every directory the run uses is held from its first look on.
+  p.files.HoldDirectories();
+  InitProgramDir(p, run.settings);
+  // Root is refused before any file is touched, the settings' lock
+  // included, and before a word on the console: by the settings as they
+  // are now, and again by those loaded.
+  SettingsRecord now;
+  if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
+    HoldRunDirectories(p, RunDirectoryFiles(now));
   if (run.dry_run) {
     p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
@@ -365,14 +374,6 @@ void Run(CheckerRun& run) {
   p.TextColor(kLightGray);
   run.violation_count = 0;
   run.started = p.clock.Now();
-  // Every directory the run uses is held from its first look on.
-  p.files.HoldDirectories();
-  InitProgramDir(p, run.settings);
-  // Root is refused before any file is touched, the settings' lock
-  // included: by the settings as they are now, and again by those loaded.
-  SettingsRecord now;
-  if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
-    HoldRunDirectories(p, RunDirectoryFiles(now));
   LoadSettings(p, run.settings, !run.dry_run);
   HoldRunDirectories(p, RunDirectoryFiles(run.settings));
   PrepareExempt(run);
