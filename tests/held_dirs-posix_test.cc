@@ -33,6 +33,9 @@ struct SwapCase {
   // The time of the directory's next check has come at the swap; else
   // the run goes on in the directory it holds until the check at its end.
   bool due = true;
+  // Thousands of names in the game directory: it is watched, and the
+  // watch's move event calls for the check at once.
+  bool crowded = false;
 };
 
 void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.what; }
@@ -49,6 +52,8 @@ const SwapCase kCases[] = {
     {"the log directory for a link to a root-only directory", true, Put::kLink, kReplaced},
     {"the log directory for a new directory", true, Put::kNewDir, kReplaced},
     {"the game directory for a link, found at the end", false, Put::kLink, kReplaced, false},
+    {"the crowded game directory for a link, told by its watch", false, Put::kLink, kReplaced,
+     false, true},
     // Looked at again and found the same: it stays held.
     {"the game directory moved away and back", false, Put::kBack, ""},
 };
@@ -60,6 +65,10 @@ class HeldDirsTest : public ::testing::TestWithParam<std::tuple<bool, SwapCase>>
     in.WriteSettings();
     in.WriteTemplate("1warned\r\n");
     in.WritePlayers({Installation::Cheater(), Installation::Cheater(), Installation::Cheater()});
+    if (Case().crowded) {
+      ASSERT_EQ(RunCommand("cd '" + in.game() + "' && seq -f 'old%.0f.dat' 1 4000 | xargs touch"),
+                0);
+    }
     ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
     in.UseFileSystem(fs);
   }
@@ -130,7 +139,8 @@ TEST_P(HeldDirsTest, ADirectoryReplacedMidRunIsNeverFollowed) {
     for (const char* mail : {"mail0.dat", "mail1.dat", "mail2.dat"})
       EXPECT_EQ(ReadFile(in.game() + mail), "warned\r\n") << mail;
   } else {
-    bool at_once = stops && c.due;
+    bool watched = c.crowded && std::get<0>(GetParam()) && TestWatches();
+    bool at_once = stops && (c.due || watched);
     EXPECT_EQ(ReadFile(held + "mail0.dat"), "warned\r\n");
     EXPECT_EQ(Exists(held + "mail1.dat"), !at_once);
     EXPECT_EQ(Exists(held + "mail2.dat"), !at_once);
