@@ -103,14 +103,15 @@ class HeldDirsTest : public ::testing::TestWithParam<std::tuple<bool, SwapCase>>
   std::string moved = outside / "moved";
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Swaps, HeldDirsTest, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCases)),
-    [](const auto& test_info) {
-      std::string name = std::get<0>(test_info.param) ? "inotify_" : "timestamps_";
-      for (const char* c = std::get<1>(test_info.param).what; *c; ++c)
-        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Swaps, HeldDirsTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCases)),
+                         [](const auto& test_info) {
+                           std::string name =
+                               std::get<0>(test_info.param) ? "inotify_" : "timestamps_";
+                           for (const char* c = std::get<1>(test_info.param).what; *c; ++c)
+                             name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 TEST_P(HeldDirsTest, ADirectoryReplacedMidRunIsNeverFollowed) {
   const SwapCase& c = Case();
