@@ -148,5 +148,37 @@ TEST_P(HeldDirsTest, ADirectoryReplacedMidRunIsNeverFollowed) {
   }
 }
 
+// An undo holds the game directory its journal names from its start: one
+// swapped for a link before the undo writes is never written through.
+TEST(HeldDirsUndo, AGameDirectorySwappedBeforeTheWritesIsNeverFollowed) {
+  Installation in;
+  in.WriteSettings();
+  in.WriteTemplate("1warned\r\n");
+  in.WritePlayers({Installation::Cheater()});
+  ASSERT_EQ(in.Run(), 0) << in.Lines();
+  std::string lowered = ReadFile(in.game() + "PLAYER.DAT");
+  ScratchDir outside;
+  std::string target = outside / "root-only/", moved = outside / "moved/";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  WriteFile(target + "PLAYER.DAT", lowered);
+  PosixFileSystem posix{TestWatches()};
+  FaultyFileSystem fs{posix};
+  in.UseFileSystem(fs);
+  std::string game = in.game().substr(0, in.game().size() - 1);
+  // When the undo has locked the player file, before it opens it.
+  fs.after_call = [&](Op op, const std::string& name) {
+    if (op != Op::kOpen || name != "PLAYER.DAX" || Exists(moved)) return;
+    ASSERT_EQ(rename(game.c_str(), moved.c_str()) | symlink(target.c_str(), game.c_str()), 0);
+    in.clock().SkipNs(DosNames::kRecheckNs);
+  };
+  EXPECT_EQ(in.Undo(), 3) << in.Lines();
+  EXPECT_EQ(in.Errors(),
+            "statwrd: cannot go on in " + in.game() + ": " + kReplaced + " (error 3)\n");
+  EXPECT_EQ(Entries(target), std::vector<std::string>{"PLAYER.DAT"});
+  EXPECT_EQ(ReadFile(target + "PLAYER.DAT"), lowered);
+  EXPECT_EQ(ReadFile(moved + "PLAYER.DAT"), lowered);
+  EXPECT_FALSE(Exists(moved + "PLAYER.DAX"));
+}
+
 }  // namespace
 }  // namespace warden
