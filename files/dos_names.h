@@ -164,10 +164,9 @@ class DosNames {
   // holds, until one gives other than ENOENT; a directory that went from
   // under its path is resolved again and tried once more (held, it is
   // checked instead: its answer stands while it is still at its path).
-  // Returns what the
-  // last attempt gave (ENOENT when no spelling is there, ENOTDIR when the
-  // directory is gone), *spelling the spelling it was given (base when
-  // none was found).
+  // Returns what the last attempt gave (ENOENT when no spelling is there,
+  // ENOTDIR when the directory is gone), *spelling the spelling it was
+  // given (base when none was found).
   int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                    const std::function<int(const std::string&)>& attempt);
 
