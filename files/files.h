@@ -102,6 +102,16 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
+  // Holds every directory from now on (DosNames::Hold), for a checker's
+  // run and an undo: one found replaced, renamed away or removed stops the
+  // program with a run-time error 3 whatever the error checks, its report
+  // naming the directory. HoldDirectoryOf opens the directory of name now
+  // (nothing when it cannot be: the first operation there reports it);
+  // CheckHeldDirectories looks at every held one's path at once.
+  void HoldDirectories();
+  void HoldDirectoryOf(std::string_view name);
+  void CheckHeldDirectories() { names_.CheckHeld(); }
+
   // The pending code, read and cleared.
   int IoResult();
   // Why the names of a directory are looked up without a watch, for one
