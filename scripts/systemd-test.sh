@@ -54,10 +54,11 @@ stop_container() {
 trap 'stop_container; rm -rf "$work"' EXIT
 
 # The root, made once. What the package needs (adduser, libstdc++6) is in
-# it, so dpkg -i needs no network inside.
+# it, so dpkg -i needs no network inside, and man-db for the units'
+# Documentation= that systemd-analyze verify checks.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || skip "no release code name in /etc/os-release for debootstrap"
-include=systemd,systemd-sysv,dbus,adduser,libstdc++6
+include=systemd,systemd-sysv,dbus,adduser,libstdc++6,man-db
 stamp="$suite minbase $include"
 root=$cache/root
 if [ "$(cat "$cache/root.stamp" 2> /dev/null)" != "$stamp" ]; then
@@ -104,7 +105,12 @@ in_ct() {
 state=""
 for _ in $(seq 600); do
   kill -0 "$ns_pid" 2> /dev/null || break
-  [ -n "$leader" ] || leader=$(pgrep -P "$ns_pid" | head -1 || true)
+  # The container's PID 1 is the child of nspawn that runs systemd (a child
+  # seen earlier may be one of nspawn's own on the way).
+  leader=""
+  for child in $(pgrep -P "$ns_pid" || true); do
+    [ "$(cat "/proc/$child/comm" 2> /dev/null)" = systemd ] && leader=$child
+  done
   if [ -n "$leader" ]; then
     state=$(in_ct systemctl is-system-running 2> /dev/null || true)
     case $state in running | degraded) break ;; esac

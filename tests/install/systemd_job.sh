@@ -22,15 +22,18 @@ wait_for() {
   fail "$what: not after $limit s"
 }
 prop() { systemctl show -p "$1" --value statwarden.service; }
-# What the last run of the unit printed, standard output and error, as the
-# journal has it (systemd's own lines about the unit are not in it).
-run_lines() { journalctl --no-pager -o cat _SYSTEMD_INVOCATION_ID="$(prop InvocationID)"; }
-run_has() { run_lines | grep -q -- "$1"; }
+# What the unit's processes printed, standard output and error, since the
+# cursor that start_unit takes (systemd's own lines about the unit are not
+# in it).
+cursor=""
+run_lines() { journalctl --no-pager -o cat --after-cursor="$cursor" _SYSTEMD_UNIT=statwarden.service; }
+run_has() { run_lines | grep -- "$1" > /dev/null; }
 # Starts the unit as the sysop would and waits until its journal holds a
 # line matching $2; $1 is the exit code systemctl start must give (0, or
 # "fail" for any other).
 start_unit() {
   local want=$1 pattern=$2 rc=0
+  cursor=$(journalctl -n 1 --show-cursor -o cat | sed -n 's/^-- cursor: //p')
   systemctl start statwarden.service 2> /tmp/start.err || rc=$?
   case $want in
     0) [ "$rc" = 0 ] || { cat /tmp/start.err; run_lines | indent; fail "systemctl start: exit $rc"; } ;;
@@ -71,23 +74,33 @@ printf 'Cid||3|900|900|10|10|1|0|15|3|0\n' | "$t/wardgen" players "$game/PLAYER.
 chown bbs:bbs "$game/PLAYER.DAT" && chmod 660 "$game/PLAYER.DAT"
 player=$(sha256sum < "$game/PLAYER.DAT")
 
-step "no drop-in: systemctl start fails, the checker's line in the journal, the player file as it was"
-start_unit fail "^statwrd: "
-[ "$(sha256sum < "$game/PLAYER.DAT")" = "$player" ] || fail "the failed run changed PLAYER.DAT"
-
-step "the game's group but not its directory: read-only, said in the journal"
+# Each directive of the README's drop-in left out in turn: the run fails
+# with the checker's line in the journal, before any change to the game.
+readme_group='SupplementaryGroups=bbs'
+readme_paths="ReadWritePaths=-$game -$logs"
 mkdir -p "$drop_in"
-printf '[Service]\nSupplementaryGroups=bbs\n' > "$drop_in/override.conf"
-systemctl daemon-reload
-start_unit fail "^statwrd: .*$game/.*Read-only file system"
-[ "$(sha256sum < "$game/PLAYER.DAT")" = "$player" ] || fail "the failed run changed PLAYER.DAT"
-rm "$drop_in/override.conf"
+for case in "no drop-in|" "the paths without the group|$readme_paths" "the group without the paths|$readme_group"; do
+  what=${case%%|*} directive=${case#*|}
+  step "$what: systemctl start fails, the checker's line in the journal, the player file as it was"
+  rm -f "$drop_in/override.conf"
+  [ -z "$directive" ] || printf '[Service]\n%s\n' "$directive" > "$drop_in/override.conf"
+  systemctl daemon-reload
+  case $directive in
+    SupplementaryGroups=*) expected="Read-only file system" ;;
+    *) expected="Permission denied (error 5); join group bbs" ;;
+  esac
+  start_unit fail "^statwrd: cannot .* \($game\|$logs\)/.*: $expected"
+  [ "$(sha256sum < "$game/PLAYER.DAT")" = "$player" ] || fail "the failed run changed PLAYER.DAT"
+done
+rm -f "$drop_in/override.conf"
 
 step "the README's drop-in with systemctl edit, then systemctl start statwarden.service"
 # The drop-in as the README gives it; systemctl edit runs the editor on its
-# file, and the editor here copies it in.
-printf '[Service]\nSupplementaryGroups=bbs\nReadWritePaths=-%s -%s\n' "$game" "$logs" > /tmp/override.conf
-SYSTEMD_EDITOR="cp /tmp/override.conf" systemctl edit statwarden.service
+# file, here one that copies it in, on a terminal (script), as edit wants.
+printf '[Service]\n%s\n%s\n' "$readme_group" "$readme_paths" > /tmp/override.conf
+script -qec "SYSTEMD_EDITOR='cp /tmp/override.conf' systemctl edit statwarden.service" /dev/null < /dev/null > /tmp/edit.out ||
+  { cat /tmp/edit.out; fail "systemctl edit failed"; }
+[ -f "$drop_in/override.conf" ] || fail "systemctl edit made no $drop_in/override.conf"
 systemctl cat statwarden.service | sed -n '/override.conf/,$p' | indent
 start_unit 0 "Total Violations:   1"
 [ "$(prop Result) $(prop ExecMainStatus)" = "success 0" ] || fail "the run: $(prop Result), exit $(prop ExecMainStatus)"
@@ -96,7 +109,7 @@ grep -q "maximum hit points were .*900" "$game/mail0.dat" || fail "no warning ma
 [ "$(stat -c '%G %a' "$game/mail0.dat")" = "bbs 664" ] || fail "mail0.dat is $(stat -c '%G %a' "$game/mail0.dat")"
 [ "$(runs_logged)" = 1 ] || fail "STATWRD.LOG holds $(runs_logged) runs"
 run_has "Cid" || fail "the table has no row for Cid"
-! journalctl --no-pager -o cat -u statwarden.service | grep -q $'\e' || fail "the journal holds escape sequences"
+[ "$(journalctl --no-pager -o cat -u statwarden.service | grep -c $'\e')" = 0 ] || fail "the journal holds escape sequences"
 echo "     exit 0; Cid's maximum hit points 900 -> $(hp_max 0); mail0.dat and STATWRD.LOG written; no escape sequence in the journal"
 echo "     systemd-analyze security statwarden.service (with the drop-in): $(systemd-analyze security statwarden.service 2>&1 | sed -n 's/.*Overall exposure level for .*: //p')"
 
@@ -163,7 +176,7 @@ line=$(head -1 /tmp/by-hand.err)
 start_unit fail "^statwrd: "
 [ "$(prop Result)" = exit-code ] && [ "$(prop ExecMainStatus)" = "$rc" ] ||
   fail "the unit: $(prop Result), exit $(prop ExecMainStatus); by hand: exit $rc"
-run_lines | grep -qxF -- "$line" || fail "the journal does not hold the checker's line: $line"
+run_lines | grep -xF -- "$line" > /dev/null || fail "the journal does not hold the checker's line: $line"
 systemctl status statwarden.service 2>&1 | grep 'Main PID\|Process:' | indent || true
 echo "     exit $rc as by hand; the line: $line"
 systemctl reset-failed statwarden.service

@@ -22,8 +22,13 @@ done
 ok "CapabilityBoundingSet=: no capability in any set"
 [ "$(status Seccomp)" = 2 ] && ok "SystemCallFilter: seccomp filter mode, $(status Seccomp_filters) filters" || bad "Seccomp is $(status Seccomp)"
 # setpriority is in @resources; raising one's own nice value is allowed to
-# every user, so only the filter refuses it.
-if out=$(nice -n 5 true 2>&1); then bad "nice -n 5 ran: @resources is allowed"; else ok "SystemCallFilter=~@resources: $out"; fi
+# every user, so only the filter refuses it (nice then warns and runs the
+# command all the same).
+out=$(nice -n 5 true 2>&1)
+case $out in
+  *"cannot set niceness"*) ok "SystemCallFilter=~@resources: $out" ;;
+  *) bad "nice -n 5 set the niceness: @resources is allowed" ;;
+esac
 # personality() to 32 bits is allowed to every user; LockPersonality refuses it.
 if out=$(setarch linux32 true 2>&1); then bad "setarch linux32 ran"; else ok "LockPersonality: $out"; fi
 # A user namespace is allowed to every user here; RestrictNamespaces refuses it.
