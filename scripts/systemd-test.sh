@@ -34,6 +34,10 @@ cache=$(mkdir -p "${SYSTEMD_TEST_CACHE:-$ROOT/build-systemd}" && cd "${SYSTEMD_T
 work=$(mktemp -d /tmp/statwarden-systemd.XXXXXX)
 ns_pid=""
 machine=statwarden-test-$$
+# nspawn keeps its locks and mount propagation in /run/systemd/nspawn; what
+# it makes there for this run goes again.
+had_nspawn_run=""
+[ ! -e /run/systemd/nspawn ] || had_nspawn_run=yes
 # Stops the container (poweroff, then SIGTERM twice as nspawn asks, then
 # SIGKILL) and removes what nspawn leaves in /run for it.
 stop_container() {
@@ -50,6 +54,9 @@ stop_container() {
   wait "$ns_pid" 2> /dev/null || true
   ns_pid=""
   rmdir "/run/systemd/nspawn/propagate/$machine" 2> /dev/null || true
+  if [ -z "$had_nspawn_run" ]; then
+    rmdir /run/systemd/nspawn/propagate /run/systemd/nspawn/locks /run/systemd/nspawn 2> /dev/null || true
+  fi
 }
 trap 'stop_container; rm -rf "$work"' EXIT
 
@@ -89,13 +96,13 @@ fi
 cp "$build/wardgen" "$ROOT/tests/install/systemd_job.sh" "$ROOT/tests/install/systemd_probe.sh" "$work/"
 chmod -R a+rX "$work"
 
-# The container's systemd gets the unified cgroup hierarchy (the IP and
-# device filters are BPF programs on cgroups), its own console log, and
-# /test: what the steps inside use, read-only.
+# The container gets a network of its own (a loopback device only), its
+# systemd the unified cgroup hierarchy (the IP and device filters are BPF
+# programs on cgroups), and /test: what the steps inside use, read-only.
 say "booting $root with systemd-nspawn"
 start=$(date +%s%N)
 SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=1 systemd-nspawn --quiet --boot --volatile=overlay --register=no --keep-unit \
-  --machine="$machine" --directory="$root" --bind-ro="$work:/test" < /dev/null > "$work/console.log" 2>&1 &
+  --private-network --machine="$machine" --directory="$root" --bind-ro="$work:/test" < /dev/null > "$work/console.log" 2>&1 &
 ns_pid=$!
 leader=""
 in_ct() {
