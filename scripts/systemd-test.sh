@@ -73,7 +73,6 @@ if [ "$(cat "$cache/root.stamp" 2> /dev/null)" != "$stamp" ]; then
   rm -rf "$root" "$root.new" "$cache/root.stamp"
   start=$SECONDS
   if ! debootstrap --variant=minbase --include="$include" "$suite" "$root.new" > "$cache/debootstrap.log" 2>&1; then
-    tail -5 "$cache/debootstrap.log" >&2
     rm -rf "$root.new"
     skip "debootstrap of $suite failed (log: $cache/debootstrap.log)"
   fi
@@ -127,8 +126,8 @@ done
 case $state in
   running | degraded) ;;
   *)
-    tail -20 "$work/console.log" >&2
-    skip "systemd did not come up in a container here (state '${state:-none}' after 60 s; console above)"
+    cp "$work/console.log" "$cache/console.log"
+    skip "systemd did not come up in a container here (state '${state:-none}' after 60 s; its console: $cache/console.log)"
     ;;
 esac
 say "systemd is up in the container ($state) in $((($(date +%s%N) - start) / 1000000)) ms"

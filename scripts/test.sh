@@ -116,8 +116,8 @@ systemd_boot() {
     deb=$(ls "$ROOT"/build-package/statwarden_*_amd64.deb 2> /dev/null | head -1)
   fi
   log=$(mktemp "${TMPDIR:-/tmp}/statwarden-systemd-stage.XXXXXX")
-  as_root env ${deb:+PACKAGE_DEB="$deb"} bash "$ROOT/scripts/systemd-test.sh" "$ROOT/build" | tee "$log"
-  rc=${PIPESTATUS[0]}
+  # (pipefail: the status is the script's, tee's is 0.)
+  as_root env ${deb:+PACKAGE_DEB="$deb"} bash "$ROOT/scripts/systemd-test.sh" "$ROOT/build" | tee "$log" || rc=$?
   if [ "$rc" = 77 ]; then sed -n 's/^SKIPPED: //p' "$log" | tail -1 > "$SKIP_NOTE"; fi
   rm -f "$log"
   return "$rc"
