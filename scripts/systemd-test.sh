@@ -96,12 +96,14 @@ cp "$build/wardgen" "$ROOT/tests/install/systemd_job.sh" "$ROOT/tests/install/sy
 chmod -R a+rX "$work"
 
 # The container gets a network of its own (a loopback device only), its
-# systemd the unified cgroup hierarchy (the IP and device filters are BPF
-# programs on cgroups), and /test: what the steps inside use, read-only.
+# systemd the unified cgroup hierarchy and the bpf() call with CAP_BPF
+# (the IP and device filters are BPF programs on cgroups: without them
+# systemd runs the unit with no IP filter, and says so only at debug
+# level), and /test: what the steps inside use, read-only.
 say "booting $root with systemd-nspawn"
 start=$(date +%s%N)
 SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=1 systemd-nspawn --quiet --boot --volatile=overlay --register=no --keep-unit \
-  --private-network --machine="$machine" --directory="$root" --bind-ro="$work:/test" < /dev/null > "$work/console.log" 2>&1 &
+  --private-network --system-call-filter=bpf --capability=CAP_BPF --machine="$machine" --directory="$root" --bind-ro="$work:/test" < /dev/null > "$work/console.log" 2>&1 &
 ns_pid=$!
 leader=""
 in_ct() {

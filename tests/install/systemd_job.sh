@@ -22,24 +22,33 @@ wait_for() {
   fail "$what: not after $limit s"
 }
 prop() { systemctl show -p "$1" --value statwarden.service; }
-# What the unit's processes printed, standard output and error, since the
-# cursor that start_unit takes (systemd's own lines about the unit are not
-# in it).
-cursor=""
-run_lines() { journalctl --no-pager -o cat --after-cursor="$cursor" _SYSTEMD_UNIT=statwarden.service; }
+# What one run of the unit printed, standard output and error, as the
+# journal has it, found by the run's invocation id (systemd's own lines
+# about the unit are not in it). start_unit takes the id of the run it
+# starts: the one that is new in the unit's journal.
+invocation=""
+invocations() {
+  journalctl --no-pager -o export _SYSTEMD_UNIT=statwarden.service | sed -n 's/^_SYSTEMD_INVOCATION_ID=//p' | sort -u
+}
+run_lines() { journalctl --no-pager -o cat _SYSTEMD_INVOCATION_ID="$invocation"; }
+# (grep reads to the end: with pipefail, an early exit would fail journalctl.)
 run_has() { run_lines | grep -- "$1" > /dev/null; }
-# Starts the unit as the sysop would and waits until its journal holds a
-# line matching $2; $1 is the exit code systemctl start must give (0, or
-# "fail" for any other).
+# Starts the unit as the sysop would and waits until the journal of that
+# run holds a line matching $2; $1 is the exit code systemctl start must
+# give (0, or "fail" for any other).
 start_unit() {
-  local want=$1 pattern=$2 rc=0
-  cursor=$(journalctl -n 1 --show-cursor -o cat | sed -n 's/^-- cursor: //p')
+  local want=$1 pattern=$2 rc=0 before
+  before=$(invocations)
   systemctl start statwarden.service 2> /tmp/start.err || rc=$?
+  new_run_has() {
+    invocation=$(comm -13 <(echo "$before") <(invocations) | tail -1)
+    [ -n "$invocation" ] && run_has "$1"
+  }
   case $want in
-    0) [ "$rc" = 0 ] || { cat /tmp/start.err; run_lines | indent; fail "systemctl start: exit $rc"; } ;;
+    0) [ "$rc" = 0 ] || { cat /tmp/start.err; new_run_has . || true; run_lines | indent; fail "systemctl start: exit $rc"; } ;;
     fail) [ "$rc" != 0 ] || fail "systemctl start succeeded" ;;
   esac
-  wait_for 20 "a line '$pattern' in the journal of the run" run_has "$pattern"
+  wait_for 20 "a line '$pattern' in the journal of the run" new_run_has "$pattern"
   run_lines | indent
 }
 hp_max() { od -An -t d2 -j $((236 * $1 + 78)) -N 2 "$game/PLAYER.DAT" | tr -d ' '; }
@@ -157,9 +166,16 @@ chown statwarden /srv/other && chown bbs:bbs /home/bbs/other && chmod 2770 /home
 printf '[Service]\nExecStart=\nExecStart=/bin/bash %s\nEnvironment="GAME=%s" "LOGS=%s" "OUTSIDE_WRITABLE=%s" "OUTSIDE_NS=%s"\n' \
   "$t/systemd_probe.sh" "$game" "$logs" "/srv/other /home/bbs/other" "$outside_ns" > "$drop_in/zz-probe.conf"
 systemctl daemon-reload
+# A file in the container's /tmp, which the unit must not see.
 touch /tmp/outside-the-unit
 start_unit 0 "PrivateTmp"
 run_has "^FAIL" && fail "the probe found the sandbox open"
+
+step "IPAddressDeny= alone: the probe again with PrivateNetwork= and RestrictAddressFamilies= lifted"
+printf '[Service]\nPrivateNetwork=no\nRestrictAddressFamilies=\nExecStart=\nExecStart=/bin/bash %s ip\n' \
+  "$t/systemd_probe.sh" > "$drop_in/zz-probe.conf"
+systemctl daemon-reload
+start_unit 0 "IPAddressDeny"
 rm -f "$drop_in/zz-probe.conf"
 systemctl daemon-reload
 

@@ -7,10 +7,22 @@
 # the environment: GAME, LOGS, OUTSIDE_WRITABLE (directories the job's user
 # may write by their modes but that the unit does not list), OUTSIDE_NS (the
 # namespaces of PID 1, "mnt:[...] net:[...] ...").
+#
+# systemd_probe.sh ip: only the IP filter, in a unit whose drop-in lifts
+# PrivateNetwork= and RestrictAddressFamilies=, so that IPAddressDeny=
+# alone stands between it and a datagram to 127.0.0.1.
 set -u
 failed=0
 ok() { echo "ok: $*"; }
 bad() { echo "FAIL: $*"; failed=1; }
+if [ "${1:-}" = ip ]; then
+  if out=$( (exec 3> /dev/udp/127.0.0.1/9 && echo probe >&3) 2>&1); then
+    bad "a datagram to 127.0.0.1 was sent"
+  else
+    ok "IPAddressDeny=any: ${out##*: }"
+  fi
+  exit "$failed"
+fi
 status() { sed -n "s/^$1:[[:space:]]*//p" /proc/self/status; }
 
 # NoNewPrivileges, CapabilityBoundingSet=, AmbientCapabilities=, and the
