@@ -374,7 +374,6 @@ TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverR
   }
 }
 
-
 // A stale lock of another user in a sticky game directory (a game
 // directory shared like /tmp): the run cannot delete it, waits for it and
 // stops, exit 1; the dry run says so beforehand with the same code.
