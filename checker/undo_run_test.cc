@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -173,7 +174,9 @@ TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
          in.WriteSettings();
          // Made while the old one still exists, so it cannot get its inode.
          WriteFile(in.game() + "copy", corrected);
-         ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
+         std::error_code error;
+         std::filesystem::rename(in.game() + "copy", players(), error);
+         ASSERT_FALSE(error) << error.message();
        },
        undo_dir() + "STATWRD-20261222-140509.UND was written to the player file of device ",
        "changed game\nchanged prog\n"},
@@ -183,7 +186,8 @@ TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
     TreeState start = ReadTree(in.root());
     in.NewPlatform();
     EXPECT_EQ(in.Undo(), 1) << c.what;
-    EXPECT_EQ(Slashes(in.Errors()).find("statwrd: " + c.error), 0u) << c.what << in.Errors();
+    EXPECT_EQ(Slashes(in.Errors()).find(Slashes("statwrd: " + c.error)), 0u)
+        << c.what << in.Errors();
     EXPECT_EQ(TreeChanges(start, ReadTree(in.root())), c.changes) << c.what;
     EXPECT_TRUE(ReadFile(players()) == corrected) << c.what;
   }
