@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <regex>
 
 #include <gtest/gtest.h>
 
+#include "files/dos_errors.h"
 #include "host/halt.h"
 #include "console/line_console.h"
 #include "tests/test_support.h"
@@ -272,6 +274,37 @@ TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {
   EXPECT_FALSE(acted);
   EXPECT_EQ(t.console.errors(),
             "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
+}
+
+// Console output is an error-tested operation: a code nobody read ends
+// the program at the next console call.
+TEST(PlatformRun, ACodeNobodyReadsEndsTheRunAtTheNextConsoleCall) {
+  ScratchDir dir;
+  TestPlatform t(dir.path());
+  {
+    IoChecksOff unchecked(t.files);
+    DosFile missing;
+    t.files.OpenText(missing, dir / "nodir/none.txt");
+  }
+  EXPECT_EQ(t.platform.Run([&] { t.platform.WriteLn("never shown"); }), kDosPathNotFound);
+  EXPECT_EQ(ConsoleText(t.console), "");
+  EXPECT_EQ(t.console.reported(), "Runtime error 003 at 0000:0000.\n");
+}
+
+TEST(RuntimeErrorReport, ThreeDigitsAndALocation) {
+  const std::regex form("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+  struct Case {
+    int code;
+    const char* start;
+  } cases[] = {{kDosFileNotFound, "Runtime error 002 at "},
+               {kDosAccessDenied, "Runtime error 005 at "},
+               {kDosReadError, "Runtime error 100 at "},
+               {kDosHardwareFailure, "Runtime error 162 at "}};
+  for (const Case& c : cases) {
+    std::string report = RuntimeErrorReport(c.code);
+    EXPECT_TRUE(std::regex_match(report, form)) << report;
+    EXPECT_EQ(report.rfind(c.start, 0), 0u) << report;
+  }
 }
 
 }  // namespace

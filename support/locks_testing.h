@@ -15,7 +15,7 @@
 
 #include "host/clock.h"
 #include "files/files.h"
-#include "console/memory_console.h"
+#include "tests/memory_console.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
