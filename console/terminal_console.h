@@ -90,7 +90,7 @@ class TerminalConsole : public ScreenConsole {
   Cell shown_[kScreenHeight][kScreenWidth];  // what the terminal shows
   bool shown_valid_ = false;
   int rows_ = kScreenHeight, columns_ = kScreenWidth;  // of the terminal
-  int cursor_row_ = 0, cursor_column_ = 0;  // the terminal's, 0-based
+  int cursor_row_ = 0, cursor_column_ = 0;             // the terminal's, 0-based
   bool cursor_known_ = false;
   int sgr_attr_ = -1;  // the colours last selected; -1 unknown
 

@@ -191,7 +191,6 @@ TEST_F(PipeConsoleTest, FinishResetsColoursAndShowsTheCursor) {
   EXPECT_EQ(Drain(fds_[0]), "");
 }
 
-
 TEST_F(PtyConsoleTest, RawModeWhileHeldAndTheModesBackAfter) {
   {
     TerminalConsole console(slave_, slave_, true);

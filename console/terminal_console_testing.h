@@ -83,7 +83,8 @@ class Vt {
     }
     size_t j = i + 2;
     std::string parameters;
-    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
+    while (j < bytes.size() &&
+           ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
       parameters += bytes[j++];
     if (j >= bytes.size()) {
       ADD_FAILURE() << "sequence cut short";
@@ -165,8 +166,8 @@ inline Vt::VtCell Expected(const Cell& cell, bool bright_codes) {
   return want;
 }
 
-inline void ExpectShows(const Vt& vt, const Screen& screen, bool bright_codes, int columns = kScreenWidth,
-                 int rows = kScreenHeight) {
+inline void ExpectShows(const Vt& vt, const Screen& screen, bool bright_codes,
+                        int columns = kScreenWidth, int rows = kScreenHeight) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       Vt::VtCell want = Expected(screen.at(c + 1, r + 1), bright_codes);
@@ -174,8 +175,9 @@ inline void ExpectShows(const Vt& vt, const Screen& screen, bool bright_codes, i
       // A blank shows no text colour: only its background counts.
       auto is_blank = [](const std::string& glyph) { return glyph == " " || glyph == "\u00a0"; };
       bool blank = is_blank(want.glyph) && is_blank(got.glyph);
-      ASSERT_TRUE((blank || (got.glyph == want.glyph && got.fg == want.fg && got.bold == want.bold)) &&
-                  got.bg == want.bg)
+      ASSERT_TRUE(
+          (blank || (got.glyph == want.glyph && got.fg == want.fg && got.bold == want.bold)) &&
+          got.bg == want.bg)
           << "cell " << c + 1 << "," << r + 1 << ": shows '" << got.glyph << "' " << got.fg << "/"
           << got.bg << (got.bold ? " bold" : "") << ", model '" << want.glyph << "' " << want.fg
           << "/" << want.bg << (want.bold ? " bold" : "");

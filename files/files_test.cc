@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/halt.h"
 #include "files/files_testing.h"
+#include "host/halt.h"
 #include "tests/faulty_file_system.h"
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"

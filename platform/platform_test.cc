@@ -8,14 +8,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "console/line_console.h"
 #include "files/dos_errors.h"
 #include "host/halt.h"
-#include "console/line_console.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -100,6 +103,8 @@ TEST(PlatformRun, EveryEndRemovesTheLocksItStillHoldsAndNoOtherProgramsLock) {
          RequestEndBySignal(SIGTERM);
          p.Write("x");
        }},
+      {"out of memory", 203, [](Platform&) { throw std::bad_alloc(); }},
+      {"another exception", 217, [](Platform&) { throw std::runtime_error("no such thing"); }},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -117,6 +122,33 @@ TEST(PlatformRun, EveryEndRemovesTheLocksItStillHoldsAndNoOtherProgramsLock) {
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"TAKEN.DAX"}) << c.what;
     EXPECT_EQ(ReadFile(dir / "TAKEN.DAX"), "theirs") << c.what;
+  }
+}
+
+// An exception that is no end of ours stops the run as a run-time error:
+// its report on the console, what it was on standard error.
+TEST(PlatformRun, AnExceptionIsARunTimeErrorWithItsLine) {
+  struct Case {
+    std::function<void()> raise;
+    int code;
+    const char* report;
+    const char* error;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, 203, "Runtime error 203 at 0000:0000.\n",
+       "statwrd: out of memory (run-time error 203)\n"},
+      {[] { throw std::out_of_range("vector"); }, 217, "Runtime error 217 at 0000:0000.\n",
+       "statwrd: unexpected failure: vector (run-time error 217)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TestPlatform t(dir.path());
+    int code = t.platform.Run([&] {
+      t.platform.Write("half a line");
+      c.raise();
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(t.console.reported(), c.report);
+    EXPECT_EQ(t.console.errors(), c.error);
   }
 }
 

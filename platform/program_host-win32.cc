@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
 #include "host/exit_codes.h"
 #include "host/win32_host.h"
+#include "platform/platform.h"
 
 namespace warden {
 

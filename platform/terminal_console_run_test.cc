@@ -19,7 +19,6 @@
 namespace warden {
 namespace {
 
-
 // The editor draws on the alternate screen; when it ends, the shell's
 // screen is back as it was, and what the program wrote on leaving follows
 // on it, in the terminal's own colours.
