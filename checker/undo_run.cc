@@ -7,6 +7,7 @@
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
 #include "checker/record_undo.h"
+#include "checker/run_dirs.h"
 #include "checker/table_text.h"
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
@@ -327,6 +328,9 @@ void OpenPlayerFile(Platform& p, const SettingsRecord& settings, const Journal& 
          path + " names the game directory " + ShownAsGlyphs(journal.head.game_dir) + ", not " +
              ShownAsGlyphs(game_dir) + " of the settings: not applied");
   std::string lock_name = game_dir + "player.dat";
+  std::vector<std::string> dirs = {lock_name};
+  if (settings.LogEnabled() != 0) dirs.push_back(settings.LogPath() + "STATWRD.LOG");
+  HoldRunDirectories(p, dirs);
   if (dry) RequireFile(p, lock_name);
   else LockFile(p, lock_name, true);
   if (Untested(p.files, [&] {
@@ -507,6 +511,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
             Plural(put_back, "record", "records") + ", kept " + GroupedNumber(kept_count) + ", " +
             GroupedNumber(as_before) + " already as before the " + (of_undo ? "undo." : "run."));
   p.WriteLn("  The warning mail and the news that the run sent are not taken back.");
+  p.files.CheckHeldDirectories();
   if (!dry && settings.LogEnabled() != 0)
     LogUndo(p, settings, picked.name, journal, outcomes, put_back, kept_count, as_before);
   if (!dry) UnlockFile(p, settings.GameDir() + "PLAYER.DAT");
@@ -548,6 +553,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
 
 int RunUndo(Platform& p, const UndoRequest& request) {
   return p.Run("statwrd", [&] {
+    p.files.HoldDirectories();
     SettingsRecord settings;
     InitProgramDir(p, settings);
     if (request.list) {
