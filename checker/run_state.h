@@ -11,8 +11,8 @@
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
-#include "checker/write_forecast.h"
 #include "checker/undo_journal.h"
+#include "checker/write_forecast.h"
 #include "files/files.h"
 #include "settings/settings_record.h"
 
@@ -22,6 +22,8 @@ class Platform;
 
 struct CheckerRun {
   explicit CheckerRun(Platform& platform) : p(platform) {}
+  CheckerRun(const CheckerRun&) = delete;  // one run, on its one platform
+  CheckerRun& operator=(const CheckerRun&) = delete;
 
   Platform& p;
   // A dry run walks and shows the table as a run does but writes, creates

@@ -22,8 +22,8 @@
 // short one, and one read for every warning is kept (OpenTextKept); a file
 // of records is read ahead in blocks of whole records, and a record that is
 // to be written back is read again by itself first (ReadRecordFresh).
-#ifndef STATWARDEN_PLATFORM_FILES_H_
-#define STATWARDEN_PLATFORM_FILES_H_
+#ifndef STATWARDEN_FILES_FILES_H_
+#define STATWARDEN_FILES_FILES_H_
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // compare it with the files' own times), and the wait between lock polls.
 // Behind one interface so that tests run at a fixed date and count their
 // waits.
-#ifndef STATWARDEN_PLATFORM_CLOCK_H_
-#define STATWARDEN_PLATFORM_CLOCK_H_
+#ifndef STATWARDEN_HOST_CLOCK_H_
+#define STATWARDEN_HOST_CLOCK_H_
 
 #include <cstdint>
 

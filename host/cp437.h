@@ -1,7 +1,7 @@
 // The PC character set. Every byte of a file or of the screen is a CP437
 // glyph; terminals get it as UTF-8 from this fixed table, whatever the locale.
-#ifndef STATWARDEN_PLATFORM_CP437_H_
-#define STATWARDEN_PLATFORM_CP437_H_
+#ifndef STATWARDEN_HOST_CP437_H_
+#define STATWARDEN_HOST_CP437_H_
 
 #include <cstdint>
 #include <string>

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/break_flag.h"
-#include "host/clock.h"
 #include "console/console.h"
 #include "files/files.h"
+#include "host/break_flag.h"
+#include "host/clock.h"
 
 namespace warden {
 
@@ -37,6 +37,10 @@ class Platform {
         clock(host_clock),
         console_(host_console),
         exe_path_(std::move(exe_path)) {}
+  // One program, one console and one set of held locks: a copy would end
+  // the run and remove the locks a second time.
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
 
   Files& files;
   Clock& clock;
