@@ -118,6 +118,9 @@ class Files {
   // still has it.
   using Failure = FileFailure;
   const Failure& last_failure() const { return failure_; }
+  // Puts back a failure saved before untested work whose own failures must
+  // not replace it in the report of the run-time error that stops the run.
+  void RestoreFailure(const Failure& failure) { failure_ = failure; }
 
   // Text files. A read line ends at CR LF, a lone CR or a lone LF;
   // ReadLine gives at most 255 characters of it and skips the rest;
