@@ -193,7 +193,8 @@ class Files {
   // directory ("GAME\\" is its directory), or a file (anything else). For
   // a caller that would ask both of the questions below.
   enum class Found { kNothing, kFile, kDirectory };
-  Found Look(std::string_view name);
+  // *info (when given) is what the system says of what it found.
+  Found Look(std::string_view name, FileInfo* info = nullptr);
   // True when a file (not a directory) of exactly this name is there.
   bool FilePresent(std::string_view name) { return Look(name) == Found::kFile; }
   // True when a directory search finds anything by this name; "*" and "?"
