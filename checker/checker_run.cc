@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/daily_news.h"
+#include "checker/run_dirs.h"
 #include "checker/run_state.h"
 #include "checker/table_row.h"
 #include "checker/table_text.h"
@@ -13,6 +14,7 @@
 #include "checker/write_forecast.h"
 #include "console/pc_colours.h"
 #include "host/halt.h"
+#include "host/shared_install.h"
 #include "platform/platform.h"
 #include "host/shown_text.h"
 #include "settings/settings_file.h"
@@ -351,6 +353,15 @@ void DrawTotal(CheckerRun& run) {
 
 void Run(CheckerRun& run) {
   Platform& p = run.p;
+  // Every directory the run uses is held from its first look on.
+  p.files.HoldDirectories();
+  InitProgramDir(p, run.settings);
+  // Root is refused before any file is touched, the settings' lock
+  // included, and before a word on the console: by the settings as they
+  // are now, and again by those loaded.
+  SettingsRecord now;
+  if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
+    HoldRunDirectories(p, RunDirectoryFiles(now));
   if (run.dry_run) {
     p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
@@ -362,8 +373,8 @@ void Run(CheckerRun& run) {
   p.TextColor(kLightGray);
   run.violation_count = 0;
   run.started = p.clock.Now();
-  InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings, !run.dry_run);
+  HoldRunDirectories(p, RunDirectoryFiles(run.settings));
   PrepareExempt(run);
   p.WriteLn();
   if (run.dry_run) ForecastStart(run);
@@ -391,6 +402,9 @@ void Run(CheckerRun& run) {
     WithdrawTheRest(run);
     throw;
   }
+  // A directory replaced within the last check's interval is reported all
+  // the same, before the total, the news and the settings' save.
+  p.files.CheckHeldDirectories();
 
   DrawTotal(run);
   if (run.Logging()) WriteLogTotal(run);

@@ -8,6 +8,7 @@
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
 #include "checker/record_undo.h"
+#include "checker/run_dirs.h"
 #include "checker/table_text.h"
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
@@ -281,7 +282,8 @@ const JournalFile& PickJournal(Platform& p, const std::string& program_dir,
       if (UpperName(file.name) == wanted) return file;
   }
   Fail(p, "There is no run " + ShownAsGlyphs(run) + " to undo in " + dir + ".",
-       "no undo journal " + ShownAsGlyphs(run) + " in " + dir + " (statwrd --undo --list shows them)");
+       "no undo journal " + ShownAsGlyphs(run) + " in " + dir +
+           " (statwrd --undo --list shows them)");
 }
 
 // A line of the log's box: text between the two vertical lines, 79 wide.
@@ -405,11 +407,15 @@ void OpenPlayerFile(Platform& p, const SettingsRecord& settings, const Journal& 
   std::string path = ShownAsGlyphs(journal_path);
   if (journal.head.game_dir != game_dir)
     Fail(p,
-         "The journal " + path + " is of the game directory " + ShownAsGlyphs(journal.head.game_dir) +
-             ", not of " + ShownAsGlyphs(game_dir) + " that the settings name: it is not applied.",
+         "The journal " + path + " is of the game directory " +
+             ShownAsGlyphs(journal.head.game_dir) + ", not of " + ShownAsGlyphs(game_dir) +
+             " that the settings name: it is not applied.",
          path + " names the game directory " + ShownAsGlyphs(journal.head.game_dir) + ", not " +
              ShownAsGlyphs(game_dir) + " of the settings: not applied");
   std::string lock_name = game_dir + "player.dat";
+  std::vector<std::string> dirs = {lock_name};
+  if (settings.LogEnabled() != 0) dirs.push_back(settings.LogPath() + "STATWRD.LOG");
+  HoldRunDirectories(p, dirs);
   if (dry) RequireFile(p, lock_name);
   else LockFile(p, lock_name, true);
   if (Untested(p.files, [&] {
@@ -590,6 +596,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
             Plural(put_back, "record", "records") + ", kept " + GroupedNumber(kept_count) + ", " +
             GroupedNumber(as_before) + " already as before the " + (of_undo ? "undo." : "run."));
   p.WriteLn("  The warning mail and the news that the run sent are not taken back.");
+  p.files.CheckHeldDirectories();
   if (!dry && settings.LogEnabled() != 0)
     LogUndo(p, settings, picked.name, journal, outcomes, put_back, kept_count, as_before);
   if (!dry) UnlockFile(p, settings.GameDir() + "PLAYER.DAT");
@@ -640,6 +647,7 @@ int RunLast(Platform& p) {
 
 int RunUndo(Platform& p, const UndoRequest& request) {
   return p.Run("statwrd", [&] {
+    p.files.HoldDirectories();
     SettingsRecord settings;
     InitProgramDir(p, settings);
     if (request.list) {

@@ -50,6 +50,31 @@ constexpr const char* kSymlinkRefused =
     "a symbolic link, not followed: it could point this run at another user's file";
 }  // namespace
 
+namespace {
+constexpr const char* kHeldDirReplaced =
+    "it was replaced (another directory or a link put at its path) while this run held it; the "
+    "run stopped and made nothing in what is there now";
+constexpr const char* kHeldDirGone =
+    "it was moved away or removed while this run held it; the run stopped";
+}  // namespace
+
+void Files::HoldDirectories() {
+  names_.Hold([this](const HeldDir& dir, bool gone) {
+    // A stop whatever the checks: a run must not go on into, or around, a
+    // directory put in place of its own.
+    failure_ = Failure{kDosPathNotFound, "go on in", dir.host_path.empty() ? "./" : dir.host_path,
+                       0, gone ? kHeldDirGone : kHeldDirReplaced};
+    pending_ = 0;
+    RunError(kDosPathNotFound);
+  });
+}
+
+void Files::HoldDirectoryOf(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base;
+  names_.Split(name, &dir, &base);
+}
+
 int Files::IoResult() {
   int code = pending_;
   pending_ = 0;
@@ -633,6 +658,23 @@ bool Files::FileExists(std::string_view name) {
   HeldDir* dir = nullptr;
   std::string split_base;
   return names_.Split(name, &dir, &split_base) == 0 && !names_.Match(*dir, split_base).empty();
+}
+
+int Files::ForecastRemove(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo file, dir_info;
+  if (names_.Split(name, &dir, &base) != 0 || base.empty()) return ENOENT;
+  if (int err = names_.Find(*dir, base, &spelling, &file)) return err;
+  if (int err = fs_.CanWrite(dir->handle.get(), "")) return err;
+  int handle = dir->handle.get();
+  if ((handle == kCurrentDir ? fs_.Stat(kCurrentDir, ".", true, &dir_info)
+                             : fs_.StatHandle(handle, &dir_info)) != 0)
+    return 0;  // nothing known against it: the real delete will tell
+  constexpr uint32_t kSticky = 01000;
+  uint32_t me = CurrentUser();
+  if (!(dir_info.mode & kSticky) || me == 0 || file.owner == me || dir_info.owner == me) return 0;
+  return EPERM;
 }
 
 namespace {

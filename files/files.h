@@ -102,6 +102,16 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
+  // Holds every directory from now on (DosNames::Hold), for a checker's
+  // run and an undo: one found replaced, renamed away or removed stops the
+  // program with a run-time error 3 whatever the error checks, its report
+  // naming the directory. HoldDirectoryOf opens the directory of name now
+  // (nothing when it cannot be: the first operation there reports it);
+  // CheckHeldDirectories looks at every held one's path at once.
+  void HoldDirectories();
+  void HoldDirectoryOf(std::string_view name);
+  void CheckHeldDirectories() { names_.CheckHeld(); }
+
   // The pending code, read and cleared.
   int IoResult();
   // Why the names of a directory are looked up without a watch, for one
@@ -249,6 +259,11 @@ class Files {
     uint64_t device = 0;
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+  // Whether this process could delete the file name (a stale lock it would
+  // take over), tested without deleting: 0, or the errno the delete would
+  // meet. In a sticky directory only the file's owner, the directory's
+  // owner or root may delete a name (EPERM for anyone else), as in /tmp.
+  int ForecastRemove(std::string_view name);
   // The largest size a file may grow to by this process's writes
   // (ulimit -f); UINT64_MAX for none. A write past it fails (EFBIG).
   uint64_t FileSizeLimit() { return fs_.FileSizeLimit(); }

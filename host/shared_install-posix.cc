@@ -59,6 +59,26 @@ std::string AboveProblem(const std::string& dir) {
   return {};
 }
 
+// dir (ending with "/") and every directory on the way to it, by the path
+// as named, then as it resolves: a link on the way is the link's owner's
+// to replace, and what it leads to has owners of its own. A sticky dir
+// is safe itself only with sticky_is_safe.
+std::string WayProblem(const std::string& dir, bool sticky_is_safe) {
+  if (std::string problem = Problem(dir, sticky_is_safe); !problem.empty()) return problem;
+  std::string absolute = dir;
+  if (absolute[0] != '/') {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return {};
+    absolute = std::string(here) + "/" + dir;
+  }
+  if (std::string problem = AboveProblem(absolute); !problem.empty()) return problem;
+  char real[PATH_MAX];
+  if (!realpath(dir.c_str(), real)) return {};
+  std::string resolved = std::string(real) + (real[1] ? "/" : "");
+  if (std::string problem = Problem(resolved, sticky_is_safe); !problem.empty()) return problem;
+  return AboveProblem(resolved);
+}
+
 bool IsOwnGroup(gid_t gid) {
   if (gid == getegid()) return true;
   int count = getgroups(0, nullptr);
@@ -124,30 +144,29 @@ std::string WritableByOthers(const std::string& dir_name) {
     closedir(d);
     if (!problem.empty()) return problem;
   }
-  // The path as named, then as it resolves: a link on the way is the
-  // link's owner's to replace, and what it leads to has owners of its own.
-  std::string absolute = dir;
-  if (absolute[0] != '/') {
-    char here[PATH_MAX];
-    if (!getcwd(here, sizeof here)) return {};
-    absolute = std::string(here) + "/" + dir;
-  }
-  if (std::string problem = AboveProblem(absolute); !problem.empty()) return problem;
-  char real[PATH_MAX];
-  if (!realpath(dir.c_str(), real)) return {};
-  std::string resolved = std::string(real) + (real[1] ? "/" : "");
-  if (std::string problem = Problem(resolved, false); !problem.empty()) return problem;
-  return AboveProblem(resolved);
+  return WayProblem(dir, false);
+}
+
+std::string DirWritableByOthers(const std::string& dir_name) {
+  std::string dir = dir_name.empty() ? "./" : dir_name;
+  if (dir.back() != '/') dir += '/';
+  return WayProblem(dir, true);
+}
+
+bool RunsAsRoot() { return geteuid() == 0; }
+
+std::string RootRefusalText(const std::string& program, const std::string& problem) {
+  return "not running as root: " + problem + ", who could direct a root run at any file; run " +
+         program +
+         " as a member of the installation's group instead (the package's statwarden.service, "
+         "or a member's crontab)";
 }
 
 std::string RootRunRefusal(const std::string& program, const std::string& dir) {
-  if (geteuid() != 0) return {};
+  if (!RunsAsRoot()) return {};
   std::string problem = WritableByOthers(dir);
   if (problem.empty()) return {};
-  return program + ": not running as root: " + problem +
-         ", who could direct a root run at any file; run " + program +
-         " as a member of the installation's group instead (the package's statwarden.service, "
-         "or a member's crontab)";
+  return program + ": " + RootRefusalText(program, problem);
 }
 
 std::string JoinGroupHint(const std::string& path, int err) {

@@ -8,6 +8,12 @@ namespace warden {
 
 std::string WritableByOthers(const std::string&) { return {}; }
 
+std::string DirWritableByOthers(const std::string&) { return {}; }
+
+bool RunsAsRoot() { return false; }
+
+std::string RootRefusalText(const std::string&, const std::string&) { return {}; }
+
 std::string RootRunRefusal(const std::string&, const std::string&) { return {}; }
 
 std::string JoinGroupHint(const std::string&, int) { return {}; }

@@ -22,6 +22,23 @@ namespace warden {
 // of it). Empty when only root may write them all.
 std::string WritableByOthers(const std::string& dir);
 
+// What of a directory that a run writes in (the game directory, the
+// log's) someone besides root may write, as the start of a message: the
+// directory itself or one on the way to it, as named and as it resolves
+// ("/srv/bbs may be written by the members of group bbs"). A directory
+// that is writable but sticky (/tmp) is safe, unless it is another user's:
+// nobody can move or remove root's directory, or root's files, out of it.
+// Empty when only root may write them all.
+std::string DirWritableByOthers(const std::string& dir);
+
+// Whether the refusals apply: the effective uid is 0.
+bool RunsAsRoot();
+
+// The refusal of a root run for problem (as the two above give it),
+// without the program's name before it: "not running as root: PROBLEM,
+// who could direct a root run at any file; run PROGRAM as ...".
+std::string RootRefusalText(const std::string& program, const std::string& problem);
+
 // The one line (without its line end) with which the program refuses to
 // run as root (effective uid 0) on an installation directory that others
 // may write: any of them could point a root run at any file through the

@@ -1,5 +1,7 @@
 #include "tests/installation.h"
 
+#include <filesystem>
+
 #include "checker/checker_run.h"
 #include "checker/undo_run.h"
 
@@ -37,9 +39,12 @@ std::string PlayerBytes(const TestPlayer& p) {
 }
 
 Installation::Installation() {
-  MakeDir(prog());
-  MakeDir(game());
-  MakeDir(logs());
+  // Root's alone whatever the umask: a run as root is refused where
+  // others may write the directories it writes in.
+  for (const std::string& dir : {root(), prog(), game(), logs()}) {
+    MakeDir(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+  }
   settings = NewSettings(prog());
   settings.SetGameDir(game());
   NewPlatform();
