@@ -131,7 +131,7 @@ TEST_F(CheckerFailureTest, AStoppedRunSaysWhyAtTheEndOfItsLogBlock) {
   };
   std::string mail1 = in.game() + "MAIL1.DAT";
   std::string log = in.logs() + "STATWRD.LOG";
-  auto at_second_mail = [](std::function<void()> act) {
+  auto at_second_mail = [](const std::function<void()>& act) {
     return [act](FaultyFileSystem& fs) {
       fs.after_call = [act](Op op, const std::string& name) {
         if (op == Op::kOpen && name.find("MAIL1.DAT") != std::string::npos) act();

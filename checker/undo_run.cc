@@ -158,12 +158,13 @@ std::string RunStory(Platform& p, const std::string& program_dir,
       if (undo.name == by && undo.head_read) ended += " on " + DateText(undo.head.started);
     ended += " by " + RunName(by);
   }
-  std::string text = DateText(journal.head.started) + " by " + UserName(owner) + ", " + ended + ": ";
+  std::string text =
+      DateText(journal.head.started) + " by " + UserName(owner) + ", " + ended + ": ";
   std::string path = ShownAsGlyphs(journal.head.player_path);
   std::string records = Plural(static_cast<long>(written.size()), "record", "records");
   if (journal.head.kind == JournalKind::kUndo)
-    return text + "undo of " + RunName(journal.head.undid_name) + ", " + records +
-           " put back in " + path;
+    return text + "undo of " + RunName(journal.head.undid_name) + ", " + records + " put back in " +
+           path;
   text += records + ", " + Plural(violations, "violation", "violations") + " in " + path;
   if (!written.empty()) text += "; cut " + FirstNames(written);
   return text;
@@ -237,8 +238,7 @@ void TellLastRun(Platform& p, const SettingsRecord& settings) {
     line = "Last run: " + RunName(newest->name) + " ";
     if (ReadJournal(p, JournalDir(program_dir) + newest->name, &info, &journal, &error))
       line += RunStory(p, program_dir, files, trust, *newest, info.owner, journal, &finished);
-    else
-      line += "cannot be told: " + error;
+    else line += "cannot be told: " + error;
   } else if (dated) {
     finished = true;
     line = "Last run: " + date + ", finished: nothing corrected (no undo journal of it)";

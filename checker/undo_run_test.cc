@@ -297,9 +297,10 @@ TEST_F(UndoTest, LastTellsTheNewestRunAndExitsZeroOnlyWhenItFinished) {
   ASSERT_EQ(in.Undo(), 0);
   in.NewPlatform();
   EXPECT_EQ(in.Last(), 0);
-  EXPECT_NE(in.Lines().find(", finished, undone on 12/22/2026 14:05:09 by STATWRD-20261222-140509-2: "
-                            "3 records"),
-            std::string::npos)
+  EXPECT_NE(
+      in.Lines().find(", finished, undone on 12/22/2026 14:05:09 by STATWRD-20261222-140509-2: "
+                      "3 records"),
+      std::string::npos)
       << in.Lines();
 
   at_day(23);
@@ -441,15 +442,16 @@ TEST_F(UndoTest, AnUndoCanBeUndoneAndARunIsNeverUndoneTwice) {
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
   // Who ran each, how it ended, what it did; an undo names the run it undid.
-  EXPECT_NE(in.Lines().find("  " + run_a +
-                            "  12/22/2026 14:05:01 by " + Me() +
+  EXPECT_NE(in.Lines().find("  " + run_a + "  12/22/2026 14:05:01 by " + Me() +
                             ", finished, undone on 12/22/2026 "
                             "14:05:09 by STATWRD-20261222-140509-3: 3 records, 5 violations in " +
                             players() + "; cut Bob, Cid and Dee\n"),
             std::string::npos)
       << in.Lines();
-  EXPECT_NE(in.Lines().find("  STATWRD-20261222-140509-3  12/22/2026 14:05:09 by " + Me() + ", finished: "
-                            "undo of " + run_a + ", 3 records put back in " + players() + "\n"),
+  EXPECT_NE(in.Lines().find("  STATWRD-20261222-140509-3  12/22/2026 14:05:09 by " + Me() +
+                            ", finished: "
+                            "undo of " +
+                            run_a + ", 3 records put back in " + players() + "\n"),
             std::string::npos)
       << in.Lines();
 }
@@ -536,7 +538,8 @@ TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
       << in.Lines();
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  EXPECT_NE(in.Lines().find(" by " + Me() + ", stopped before its end, undone on "), std::string::npos)
+  EXPECT_NE(in.Lines().find(" by " + Me() + ", stopped before its end, undone on "),
+            std::string::npos)
       << in.Lines();
 }
 
@@ -603,9 +606,10 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalIsListedWithItsOwnerAndAppliedOnly
   EXPECT_EQ(in.Undo("", true), 0);
   EXPECT_NE(in.Lines().find("  1  STATWRD-20991231-235959  12/31/2099 23:59:59"), std::string::npos)
       << in.Lines();
-  EXPECT_NE(in.Lines().find("12/31/2099 23:59:59 by " + other + ", finished: 1 record, 1 violation in " +
-                            players() + "; cut Bob  (applied only with --from " + other + ")\n"),
-            std::string::npos)
+  EXPECT_NE(
+      in.Lines().find("12/31/2099 23:59:59 by " + other + ", finished: 1 record, 1 violation in " +
+                      players() + "; cut Bob  (applied only with --from " + other + ")\n"),
+      std::string::npos)
       << in.Lines();
 
   // Named, it is refused; the last run is ours, not the planted one.

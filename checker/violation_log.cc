@@ -23,8 +23,8 @@ void LogLine(CheckerRun& run, const std::string& line) { run.p.files.WriteLine(r
 std::string Doing(std::string_view operation) {
   static const struct {
     std::string_view operation, doing;
-  } kDoings[] = {{"write", "writing"},   {"read", "reading"},    {"open", "opening"},
-                 {"create", "creating"}, {"close", "closing"},   {"delete", "deleting"},
+  } kDoings[] = {{"write", "writing"},      {"read", "reading"},   {"open", "opening"},
+                 {"create", "creating"},    {"close", "closing"},  {"delete", "deleting"},
                  {"seek in", "seeking in"}, {"rename", "renaming"}};
   for (const auto& d : kDoings)
     if (d.operation == operation) return std::string(d.doing);

@@ -156,7 +156,8 @@ TEST_F(LocksTest, ALockRemadeByAnotherProcessIsWaitedForAboutTenSeconds) {
       EXPECT_EQ(errors.substr(errors.size() - locked.size()), locked);
       std::string before = errors.substr(0, errors.size() - locked.size());
       if (!before.empty()) {
-        EXPECT_EQ(before.find("statwrd: took over the lock file " + lock + " as stale: it was "), 0u)
+        EXPECT_EQ(before.find("statwrd: took over the lock file " + lock + " as stale: it was "),
+                  0u)
             << before;
       }
     }
