@@ -427,7 +427,16 @@ void Run(CheckerRun& run) {
 int RunChecker(Platform& p, bool dry_run) {
   CheckerRun run(p);
   run.dry_run = dry_run;
-  return p.Run("statwrd", [&] { Run(run); });
+  return p.Run("statwrd", [&] {
+    try {
+      Run(run);
+    } catch (const Halt& halt) {
+      // However the run stops between its log's header and its total, the
+      // block says why it ends there.
+      WriteLogStopped(run, halt);
+      throw;
+    }
+  });
 }
 
 }  // namespace warden

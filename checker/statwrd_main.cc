@@ -1,5 +1,5 @@
-// statwrd: the checker. Its options are --help, --version, --dry-run and
-// --undo, answered before anything else.
+// statwrd: the checker. Its options are --help, --version, --dry-run,
+// --undo and --last, answered before anything else.
 #include "checker/checker_run.h"
 #include "checker/undo_run.h"
 #include "host/clock.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Console> console = OpenLineConsole();
   Platform platform(files, *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
+  if (line.request == CommandLine::kLast) return RunLast(platform);
   if (line.request == CommandLine::kUndo)
     return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
                               line.undo_from});

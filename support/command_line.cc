@@ -20,7 +20,8 @@ const ProgramText kStatwrdText = {
     "statwrd",
     "statwrd [--dry-run]\n"
     "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
-    "       statwrd --undo --list",
+    "       statwrd --undo --list\n"
+    "       statwrd --last",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
@@ -53,7 +54,7 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
-  bool partial = false, from = false;
+  bool partial = false, from = false, last = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
@@ -69,6 +70,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_undo && arg == "--list") option = &list;
     else if (program.takes_undo && arg == "--partial") option = &partial;
     else if (program.takes_undo && arg == "--from") option = &from;
+    else if (program.takes_undo && arg == "--last") option = &last;
     if (option == &from && !from) {
       // The user's name is the next argument, whatever it looks like.
       if (i + 1 == args.size() || args[i + 1].empty())
@@ -91,8 +93,10 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (from && !undo) return Refuse(program, "--from goes with --undo");
   if (list && (run_named || dry_run || partial || from))
     return Refuse(program, "--undo --list takes neither a run nor another option");
+  if (last && (undo || dry_run)) return Refuse(program, "--last takes no other option");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
+  else if (last) line.request = CommandLine::kLast;
   else if (undo) line.request = CommandLine::kUndo;
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
@@ -131,8 +135,11 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  timer's runs: --from statwarden)\n"
         "      --partial   with --undo: a damaged journal's good entries are put back\n"
         "      --undo --list\n"
-        "                  the runs that can be undone, newest first, and the owner\n"
-        "                  of each journal not yours\n";
+        "                  the runs that can be undone, newest first: when, by whom,\n"
+        "                  how each ended, its records, violations and first players\n"
+        "      --last      the newest run as --undo --list tells it, and the date\n"
+        "                  STATWRD.DAT holds; exit code 0 when it finished, 1 when it\n"
+        "                  stopped or failed, or no run is known\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

@@ -23,13 +23,13 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
-  bool takes_undo;  // --undo [RUN], --undo --list
+  bool takes_undo;  // --undo [RUN], --undo --list, --last
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
 
 struct CommandLine {
-  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo };
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo, kLast };
   Request request = kRun;
   std::string refusal;  // for kRefused: the line for standard error
   // For kUndo: the run named after --undo ("" for the last), --list, and
@@ -47,7 +47,7 @@ struct CommandLine {
 // wins over --version, and --version over --dry-run. --undo may be
 // followed by the run to undo, and takes --list, --dry-run, --partial and
 // --from USER beside it; --list, --partial or --from without --undo, or
-// anything but --undo beside --list, is refused.
+// anything but --undo beside --list, is refused. --last stands alone.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);

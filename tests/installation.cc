@@ -94,5 +94,6 @@ int Installation::Undo(const std::string& run, bool list, bool dry_run) {
 }
 
 int Installation::Undo(const UndoRequest& request) { return RunUndo(platform_->platform, request); }
+int Installation::Last() { return RunLast(platform_->platform); }
 
 }  // namespace warden

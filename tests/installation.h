@@ -67,6 +67,7 @@ class Installation {
   // statwrd --undo RUN ("" the last), with --list or --dry-run.
   int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
   int Undo(const UndoRequest& request);  // with --partial or --from
+  int Last();                            // statwrd --last
   // Standard error's lines so far.
   const std::string& Errors() const { return platform_->console.errors(); }
   MemoryConsole& console() { return platform_->console; }
