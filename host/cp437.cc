@@ -75,4 +75,52 @@ int UnicodeToCp437(char32_t code) {
   return -1;
 }
 
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  size_t length;
+  char32_t value;
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i + k) & 0x3F);
+  }
+  static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  *code = value;
+  return length;
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  for (size_t i = 0, length; i < text.size(); i += length) {
+    char32_t code;
+    length = DecodeUtf8(text, i, &code);
+    if (length == 0) return std::string(text);
+  }
+  for (size_t i = 0; i < text.size();) {
+    char32_t code;
+    i += DecodeUtf8(text, i, &code);
+    int byte = code < 0x80 ? static_cast<int>(code) : UnicodeToCp437(code);
+    if (byte >= 0) out.push_back(static_cast<char>(byte));
+  }
+  return out;
+}
+
 }  // namespace warden

@@ -3,6 +3,7 @@
 #ifndef STATWARDEN_PLATFORM_CP437_H_
 #define STATWARDEN_PLATFORM_CP437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ std::string Cp437ToUtf8(std::string_view text);
 
 // The CP437 byte of a Unicode character, or -1 when CP437 has none.
 int UnicodeToCp437(char32_t code);
+
+// The length of the valid UTF-8 sequence at text[i] (and its code), or 0
+// when none starts there: a stray continuation byte, an overlong form, a
+// surrogate, a code past U+10FFFF or a sequence cut short.
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code);
+
+// A text typed on a UTF-8 terminal as CP437: each character its byte, one
+// CP437 lacks left out. A text that is no valid UTF-8 is taken byte for
+// byte.
+std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace warden
 

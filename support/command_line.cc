@@ -18,15 +18,16 @@ namespace warden {
 
 const ProgramText kStatwrdText = {
     "statwrd",
-    "statwrd [--dry-run]\n"
+    "statwrd [--dry-run] [--json]\n"
     "       statwrd --undo [--dry-run] [RUN]\n"
-    "       statwrd --undo --list",
+    "       statwrd --undo --list\n"
+    "       statwrd --history [--json] [NAME]",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true, true};
+    true, true, true};
 
 const ProgramText kWardCfgText = {
     "ward-cfg", "ward-cfg",
@@ -35,7 +36,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false, false};
+    false, false, false};
 
 namespace {
 
@@ -53,11 +54,16 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool json = false, history = false;
   bool run_named = false;
   CommandLine line;
+  auto given = [&](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
   // With --undo one argument that is no option names the run, wherever it
-  // stands.
-  bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
+  // stands; with --history, the player.
+  bool undoing = program.takes_undo && given("--undo");
+  bool naming = undoing || (program.takes_reports && given("--history"));
   for (const std::string& arg : args) {
     bool* option = nullptr;
     if (arg == "-h" || arg == "--help") option = &help;
@@ -65,8 +71,11 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
     else if (program.takes_undo && arg == "--undo") option = &undo;
     else if (program.takes_undo && arg == "--list") option = &list;
-    if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
-      line.undo_run = arg;  // the run that --undo names
+    else if (program.takes_reports && arg == "--json") option = &json;
+    else if (program.takes_reports && arg == "--history") option = &history;
+    if (!option && naming && !run_named && !arg.empty() && arg[0] != '-') {
+      // The run that --undo names, or the player that --history does.
+      (undoing ? line.undo_run : line.history_name) = arg;
       run_named = true;
       continue;
     }
@@ -77,12 +86,17 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (list && !undo) return Refuse(program, "--list goes with --undo");
   if (list && (run_named || dry_run))
     return Refuse(program, "--undo --list takes neither a run nor --dry-run");
+  if (undo && history) return Refuse(program, "--undo and --history are two requests");
+  if (undo && json) return Refuse(program, "--undo gives no --json report");
+  if (history && dry_run) return Refuse(program, "--history changes nothing: it takes no --dry-run");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
   else if (undo) line.request = CommandLine::kUndo;
+  else if (history) line.request = CommandLine::kHistory;
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
   line.undo_dry_run = undo && dry_run;
+  line.json = json;
   return line;
 }
 
@@ -113,6 +127,13 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  warning mail and the news are not taken back\n"
         "      --undo --list\n"
         "                  the runs that can be undone, newest first\n";
+  if (program.takes_reports)
+    text +=
+        "      --json      the run (or the dry run) as usual, but standard output is\n"
+        "                  one JSON object in place of the table (docs/report.md)\n"
+        "      --history [NAME]\n"
+        "                  the players STATWRD.LOG shows cut, repeat offenders first;\n"
+        "                  with NAME, every night of that player. Reads only\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

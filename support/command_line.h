@@ -24,12 +24,13 @@ struct ProgramText {
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
   bool takes_undo;  // --undo [RUN], --undo --list
+  bool takes_reports;  // --json, --history [NAME]
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
 
 struct CommandLine {
-  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo };
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo, kHistory };
   Request request = kRun;
   std::string refusal;  // for kRefused: the line for standard error
   // For kUndo: the run named after --undo ("" for the last), --list, and
@@ -37,13 +38,19 @@ struct CommandLine {
   std::string undo_run;
   bool undo_list = false;
   bool undo_dry_run = false;
+  // --json: the run's report (or the history) as JSON on standard output.
+  bool json = false;
+  // For kHistory: the player named after --history ("" for all).
+  std::string history_name;
 };
 
 // An argument that is not an option of the program, or an option given
 // twice (-n and --dry-run are one option), is refused; otherwise --help
 // wins over --version, and --version over --dry-run. --undo may be
 // followed by the run to undo, and takes --list or --dry-run beside it;
-// --list without --undo, or a run beside --list, is refused.
+// --list without --undo, or a run beside --list, is refused. --history
+// may be followed by a player's name; --json goes with a run, a dry run
+// or --history, and with neither --undo nor --history --dry-run.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);
