@@ -130,7 +130,7 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   if (program.takes_reports)
     text +=
         "      --json      the run (or the dry run) as usual, but standard output is\n"
-        "                  one JSON object in place of the table (docs/report.md)\n"
+        "                  one JSON object in place of the table (see the README)\n"
         "      --history [NAME]\n"
         "                  the players STATWRD.LOG shows cut, repeat offenders first;\n"
         "                  with NAME, every night of that player. Reads only\n";
