@@ -214,14 +214,15 @@ class HistoryTest : public ::testing::Test {
     in.WriteSettings();
     MakeDir(in.logs());
     in.WriteTemplate("1warned\r\n2warned\r\n3warned\r\n");
-    Night(20, 70, 10);   // Ann 20 over
-    Night(21, 20, 150);  // Bob
-    Night(22, 90, 10);   // Ann 40 over
+    Night(20, 70, 10, 10);    // Ann 20 over
+    Night(21, 20, 10, 150);   // Bob 50 over
+    Night(22, 90, 120, 10);   // Ann 40 and 20 over: one night more
   }
-  void Night(int day, int ann_hit_points, int bob_strength) {
+  void Night(int day, int ann_hit_points, int ann_strength, int bob_strength) {
     TestPlayer ann, bob;
     ann.name = "Ann";
     ann.hit_points_max = ann.hit_points = ann_hit_points;
+    ann.strength = ann_strength;
     bob.name = "Bob";
     bob.strength = bob_strength;
     in.WritePlayers({ann, bob});
@@ -238,7 +239,7 @@ TEST_F(HistoryTest, RepeatOffendersFirstWithTheirNightsAndLargestExcess) {
   in.NewPlatform();
   ASSERT_EQ(in.History(), 0) << in.Errors();
   std::string lines = in.Lines();
-  size_t ann = lines.find("  Ann                       2  12/20/2026  12/22/2026         40  MAX_HIT\n");
+  size_t ann = lines.find("  Ann                       2  12/20/2026  12/22/2026         40  MAX_HIT MAX_STR\n");
   size_t bob = lines.find("  Bob                       1  12/21/2026  12/21/2026         50  MAX_STR\n");
   EXPECT_NE(ann, std::string::npos) << lines;
   EXPECT_NE(bob, std::string::npos) << lines;
@@ -248,7 +249,8 @@ TEST_F(HistoryTest, RepeatOffendersFirstWithTheirNightsAndLargestExcess) {
   in.NewPlatform();
   ASSERT_EQ(in.History("ann  "), 0) << in.Errors();
   EXPECT_NE(in.Lines().find("  12/20/2026  14:05:09    0      1  MAX_HIT        70       50\n"
-                            "  12/22/2026  14:05:09    0      1  MAX_HIT        90       50\n"),
+                            "  12/22/2026  14:05:09    0      1  MAX_HIT        90       50\n"
+                            "  12/22/2026  14:05:09    0      1  MAX_STR       120      100\n"),
             std::string::npos)
       << in.Lines();
   if (HavePython()) {
@@ -262,7 +264,7 @@ TEST_F(HistoryTest, RepeatOffendersFirstWithTheirNightsAndLargestExcess) {
                      " p['largest_excess'])\n"
                      "print(d['runs_read'], d['skipped'], d['exit_code'])\n",
                      &why),
-              "Ann 2 2026-12-20 2026-12-22 ['hit_points'] 40\n"
+              "Ann 2 2026-12-20 2026-12-22 ['hit_points', 'strength'] 40\n"
               "Bob 1 2026-12-21 2026-12-21 ['strength'] 50\n"
               "3 [] 0\n")
         << why;
