@@ -120,7 +120,13 @@ std::string IsoDate(const DateTime& night) {
   return text;
 }
 
-std::string HistoryJson(const HistoryRun& run, int exit_code) {
+// The object, sent in pieces: a history of years of a large game is
+// never held whole in memory.
+void SendHistoryJson(HistoryRun& run, int exit_code) {
+  Console& out = run.report_to->real();
+  auto send_some = [&](JsonWriter& json) {
+    if (json.text().size() >= 64 * 1024) out.Report(json.TakeText());
+  };
   bool whole = exit_code == 0;
   JsonWriter json;
   json.BeginObject();
@@ -163,6 +169,7 @@ std::string HistoryJson(const HistoryRun& run, int exit_code) {
       json.Key("largest_excess");
       json.Int(o.largest_excess);
       json.EndObject();
+      send_some(json);
     }
     json.EndArray();
   } else {
@@ -190,12 +197,13 @@ std::string HistoryJson(const HistoryRun& run, int exit_code) {
       json.Key("allowed");
       json.Int(c.allowed);
       json.EndObject();
+      send_some(json);
     }
     json.EndArray();
   }
   WriteReportEnd(json, *run.report_to, {}, exit_code);
   json.EndObject();
-  return json.text();
+  out.Report(json.TakeText());
 }
 
 }  // namespace
@@ -209,7 +217,8 @@ int RunHistory(Platform& p, const std::string& name, KeptConsole* report_to) {
     else ShowNights(run);
   });
   if (!report_to) return code;
-  return SendReport(*report_to, HistoryJson(run, code), "statwrd", code);
+  SendHistoryJson(run, code);
+  return EndReport(*report_to, "statwrd", code);
 }
 
 }  // namespace warden

@@ -153,8 +153,13 @@ void WriteReportEnd(JsonWriter& json, const KeptConsole& console,
 }
 
 int SendReport(KeptConsole& kept, const std::string& json, const char* program, int exit_code) {
+  kept.real().Report(json);
+  return EndReport(kept, program, exit_code);
+}
+
+int EndReport(KeptConsole& kept, const char* program, int exit_code) {
   Console& out = kept.real();
-  out.Report(json + "\n");
+  out.Report("\n");
   out.Finish();
   int err = out.WriteError();
   if (err == 0 || exit_code > kExitFailure) return exit_code;

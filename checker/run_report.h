@@ -57,6 +57,9 @@ void WriteReportEnd(JsonWriter& json, const KeptConsole& console,
 // standard error for another failure (a run that ended worse keeps its
 // own code).
 int SendReport(KeptConsole& kept, const std::string& json, const char* program, int exit_code);
+// The same for a report sent in pieces (each with kept.real().Report):
+// the line end and the verdict on the writes.
+int EndReport(KeptConsole& kept, const char* program, int exit_code);
 
 }  // namespace warden
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace warden {
 
@@ -27,6 +28,9 @@ class JsonWriter {
 
   // The text so far.
   const std::string& text() const { return out_; }
+  // The text so far, taken: what follows continues it. For a long text
+  // sent out piece by piece.
+  std::string TakeText() { return std::exchange(out_, std::string()); }
 
  private:
   void Open(char bracket);
