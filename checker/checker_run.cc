@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/daily_news.h"
+#include "checker/run_dirs.h"
 #include "checker/run_report.h"
 #include "checker/run_state.h"
 #include "checker/table_row.h"
@@ -14,6 +15,7 @@
 #include "checker/write_forecast.h"
 #include "console/pc_colours.h"
 #include "host/halt.h"
+#include "host/shared_install.h"
 #include "platform/platform.h"
 #include "host/shown_text.h"
 #include "settings/settings_file.h"
@@ -158,6 +160,7 @@ JournalWriter& Journal(CheckerRun& run) {
     run.journal = std::make_unique<JournalWriter>(run.p, run.settings.ProgramDir());
     JournalHead& head = run.journal->head;
     FileInfo identity = run.p.files.Identity(run.player_file);
+    head.kind = JournalKind::kRun;
     head.started = run.started;
     head.record_size = kPlayerRecordSize;
     head.device = identity.device;
@@ -253,8 +256,9 @@ void WithdrawIfUnwritten(CheckerRun& run) {
 }
 
 // A run that stops within a block: as far as it can, it withdraws what it
-// did not write (a crash cannot; see the journal's format). A journal of
-// a run that wrote nothing is removed, as if it had never been made.
+// did not write (a crash cannot; see the journal's format); its journal
+// has no closing mark, as a stopped run's. A journal of a run that wrote
+// nothing is removed, as if it had never been made.
 void WithdrawTheRest(CheckerRun& run) {
   if (run.journal && !run.wrote) {
     run.journal->Discard();
@@ -361,7 +365,10 @@ void DrawTotal(CheckerRun& run) {
 // The banner: what is being run. A report says it in its own fields.
 void DrawBanner(CheckerRun& run) {
   Platform& p = run.p;
-  if (run.report) return;
+  if (run.report) {
+    p.InPlaceOfDrawing();
+    return;
+  }
   if (run.dry_run) {
     p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
@@ -375,11 +382,20 @@ void DrawBanner(CheckerRun& run) {
 
 void Run(CheckerRun& run) {
   Platform& p = run.p;
+  // Every directory the run uses is held from its first look on.
+  p.files.HoldDirectories();
+  InitProgramDir(p, run.settings);
+  // Root is refused before any file is touched, the settings' lock
+  // included, and before a word on the console: by the settings as they
+  // are now, and again by those loaded.
+  SettingsRecord now;
+  if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
+    HoldRunDirectories(p, RunDirectoryFiles(now));
   DrawBanner(run);
   run.violation_count = 0;
   run.started = p.clock.Now();
-  InitProgramDir(p, run.settings);
   LoadSettings(p, run.settings, !run.dry_run);
+  HoldRunDirectories(p, RunDirectoryFiles(run.settings));
   PrepareExempt(run);
   p.WriteLn();
   if (run.dry_run) ForecastStart(run);
@@ -408,6 +424,9 @@ void Run(CheckerRun& run) {
     WithdrawTheRest(run);
     throw;
   }
+  // A directory replaced within the last check's interval is reported all
+  // the same, before the total, the news and the settings' save.
+  p.files.CheckHeldDirectories();
 
   if (run.report) p.InPlaceOfDrawing();
   else DrawTotal(run);

@@ -15,9 +15,18 @@ namespace warden {
 
 namespace {
 
+// A name typed on a UTF-8 terminal as the game stores names; one that is
+// no UTF-8 is taken byte for byte.
+std::string TypedAsCp437(const std::string& typed) {
+  bool beyond_ascii = false;
+  if (!IsUtf8(typed, false, &beyond_ascii) || !beyond_ascii) return typed;
+  std::u32string lacking;
+  return Utf8ToCp437(typed, &lacking);
+}
+
 struct HistoryRun {
   HistoryRun(Platform& platform, const std::string& typed, KeptConsole* kept)
-      : p(platform), name(Utf8ToCp437(typed)), report_to(kept), history(name) {}
+      : p(platform), name(TypedAsCp437(typed)), report_to(kept), history(name) {}
   Platform& p;
   std::string name;  // CP437, as the log holds names
   KeptConsole* report_to;

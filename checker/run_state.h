@@ -43,6 +43,8 @@ struct CheckerRun {
   // The exempt entries, upper case and trimmed, one per slot.
   std::vector<std::string> exempt;
   bool any_exempt = false;
+  // The characters of a UTF-8 template that CP437 lacks are told once a run.
+  bool told_lacking_characters = false;
   // A dry run's tests of the writes the real run would make.
   WriteForecasts forecasts;
   DosFile player_file;

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   Platform platform(files, kept ? *kept : *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
   if (line.request == CommandLine::kUndo)
-    return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run});
+    return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
+                              line.undo_from});
   if (line.request == CommandLine::kHistory)
     return RunHistory(platform, line.history_name, kept.get());
   return RunChecker(platform, dry_run, kept.get());

@@ -125,8 +125,8 @@ TEST_F(JournalBatchTest, EachBlockOfCorrectionsIsFlushedOnceBeforeItsWritesAndNo
   std::string before = ReadFile(players());
 
   ASSERT_EQ(WatchedRun(), 0) << in.Lines();
-  // The head's flush, then one a block with corrections.
-  EXPECT_EQ(fs.Count(Op::kSync, "UND"), 3);
+  // The head's flush, one a block with corrections, and the closing mark's.
+  EXPECT_EQ(fs.Count(Op::kSync, "UND"), 4);
   EXPECT_EQ(fs.Count(Op::kWriteAt, "PLAYER.DAT"), 5);
   // Each record write comes after a flush of the journal, and no flush of
   // the journal comes between the record's fresh read (one record) and
@@ -172,8 +172,9 @@ TEST_F(JournalBatchTest, AGameWriteBetweenTheBlockAndTheFreshReadIsJournaledOrWi
     GameWrites(2, cid);
   };
   ASSERT_EQ(WatchedRun(), 0) << in.Lines();
-  // Head, block, and the new entry of Bob's fresh copy; Cid's withdrawal.
-  EXPECT_EQ(fs.Count(Op::kSync, "UND"), 4);
+  // Head, block, and the new entry of Bob's fresh copy; Cid's withdrawal;
+  // the closing mark.
+  EXPECT_EQ(fs.Count(Op::kSync, "UND"), 5);
   std::string after_run = ReadFile(players());
   EXPECT_EQ(after_run.substr(size_t{2} * 236, 236), PlayerBytes(cid))
       << "the game's write was lost";
@@ -273,12 +274,22 @@ TEST_F(JournalBatchTest, AKilledRunWithAGameWriteBetweenBlockAndFreshReadIsUndon
           EXPECT_TRUE(ReadFile(players()) == (game_wrote ? gamed : untouched)) << what;
           continue;
         }
+        Journal left;
+        std::string error;
+        ASSERT_TRUE(DecodeJournal(
+            ReadFile(in.prog() + "undo/" + Entries(in.prog() + "undo/").at(0)), &left, &error));
         in.NewPlatform();
         int code = in.Undo();
         EXPECT_TRUE(ReadFile(players()) == (game_wrote ? gamed : untouched))
             << what << " game wrote " << game_wrote << "\n"
             << in.Lines();
-        if (code != 0) {
+        // A journal killed before its closing mark: the undo says so.
+        if (!left.closed && !left.head_torn) {
+          EXPECT_NE(code, 0) << what;
+          EXPECT_NE(in.Errors().find(" ends early (no closing mark)"), std::string::npos)
+              << what << in.Errors();
+        }
+        if (in.Errors().find(" kept as ") != std::string::npos) {
           ++named;
           EXPECT_TRUE(game_wrote) << what << in.Lines();
           EXPECT_EQ(in.Lines().find("Dee  kept"), std::string::npos) << what << in.Lines();

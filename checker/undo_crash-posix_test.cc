@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checker/undo_journal.h"
 #include "checker/undo_run.h"
 #include "files/file_system.h"
 #include "tests/faulty_file_system.h"
@@ -121,12 +122,23 @@ TEST_P(UndoCrashTest, ARunKilledAtEveryWriteLeavesAJournalThatUndoesExactlyWhatI
         if (crashed.compare(236 * r, 236, before, 236 * r, 236) != 0) ++changed;
 
       RemoveLeftLocks();
+      // Killed before its closing mark, the journal says the run stopped:
+      // its whole entries are put back, and the undo exits 1 saying so.
+      std::vector<std::string> journals = Entries(in->prog() + "undo/");
+      Journal left;
+      std::string error;
+      bool closed = !journals.empty() &&
+                    DecodeJournal(ReadFile(in->prog() + "undo/" + journals[0]), &left, &error) &&
+                    left.closed;
       in->NewPlatform();
       int undone = in->Undo();
       EXPECT_TRUE(ReadFile(players()) == before) << what << "\n" << in->Lines();
       if (changed == 0) continue;
       if (changed < 3) ++partly_written;
-      EXPECT_EQ(undone, 0) << what << "\n" << in->Lines() << in->Errors();
+      EXPECT_EQ(undone, closed ? 0 : 1) << what << "\n" << in->Lines() << in->Errors();
+      if (!closed) {
+        EXPECT_NE(in->Errors().find(" ends early (no closing mark)"), std::string::npos) << what;
+      }
       EXPECT_NE(in->Lines().find("  Put back " + std::to_string(changed) + " record"),
                 std::string::npos)
           << what << "\n"

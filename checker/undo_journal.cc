@@ -3,20 +3,28 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "files/dos_errors.h"
 #include "host/halt.h"
+#include "host/shared_install.h"
 #include "platform/platform.h"
 
 namespace warden {
 
 namespace {
 
-constexpr char kMagic[] = "STWUNDO1";
+constexpr char kMagic[] = "STWUNDO2";
+constexpr char kOldMagic[] = "STWUNDO1";
 constexpr size_t kMagicSize = 8;
 constexpr int kMaxImages = 7;
+constexpr uint64_t kMarkOffset = ~uint64_t{0};
+constexpr int kMarkCount = 0xFF;
+// Enough for the head of any journal whose two paths are of a usual
+// length; a longer head is read whole.
+constexpr size_t kHeadRead = 4096;
 
-uint32_t Crc32(std::string_view bytes) {
+const uint32_t* CrcTable() {
   static uint32_t table[256];
   static bool made = false;
   if (!made) {
@@ -27,16 +35,44 @@ uint32_t Crc32(std::string_view bytes) {
     }
     made = true;
   }
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char b : bytes) crc = table[(crc ^ static_cast<uint8_t>(b)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return table;
 }
+
+// The CRC-32 in its running form: start at 0xFFFFFFFF, and the CRC is
+// the state with every bit flipped.
+uint32_t CrcUpdate(uint32_t state, std::string_view bytes) {
+  const uint32_t* table = CrcTable();
+  for (char b : bytes) state = table[(state ^ static_cast<uint8_t>(b)) & 0xFF] ^ (state >> 8);
+  return state;
+}
+
+uint32_t Crc32(std::string_view bytes) { return CrcUpdate(0xFFFFFFFFu, bytes) ^ 0xFFFFFFFFu; }
 
 void Put(std::string& out, uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 void PutCrc(std::string& out) { Put(out, Crc32(out), 4); }
+
+void PutTime(std::string& out, const DateTime& t) {
+  Put(out, static_cast<uint64_t>(t.year), 2);
+  for (int v : {t.month, t.day, t.hour, t.minute, t.second}) Put(out, static_cast<uint64_t>(v), 1);
+}
+
+void PutCounted(std::string& out, const std::string& text) {
+  size_t n = std::min<size_t>(text.size(), 0xFFFF);
+  Put(out, n, 2);
+  out.append(text, 0, n);
+}
+
+// The closing mark's first 17 bytes.
+std::string MarkStart(uint64_t parts) {
+  std::string mark;
+  Put(mark, kMarkOffset, 8);
+  Put(mark, kMarkCount, 1);
+  Put(mark, parts, 8);
+  return mark;
+}
 
 // Reads the journal's bytes in order; a read past the end fails the rest.
 class Reader {
@@ -60,6 +96,12 @@ class Reader {
     size_t n = static_cast<size_t>(Get(2));
     return ok_ && Take(n, &text) ? std::string(text) : std::string();
   }
+  DateTime Time() {
+    DateTime t;
+    t.year = static_cast<int>(Get(2));
+    for (int* v : {&t.month, &t.day, &t.hour, &t.minute, &t.second}) *v = static_cast<int>(Get(1));
+    return t;
+  }
   // The CRC of everything from start to here, and the one stored next.
   bool CrcFrom(size_t start) {
     uint32_t want = Crc32(bytes_.substr(start, pos_ - start));
@@ -75,23 +117,33 @@ class Reader {
   bool ok_ = true;
 };
 
+// Which order journals go in: by the start, then the sequence.
+auto OrderOf(const JournalHead& head) {
+  const DateTime& t = head.started;
+  return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, head.sequence);
+}
+
+bool SameTime(const DateTime& a, const DateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
 }  // namespace
 
 std::string EncodeHead(const JournalHead& head) {
   std::string out(kMagic, kMagicSize);
-  Put(out, static_cast<uint64_t>(head.started.year), 2);
-  for (int v : {head.started.month, head.started.day, head.started.hour, head.started.minute,
-                head.started.second})
-    Put(out, static_cast<uint64_t>(v), 1);
+  Put(out, static_cast<uint64_t>(head.kind), 1);
+  PutTime(out, head.started);
+  Put(out, head.sequence, 8);
   Put(out, static_cast<uint64_t>(head.record_size), 2);
   Put(out, head.device, 8);
   Put(out, head.inode, 8);
   Put(out, head.size, 8);
-  for (const std::string* text : {&head.game_dir, &head.player_path}) {
-    size_t n = std::min<size_t>(text->size(), 0xFFFF);
-    Put(out, n, 2);
-    out.append(*text, 0, n);
-  }
+  PutCounted(out, head.game_dir);
+  PutCounted(out, head.player_path);
+  PutTime(out, head.undid_started);
+  Put(out, head.undid_sequence, 8);
+  PutCounted(out, head.undid_name);
   PutCrc(out);
   return out;
 }
@@ -106,6 +158,13 @@ std::string EncodeEntry(const JournalEntry& entry) {
   return out;
 }
 
+std::string EncodeClosingMark(std::string_view before, uint64_t parts) {
+  std::string mark = MarkStart(parts);
+  uint32_t crc = CrcUpdate(CrcUpdate(0xFFFFFFFFu, before), mark) ^ 0xFFFFFFFFu;
+  Put(mark, crc, 4);
+  return mark;
+}
+
 bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error) {
   *journal = Journal{};
   Reader in(bytes);
@@ -116,54 +175,96 @@ bool DecodeJournal(std::string_view bytes, Journal* journal, std::string* error)
     return true;
   }
   if (!in.Take(kMagicSize, &magic) || magic != want) {
-    *error = "not an undo journal";
+    *error = magic == std::string_view(kOldMagic, kMagicSize)
+                 ? "it is in the format of an earlier statwrd (STWUNDO1), which cannot tell a "
+                   "finished run from one cut short, and is not applied"
+                 : "not an undo journal";
     return false;
   }
   JournalHead& head = journal->head;
-  head.started.year = static_cast<int>(in.Get(2));
-  for (int* v : {&head.started.month, &head.started.day, &head.started.hour, &head.started.minute,
-                 &head.started.second})
-    *v = static_cast<int>(in.Get(1));
+  uint64_t kind = in.Get(1);
+  head.kind = static_cast<JournalKind>(kind);
+  head.started = in.Time();
+  head.sequence = in.Get(8);
   head.record_size = static_cast<int>(in.Get(2));
   head.device = in.Get(8);
   head.inode = in.Get(8);
   head.size = in.Get(8);
   head.game_dir = in.Counted();
   head.player_path = in.Counted();
+  head.undid_started = in.Time();
+  head.undid_sequence = in.Get(8);
+  head.undid_name = in.Counted();
   bool crc = in.CrcFrom(0);
   if (!in.ok()) {
-    // Cut inside the head: a run killed as it began the journal.
     *journal = Journal{};
     journal->head_torn = true;
     return true;
   }
-  if (!crc || head.record_size <= 0) {
+  if (!crc || head.record_size <= 0 || (kind != 1 && kind != 2)) {
     *error = "its head is damaged";
     return false;
   }
   size_t record = static_cast<size_t>(head.record_size);
+  uint64_t parts = 0;  // entries and withdrawals, good or bad
+  uint64_t first_bad = 0;
   while (in.left() > 0) {
     size_t start = in.pos();
     JournalEntry entry;
     entry.offset = in.Get(8);
     int images = static_cast<int>(in.Get(1));
+    if (in.ok() && entry.offset == kMarkOffset && images == kMarkCount) {
+      uint64_t counted = in.Get(8);
+      size_t mark_crc_at = in.pos();
+      uint32_t stored = static_cast<uint32_t>(in.Get(4));
+      if (!in.ok()) {
+        journal->torn_tail = true;  // cut inside the mark: a crash as it closed
+        break;
+      }
+      if (first_bad == 0 && counted != parts)
+        journal->damage = "its closing mark counts " + std::to_string(counted) +
+                          " entries, the journal holds " + std::to_string(parts);
+      else if (first_bad == 0 && stored != Crc32(bytes.substr(0, mark_crc_at)))
+        journal->damage = "its closing mark's checksum over the journal fails";
+      else if (in.left() > 0) journal->damage = "it goes on after its closing mark";
+      if (first_bad != 0)
+        journal->damage = "entry " + std::to_string(first_bad) + " of " + std::to_string(counted) +
+                          " fails its checksum";
+      journal->closed = journal->damage.empty();
+      return true;
+    }
     std::string_view part;
-    bool read = in.ok() && images <= kMaxImages && (images == 0 || in.Take(record, &part));
+    bool framed = in.ok() && images <= kMaxImages;
+    bool read = framed && (images == 0 || in.Take(record, &part));
     if (read && images > 0) entry.before = std::string(part);
     for (int i = 0; read && i < images; ++i) {
       read = in.Take(record, &part);
       if (read) entry.images.emplace_back(part);
     }
-    if (read && in.CrcFrom(start)) {
+    bool good = read && in.CrcFrom(start);
+    // A crash cuts the last append short: nothing after it, and its record
+    // never written.
+    if (!in.ok() || (!good && in.left() == 0)) {
+      journal->torn_tail = first_bad == 0;
+      break;
+    }
+    ++parts;
+    if (good) {
       journal->entries.push_back(std::move(entry));
       continue;
     }
-    // A crash cuts the last append short: nothing after it, and its record
-    // never written. Bytes after a bad entry are damage.
-    if (!in.ok() || in.left() == 0) journal->torn_tail = true;
-    else journal->damage = "entry " + std::to_string(journal->entries.size() + 1) + " is damaged";
-    break;
+    // A bad part with more after it is damage. Its length is known unless
+    // its count is what failed; past that nothing can be read.
+    if (first_bad == 0) first_bad = parts;
+    if (!framed) {
+      journal->damage =
+          "entry " + std::to_string(parts) + " is damaged, and nothing after it can be read";
+      return true;
+    }
   }
+  if (first_bad != 0)
+    journal->damage = "entry " + std::to_string(first_bad) + " of " + std::to_string(parts) +
+                      " fails its checksum";
   return true;
 }
 
@@ -188,60 +289,100 @@ std::string JournalFileName(const DateTime& t, int n) {
   return text + ".UND";
 }
 
-std::string JournalOrderKey(std::string_view name) {
-  // STATWRD-YYYYMMDD-HHMMSS[-n].UND, any case.
-  std::string upper = UpperName(name);
-  constexpr size_t kStamp = 8 + 8 + 1 + 6;
-  if (upper.size() < kStamp + 4 || upper.compare(0, 8, "STATWRD-") != 0 ||
-      upper.compare(upper.size() - 4, 4, ".UND") != 0 || upper[16] != '-')
-    return "";
-  std::string stamp = upper.substr(8, 15);
-  for (size_t i = 0; i < stamp.size(); ++i)
-    if (i != 8 && (stamp[i] < '0' || stamp[i] > '9')) return "";
-  std::string rest = upper.substr(kStamp, upper.size() - 4 - kStamp);
-  long n = 1;
-  if (!rest.empty()) {
-    if (rest[0] != '-' || rest.size() < 2 || rest.size() > 6) return "";
-    for (size_t i = 1; i < rest.size(); ++i)
-      if (rest[i] < '0' || rest[i] > '9') return "";
-    n = std::stol(rest.substr(1));
-  }
-  char count[16];
-  snprintf(count, sizeof count, "%06ld", n);
-  return stamp + "/" + count;
-}
-
 std::string JournalDir(const std::string& program_dir) { return program_dir + "undo/"; }
 
-std::vector<std::string> JournalsNewestFirst(Platform& p, const std::string& program_dir) {
-  std::vector<std::pair<std::string, std::string>> keyed;
-  for (const std::string& name : p.files.Matching(JournalDir(program_dir) + "STATWRD-*.UND")) {
-    std::string key = JournalOrderKey(name);
-    if (!key.empty()) keyed.emplace_back(key, name);
+bool JournalTrust::Trusts(const JournalFile& file) const {
+  return file.regular &&
+         (file.owner == user || file.owner == 0 || (from_given && file.owner == from));
+}
+
+JournalTrust OwnTrust() {
+  JournalTrust trust;
+  trust.user = CurrentUser();
+  return trust;
+}
+
+std::vector<JournalFile> ListJournals(Platform& p, const std::string& program_dir) {
+  std::string dir = JournalDir(program_dir);
+  std::vector<JournalFile> files;
+  for (const std::string& name : p.files.Matching(dir + "STATWRD-*.UND")) {
+    JournalFile file;
+    file.name = name;
+    std::string bytes;
+    FileInfo info;
+    Journal journal;
+    std::string error;
+    int code = Untested(p.files, [&] {
+      bytes = p.files.ReadWhole(dir + name, &info, kHeadRead);
+      DecodeJournal(bytes, &journal, &error);
+      if (journal.head_torn && bytes.size() == kHeadRead) {
+        bytes = p.files.ReadWhole(dir + name, &info);
+        DecodeJournal(bytes, &journal, &error);
+      }
+    });
+    file.owner = info.owner;
+    if (code != 0) {
+      file.problem = FailureText(p.files.last_failure());
+    } else {
+      file.regular = true;
+      if (!error.empty()) file.problem = error;
+      else if (journal.head_torn) file.problem = "it ends inside its head";
+      else file.head_read = true;
+      file.head = journal.head;
+    }
+    files.push_back(std::move(file));
   }
-  std::sort(keyed.rbegin(), keyed.rend());
-  std::vector<std::string> names;
-  names.reserve(keyed.size());
-  for (auto& [key, name] : keyed) names.push_back(name);
-  return names;
+  std::stable_sort(files.begin(), files.end(), [](const JournalFile& a, const JournalFile& b) {
+    if (a.head_read != b.head_read) return a.head_read;
+    return a.head_read && OrderOf(a.head) > OrderOf(b.head);
+  });
+  return files;
+}
+
+bool SameRun(const JournalHead& head, const JournalHead& undo) {
+  return undo.kind == JournalKind::kUndo && SameTime(head.started, undo.undid_started) &&
+         head.sequence == undo.undid_sequence;
 }
 
 void JournalWriter::Begin() {
   std::string dir = JournalDir(dir_);
-  p_.files.MakeDirectory(dir);
+  // Sticky: no other user of the installation can rename, replace or
+  // remove a journal of this program's.
+  p_.files.MakeDirectory(dir, true);
+  JournalTrust trust = OwnTrust();
+  head.sequence = 1;
+  for (const JournalFile& file : ListJournals(p_, dir_))
+    if (trust.Trusts(file) && file.head_read)
+      head.sequence = std::max(head.sequence, file.head.sequence + 1);
   // A run that starts in the same second as another takes the next number.
   for (int n = 1; !file_.is_open(); ++n) {
     path_ = dir + JournalFileName(head.started, n);
     if (!p_.files.CreateNew(file_, path_) && n >= 1000) RunError(kDosAccessDenied);
   }
-  p_.files.AppendDurably(file_, EncodeHead(head));
+  std::string bytes = EncodeHead(head);
+  Append(bytes);
 }
 
+void JournalWriter::Append(const std::string& bytes) {
+  if (broken_) return;
+  broken_ = true;  // until the bytes are on the disk
+  p_.files.AppendDurably(file_, bytes);
+  broken_ = false;
+  crc_ = CrcUpdate(crc_, bytes);
+}
+
+// The journals past the 14 newest that this program trusts; this one is
+// never among them, whatever the others' heads say, and only this user's
+// own are removed (the directory is sticky).
 void JournalWriter::RemoveOldJournals() {
-  std::vector<std::string> names = JournalsNewestFirst(p_, dir_);
-  for (size_t i = kJournalsKept; i < names.size(); ++i) {
+  JournalTrust trust = OwnTrust();
+  std::string own = path_.substr(path_.find_last_of("/\\") + 1);
+  int kept = 1;  // this one
+  for (const JournalFile& file : ListJournals(p_, dir_)) {
+    if (!trust.Trusts(file) || UpperName(file.name) == UpperName(own)) continue;
+    if (++kept <= kJournalsKept || file.owner != trust.user) continue;
     // One that cannot be removed is left for the next run to try.
-    Untested(p_.files, [&] { p_.files.DeleteIfPresent(JournalDir(dir_) + names[i]); });
+    Untested(p_.files, [&] { p_.files.DeleteIfPresent(JournalDir(dir_) + file.name); });
   }
 }
 
@@ -249,19 +390,26 @@ void JournalWriter::Cover(const std::vector<JournalEntry>& entries) {
   if (!file_.is_open()) Begin();
   std::string bytes;
   for (const JournalEntry& entry : entries) bytes += EncodeEntry(entry);
-  p_.files.AppendDurably(file_, bytes);
+  Append(bytes);
+  parts_ += entries.size();
 }
 
 void JournalWriter::Withdraw(uint64_t offset) {
   JournalEntry withdrawal;
   withdrawal.offset = offset;
-  p_.files.AppendDurably(file_, EncodeEntry(withdrawal));
+  Append(EncodeEntry(withdrawal));
+  ++parts_;
 }
 
-// The older journals go when the run ends having written: a run that
+// The older journals go when the program ends having written: a run that
 // stops, or finds nothing to write after all, takes none away.
 void JournalWriter::Close() {
   if (!file_.is_open()) return;
+  if (!broken_) {
+    std::string mark = MarkStart(parts_);
+    Put(mark, CrcUpdate(crc_, mark) ^ 0xFFFFFFFFu, 4);
+    Append(mark);
+  }
   p_.files.Close(file_);
   RemoveOldJournals();
 }

@@ -1,16 +1,21 @@
 #include "checker/undo_run.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
+#include "checker/record_undo.h"
+#include "checker/run_dirs.h"
 #include "checker/table_text.h"
 #include "checker/undo_journal.h"
 #include "checker/violation_log.h"
 #include "console/pc_colours.h"
-#include "platform/platform.h"
+#include "host/halt.h"
+#include "host/shared_install.h"
 #include "host/shown_text.h"
+#include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "support/color_text.h"
 #include "support/locks.h"
@@ -19,11 +24,19 @@ namespace warden {
 
 namespace {
 
-// What became of one record the run wrote.
+// The records an undo reads, journals with one flush, then writes: as a
+// run's read-ahead block.
+constexpr size_t kUndoGroup = 277;
+
+// What became of one record the journal's program wrote.
 struct Outcome {
-  enum Kind { kPutBack, kAsBefore, kChanged, kGone } kind;
+  enum Kind { kPutBack, kAsBefore, kChanged, kGone, kOtherPlayer } kind;
   long record;
-  std::string name;  // the player's, from before the run
+  std::string name;             // the player's, from before the run
+  std::vector<Statistic> kept;  // kChanged, or kPutBack with some kept
+  bool kept_any() const {
+    return kind == kChanged || kind == kGone || kind == kOtherPlayer || !kept.empty();
+  }
 };
 
 std::string DateText(const DateTime& t) {
@@ -57,54 +70,131 @@ std::string Plural(long n, const char* one, const char* many) {
   return GroupedNumber(n) + " " + (n == 1 ? one : many);
 }
 
-void ListJournals(Platform& p, const std::string& program_dir) {
+std::string Labels(const std::vector<Statistic>& statistics) {
+  std::string text;
+  for (Statistic s : statistics)
+    text += (text.empty() ? "" : ", ") + std::string(StatisticWords(s));
+  return text;
+}
+
+// How --list and the refusals name a journal's owner.
+std::string OwnerText(uint32_t owner) { return owner == 0 ? "root" : "user " + UserName(owner); }
+
+// The journal read whole; *error says why it cannot be used at all.
+bool ReadJournal(Platform& p, const std::string& path, FileInfo* info, Journal* journal,
+                 std::string* error) {
+  std::string bytes;
+  if (Untested(p.files, [&] { bytes = p.files.ReadWhole(path, info); }) != 0) {
+    *error = FailureText(p.files.last_failure());
+    return false;
+  }
+  if (!DecodeJournal(bytes, journal, error)) return false;
+  if (!journal->head_torn && journal->head.record_size != kPlayerRecordSize) {
+    *error = "its records are not of 236 bytes";
+    return false;
+  }
+  return true;
+}
+
+// Whether a trusted undo's journal, whole and not itself undone, names the
+// journal file. depth bounds a chain of undos of undos.
+bool Undone(Platform& p, const std::string& program_dir, const std::vector<JournalFile>& files,
+            const JournalTrust& trust, const JournalFile& file, std::string* by, size_t depth = 0) {
+  if (!file.head_read || depth > files.size()) return false;
+  for (const JournalFile& undo : files) {
+    if (!trust.Trusts(undo) || !undo.head_read || !SameRun(file.head, undo.head) ||
+        UpperName(undo.head.undid_name) != UpperName(file.name))
+      continue;
+    FileInfo info;
+    Journal journal;
+    std::string error;
+    // An undo stopped before it ended put back only a part: it does not count.
+    if (!ReadJournal(p, JournalDir(program_dir) + undo.name, &info, &journal, &error) ||
+        !journal.closed || !trust.Trusts({undo.name, info.owner, true, true, {}, {}}))
+      continue;
+    std::string ignored;
+    if (Undone(p, program_dir, files, trust, undo, &ignored, depth + 1)) continue;
+    *by = undo.name;
+    return true;
+  }
+  return false;
+}
+
+void ListJournalsOf(Platform& p, const std::string& program_dir) {
   std::string dir = JournalDir(program_dir);
-  std::vector<std::string> names = JournalsNewestFirst(p, program_dir);
-  if (names.empty()) {
+  std::vector<JournalFile> files = ListJournals(p, program_dir);
+  if (files.empty()) {
     p.WriteLn("No undo journals in " + ShownAsGlyphs(dir) +
               ": no run has changed the player file yet.");
     return;
   }
   p.WriteLn("Undo journals in " + ShownAsGlyphs(dir) +
             ", newest first (statwrd --undo N takes run N back):");
-  for (size_t i = 0; i < names.size(); ++i) {
+  JournalTrust trust = OwnTrust();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const JournalFile& file = files[i];
+    std::string line = PadNumber(static_cast<long>(i + 1), 3) + "  " + RunName(file.name) + "  ";
     Journal journal;
+    FileInfo info;
     std::string error;
-    std::string line = PadNumber(static_cast<long>(i + 1), 3) + "  " + RunName(names[i]) + "  ";
-    if (!DecodeJournal(p.files.ReadWhole(dir + names[i]), &journal, &error)) {
-      line += "not readable: " + error;
-    } else if (journal.head_torn) {
-      line += "begun only: the run was stopped before it wrote anything";
+    if (!file.regular || !file.head_read) {
+      line += "not applied: " + file.problem;
+    } else if (!ReadJournal(p, dir + file.name, &info, &journal, &error)) {
+      line += "not applied: " + error;
     } else {
       line +=
           DateText(journal.head.started) + "  " +
           PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record", "records"),
                   12) +
           "  " + ShownAsGlyphs(journal.head.player_path);
+      if (journal.head.kind == JournalKind::kUndo)
+        line += "  (undo of " + RunName(journal.head.undid_name) + ")";
       if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
+      else if (!journal.closed) line += "  (ends early: its program was stopped)";
+      std::string by;
+      if (Undone(p, program_dir, files, trust, file, &by))
+        line += "  (undone by " + RunName(by) + ")";
+    }
+    if (file.regular && file.owner != trust.user) {
+      line += "  (" + OwnerText(file.owner) + "'s";
+      if (!trust.Trusts(file)) line += ": applied only with --from " + UserName(file.owner);
+      line += ")";
     }
     p.WriteGlyphs(line);
     p.WriteLn();
   }
 }
 
-// The journal RUN names, as a file name in the journals' directory.
-std::string PickJournal(Platform& p, const std::string& program_dir, const std::string& run) {
+// The journal RUN names, in files.
+const JournalFile& PickJournal(Platform& p, const std::string& program_dir,
+                               const std::vector<JournalFile>& files, const JournalTrust& trust,
+                               const std::string& run) {
   std::string dir = ShownAsGlyphs(JournalDir(program_dir));
-  std::vector<std::string> names = JournalsNewestFirst(p, program_dir);
-  if (names.empty())
+  if (files.empty())
     Fail(p, "There is no run to undo: " + dir + " holds no journal.",
          "no run to undo: " + dir + " holds no undo journal");
-  if (run.empty()) return names.front();
+  if (run.empty()) {
+    // The last run: the newest trusted journal of a run (an undo is undone
+    // only when named).
+    for (const JournalFile& file : files)
+      if (trust.Trusts(file) && file.head_read && file.head.kind == JournalKind::kRun) return file;
+    // None reads as a run's: the newest of ours that does not read, so that
+    // the refusal says why.
+    for (const JournalFile& file : files)
+      if (trust.Trusts(file) && !file.head_read) return file;
+    Fail(p, "There is no run of yours or root's to undo in " + dir + ".",
+         "no run to undo: " + dir +
+             " holds no journal of a run of yours or root's (statwrd --undo --list shows them)");
+  }
   bool number = run.find_first_not_of("0123456789") == std::string::npos && run.size() < 4;
   if (number) {
     size_t n = std::stoul(run);
-    if (n >= 1 && n <= names.size()) return names[n - 1];
+    if (n >= 1 && n <= files.size()) return files[n - 1];
   } else {
     std::string wanted = UpperName(run.substr(run.find_last_of("/\\") + 1));
     if (wanted.size() < 4 || wanted.compare(wanted.size() - 4, 4, ".UND") != 0) wanted += ".UND";
-    for (const std::string& name : names)
-      if (UpperName(name) == wanted) return name;
+    for (const JournalFile& file : files)
+      if (UpperName(file.name) == wanted) return file;
   }
   Fail(p, "There is no run " + ShownAsGlyphs(run) + " to undo in " + dir + ".",
        "no undo journal " + ShownAsGlyphs(run) + " in " + dir +
@@ -118,8 +208,30 @@ std::string BoxLine(const std::string& text) {
   return line + "\xB3";
 }
 
+const char* WhatBecame(const Outcome& o, bool dry) {
+  switch (o.kind) {
+    case Outcome::kPutBack: return dry ? "would be put back" : "put back";
+    case Outcome::kChanged: return "kept: changed since the run";
+    case Outcome::kGone: return "kept: no longer in the file";
+    case Outcome::kOtherPlayer: return "kept: another player's record now";
+    case Outcome::kAsBefore: break;
+  }
+  return "";
+}
+
+// The outcome's line after the name: what became of it, and the
+// statistics kept.
+std::string OutcomeText(const Outcome& o, bool dry) {
+  std::string text = WhatBecame(o, dry);
+  if (!o.kept.empty())
+    text += (o.kind == Outcome::kPutBack ? "; kept, changed since the run: " : " (") +
+            Labels(o.kept) + (o.kind == Outcome::kPutBack ? "" : ")");
+  return text;
+}
+
 void LogUndo(Platform& p, const SettingsRecord& settings, const std::string& journal_name,
-             const Journal& journal, const std::vector<Outcome>& outcomes, long counts[4]) {
+             const Journal& journal, const std::vector<Outcome>& outcomes, long put_back, long kept,
+             long as_before) {
   std::string name = settings.LogPath() + "STATWRD.LOG";
   LockFile(p, name, false);
   DosFile log;
@@ -134,126 +246,275 @@ void LogUndo(Platform& p, const SettingsRecord& settings, const std::string& jou
   line(LogDateLine(p.clock.Now()));
   line(BottomFrame());
   line(TopFrame());
-  line(BoxLine("UNDO OF THE RUN OF " + DateText(journal.head.started) + ": " + journal_name));
+  line(BoxLine(std::string(journal.head.kind == JournalKind::kUndo ? "UNDO OF THE UNDO OF "
+                                                                   : "UNDO OF THE RUN OF ") +
+               DateText(journal.head.started) + ": " + journal_name));
   line(BottomFrame());
   for (const Outcome& o : outcomes) {
     if (o.kind == Outcome::kAsBefore) continue;
-    static const char* const kWhat[] = {"PUT BACK", "", "KEPT: CHANGED SINCE THE RUN",
-                                        "KEPT: NO LONGER IN THE FILE"};
+    std::string what = UpperCase(OutcomeText(o, false));
     line(" \xB3PN#: " + PadNumber(o.record, 3) + "\xB3NAME: " + PadText(o.name, 20) + "\xB3" +
-         kWhat[o.kind]);
+         what);
   }
   line(TopFrame());
-  line(BoxLine("Put back: " + std::to_string(counts[Outcome::kPutBack]) +
-               "  Kept: " + std::to_string(counts[Outcome::kChanged] + counts[Outcome::kGone]) +
-               "  As before already: " + std::to_string(counts[Outcome::kAsBefore])));
+  line(BoxLine("Put back: " + std::to_string(put_back) + "  Kept: " + std::to_string(kept) +
+               "  As before already: " + std::to_string(as_before)));
   line(BoxLine("The warning mail and the news of the run are not taken back."));
   line(BottomFrame());
   p.files.Close(log);
   UnlockFile(p, name);
 }
 
+// The refusals before anything is opened: a journal not trusted, not
+// readable, damaged (without --partial), or of a run undone already.
+// Returns false when there is nothing to do (undone already).
+bool MayApply(Platform& p, const std::string& program_dir, const std::vector<JournalFile>& files,
+              const JournalTrust& trust, const JournalFile& picked, const UndoRequest& request,
+              Journal* journal) {
+  std::string path = ShownAsGlyphs(JournalDir(program_dir) + picked.name);
+  FileInfo info;
+  std::string error;
+  bool read = picked.regular &&
+              ReadJournal(p, JournalDir(program_dir) + picked.name, &info, journal, &error);
+  // The owner of the file as this very open found it.
+  JournalFile opened = picked;
+  opened.owner = read ? info.owner : picked.owner;
+  if (!picked.regular || !trust.Trusts(opened)) {
+    if (!picked.regular)
+      Fail(p, "The journal " + path + " is not applied: " + picked.problem + ".",
+           path + " is not applied: " + picked.problem);
+    std::string owner = UserName(opened.owner);
+    Fail(p,
+         "The journal " + path + " is " + OwnerText(opened.owner) +
+             "'s, not yours or root's: it is not applied.",
+         path + " belongs to " + OwnerText(opened.owner) +
+             ", not to you or root: not applied (statwrd --undo --from " + owner +
+             " applies it, if the runs of " + owner + " are to be trusted)");
+  }
+  if (!read)
+    Fail(p, "The journal " + path + " cannot be used: " + error + ".",
+         path + " is not an undo journal this statwrd applies: " + error);
+  if (journal->head_torn)
+    Fail(p, "The journal " + path + " ends inside its head: nothing is put back.",
+         path + " ends inside its head, so it tells nothing of its run: nothing put back");
+  std::string by;
+  if (Undone(p, program_dir, files, trust, picked, &by)) {
+    p.WriteGlyphs("The run of " + DateText(journal->head.started) + " (" + RunName(picked.name) +
+                  ") was undone already by " + RunName(by) + ": nothing is put back.");
+    p.WriteLn();
+    return false;
+  }
+  if (!journal->damage.empty() && !request.partial)
+    Fail(p,
+         "The journal " + path + " is damaged (" + journal->damage +
+             "): nothing is put back. statwrd --undo --partial puts back what it holds "
+             "whole.",
+         path + ": " + journal->damage +
+             "; nothing put back (--partial puts back its good entries)");
+  return true;
+}
+
+// The player file of the settings, which must be the journal's: its
+// GameDir and its identity. Opened under its lock (a dry run: without).
+void OpenPlayerFile(Platform& p, const SettingsRecord& settings, const Journal& journal,
+                    const std::string& journal_path, bool dry, DosFile* players) {
+  const std::string& game_dir = settings.GameDir();
+  std::string path = ShownAsGlyphs(journal_path);
+  if (journal.head.game_dir != game_dir)
+    Fail(p,
+         "The journal " + path + " is of the game directory " +
+             ShownAsGlyphs(journal.head.game_dir) + ", not of " + ShownAsGlyphs(game_dir) +
+             " that the settings name: it is not applied.",
+         path + " names the game directory " + ShownAsGlyphs(journal.head.game_dir) + ", not " +
+             ShownAsGlyphs(game_dir) + " of the settings: not applied");
+  std::string lock_name = game_dir + "player.dat";
+  std::vector<std::string> dirs = {lock_name};
+  if (settings.LogEnabled() != 0) dirs.push_back(settings.LogPath() + "STATWRD.LOG");
+  HoldRunDirectories(p, dirs);
+  if (dry) RequireFile(p, lock_name);
+  else LockFile(p, lock_name, true);
+  if (Untested(p.files, [&] {
+        p.files.OpenRecords(*players, game_dir + "PLAYER.DAT", kPlayerRecordSize, !dry);
+      }) != 0) {
+    if (!dry) UnlockFile(p, lock_name);
+    Fail(p, "The File: " + ShownAsGlyphs(lock_name) + " could not be opened.",
+         "cannot open " + ShownAsGlyphs(p.files.last_failure().path) + " to undo the run");
+  }
+  FileInfo now = p.files.Identity(*players);
+  if (now.device == journal.head.device && now.inode == journal.head.inode) return;
+  std::string file = ShownAsGlyphs(players->path);
+  p.files.Close(*players);
+  if (!dry) UnlockFile(p, lock_name);
+  Fail(p, "The journal " + path + " is of another file than " + file + ": it is not applied.",
+       path + " was written to the player file of device " + std::to_string(journal.head.device) +
+           ", inode " + std::to_string(journal.head.inode) + "; " + file + " is device " +
+           std::to_string(now.device) + ", inode " + std::to_string(now.inode) +
+           " (replaced since): not applied");
+}
+
+// One record to write, planned from a fresh read.
+struct Planned {
+  size_t outcome;  // its place in outcomes
+  const JournalEntry* entry;
+  std::string now;  // the record as read
+  RecordUndo undo;
+};
+
+std::string ReadFresh(Platform& p, DosFile& players, long record) {
+  PlayerRecord current;
+  p.files.Seek(players, record);
+  p.files.ReadRecordFresh(players, current.bytes.data());
+  return std::string(reinterpret_cast<const char*>(current.bytes.data()), kPlayerRecordSize);
+}
+
+Outcome OutcomeOf(const RecordUndo& undo, long record, const std::string& name) {
+  Outcome o{Outcome::kAsBefore, record, name, undo.kept};
+  if (undo.another_player) o.kind = Outcome::kOtherPlayer;
+  else if (undo.changed()) o.kind = Outcome::kPutBack;
+  else if (!undo.kept.empty()) o.kind = Outcome::kChanged;
+  return o;
+}
+
+JournalEntry UndoEntry(uint64_t offset, const std::string& now, const std::string& record) {
+  return JournalEntry{offset, now, {record}};
+}
+
+// Puts back what the entries say, a group at a time: each record read
+// afresh and planned, the group's entries journaled with one flush, then
+// each record read afresh again right before it is written (a write of the
+// game's in between is planned anew, never overwritten).
+void PutBack(Platform& p, DosFile& players, const std::vector<JournalEntry>& written,
+             JournalWriter* writer, std::vector<Outcome>* outcomes) {
+  long records = p.files.RecordCount(players);
+  for (size_t first = 0; first < written.size(); first += kUndoGroup) {
+    size_t end = std::min(written.size(), first + kUndoGroup);
+    std::vector<Planned> plans;
+    for (size_t i = first; i < end; ++i) {
+      const JournalEntry& entry = written[i];
+      long record = static_cast<long>(entry.offset / kPlayerRecordSize);
+      std::string name = PlayerName(entry.before);
+      if (entry.offset % kPlayerRecordSize != 0 || record >= records) {
+        outcomes->push_back({Outcome::kGone, record, name, {}});
+        continue;
+      }
+      std::string now = ReadFresh(p, players, record);
+      RecordUndo undo = UndoRecord(entry.before, entry.images.back(), now);
+      outcomes->push_back(OutcomeOf(undo, record, name));
+      if (undo.changed()) plans.push_back({outcomes->size() - 1, &entry, now, undo});
+    }
+    if (!writer || plans.empty()) continue;
+    std::vector<JournalEntry> entries;
+    entries.reserve(plans.size());
+    for (const Planned& plan : plans)
+      entries.push_back(UndoEntry(plan.entry->offset, plan.now, plan.undo.record));
+    writer->Cover(entries);
+    for (Planned& plan : plans) {
+      Outcome& outcome = (*outcomes)[plan.outcome];
+      std::string now = ReadFresh(p, players, outcome.record);
+      if (now != plan.now) {
+        RecordUndo undo = UndoRecord(plan.entry->before, plan.entry->images.back(), now);
+        outcome = OutcomeOf(undo, outcome.record, outcome.name);
+        if (!undo.changed()) {
+          writer->Withdraw(plan.entry->offset);
+          continue;
+        }
+        writer->Cover({UndoEntry(plan.entry->offset, now, undo.record)});
+        plan.undo = undo;
+      }
+      p.files.Seek(players, outcome.record);
+      p.files.WriteRecord(players, reinterpret_cast<const uint8_t*>(plan.undo.record.data()));
+      writer->Wrote();
+    }
+  }
+}
+
 void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& request) {
   std::string program_dir = settings.ProgramDir();
-  std::string journal_name = PickJournal(p, program_dir, request.run);
-  std::string journal_path = JournalDir(program_dir) + journal_name;
+  JournalTrust trust = OwnTrust();
+  if (!request.from.empty()) {
+    if (!FindUser(request.from, &trust.from))
+      Fail(p, "There is no user " + ShownAsGlyphs(request.from) + ".",
+           "--from " + ShownAsGlyphs(request.from) + ": no such user");
+    trust.from_given = true;
+  }
+  std::vector<JournalFile> files = ListJournals(p, program_dir);
+  const JournalFile& picked = PickJournal(p, program_dir, files, trust, request.run);
+  std::string journal_path = JournalDir(program_dir) + picked.name;
   Journal journal;
-  std::string error;
-  if (!DecodeJournal(p.files.ReadWhole(journal_path), &journal, &error) ||
-      (!journal.head_torn && journal.head.record_size != kPlayerRecordSize)) {
-    if (error.empty()) error = "its records are not of 236 bytes";
-    Fail(p, "The journal " + ShownAsGlyphs(journal_path) + " cannot be read: " + error + ".",
-         ShownAsGlyphs(journal_path) + " is not an undo journal of statwrd: " + error);
-  }
-  if (journal.head_torn) {
-    p.WriteGlyphs("The run of " + ShownAsGlyphs(journal_path) +
-                  " was stopped as it began its journal, before it wrote anything: there is "
-                  "nothing to undo.");
-    p.WriteLn();
-    return;
-  }
+  if (!MayApply(p, program_dir, files, trust, picked, request, &journal)) return;
+
   bool dry = request.dry_run;
   if (dry) {
     p.TextColor(kYellow);
     p.WriteLn("DRY RUN: nothing is changed. Below is what an undo would do.");
     p.TextColor(kLightGray);
   }
-  p.WriteGlyphs("Undo of the run of " + DateText(journal.head.started) + ": " +
-                ShownAsGlyphs(journal_path));
+  bool of_undo = journal.head.kind == JournalKind::kUndo;
+  p.WriteGlyphs(std::string(of_undo ? "Undo of the undo of " : "Undo of the run of ") +
+                DateText(journal.head.started) + ": " + ShownAsGlyphs(journal_path));
   p.WriteLn();
 
-  // The file the run wrote, by the directory the run used: the settings may
-  // have been corrected since.
-  const std::string& game_dir = journal.head.game_dir;
-  std::string lock_name = game_dir + "player.dat";
-  if (dry) RequireFile(p, lock_name);
-  else LockFile(p, lock_name, true);
   DosFile players;
-  if (Untested(p.files, [&] {
-        p.files.OpenRecords(players, game_dir + "PLAYER.DAT", kPlayerRecordSize, !dry);
-      }) != 0) {
-    if (!dry) UnlockFile(p, lock_name);
-    Fail(p, "The File: " + ShownAsGlyphs(lock_name) + " could not be opened.",
-         "cannot open " + ShownAsGlyphs(p.files.last_failure().path) + " to undo the run");
-  }
+  OpenPlayerFile(p, settings, journal, journal_path, dry, &players);
   std::string player_path = ShownAsGlyphs(players.path);
   std::vector<JournalEntry> written = WrittenEntries(journal);
   p.WriteGlyphs("  Player file: " + player_path + " (" +
                 Plural(static_cast<long>(written.size()), "record", "records") +
-                " written by the run)");
+                " written by the " + (of_undo ? "undo" : "run") + ")");
   p.WriteLn();
-  FileInfo now = p.files.Identity(players);
-  if (now.device != journal.head.device || now.inode != journal.head.inode)
-    p.WriteLn(
-        "  It is not the file the run wrote (it was replaced since); each record is still "
-        "compared byte for byte.");
 
-  long records = p.files.RecordCount(players);
-  std::vector<Outcome> outcomes;
-  long counts[4] = {};
-  PlayerRecord current;
-  for (const JournalEntry& entry : written) {
-    long record = static_cast<long>(entry.offset / kPlayerRecordSize);
-    Outcome outcome{Outcome::kGone, record, PlayerName(entry.before)};
-    if (entry.offset % kPlayerRecordSize == 0 && record < records) {
-      p.files.Seek(players, record);
-      p.files.ReadRecordFresh(players, current.bytes.data());
-      std::string bytes(reinterpret_cast<const char*>(current.bytes.data()), kPlayerRecordSize);
-      outcome.kind = Outcome::kChanged;
-      if (bytes == entry.before) outcome.kind = Outcome::kAsBefore;
-      for (const std::string& image : entry.images)
-        if (bytes == image) outcome.kind = Outcome::kPutBack;
-      if (outcome.kind == Outcome::kPutBack && !dry) {
-        p.files.Seek(players, record);
-        p.files.WriteRecord(players, reinterpret_cast<const uint8_t*>(entry.before.data()));
-      }
-    }
-    ++counts[outcome.kind];
-    outcomes.push_back(outcome);
+  // What this undo writes, journaled first: it can be undone in turn, and
+  // names the journal it undid.
+  std::unique_ptr<JournalWriter> writer;
+  if (!dry) {
+    writer = std::make_unique<JournalWriter>(p, program_dir);
+    JournalHead& head = writer->head;
+    FileInfo identity = p.files.Identity(players);
+    head.kind = JournalKind::kUndo;
+    head.started = p.clock.Now();
+    head.record_size = kPlayerRecordSize;
+    head.device = identity.device;
+    head.inode = identity.inode;
+    head.size = identity.size;
+    head.game_dir = settings.GameDir();
+    head.player_path = players.path;
+    head.undid_started = journal.head.started;
+    head.undid_sequence = journal.head.sequence;
+    head.undid_name = picked.name;
   }
+  std::vector<Outcome> outcomes;
+  try {
+    PutBack(p, players, written, writer.get(), &outcomes);
+  } catch (const Halt&) {
+    // Without its closing mark it does not count as an undo of the run,
+    // which can then be undone again; what it wrote is in it.
+    if (writer && !writer->wrote()) writer->Discard();
+    throw;
+  }
+  p.files.Close(players);
+  if (writer && writer->wrote()) writer->Close();
+  else if (writer) writer->Discard();
 
+  long put_back = 0, kept_count = 0, as_before = 0;
   std::vector<long> kept;
   for (const Outcome& o : outcomes) {
+    put_back += o.kind == Outcome::kPutBack;
+    as_before += o.kind == Outcome::kAsBefore;
+    if (o.kept_any()) kept.push_back(o.record);
     if (o.kind == Outcome::kAsBefore) continue;
-    const char* what = o.kind == Outcome::kPutBack   ? (dry ? "would be put back" : "put back")
-                       : o.kind == Outcome::kChanged ? "kept: changed since the run"
-                                                     : "kept: no longer in the file";
-    if (o.kind != Outcome::kPutBack) kept.push_back(o.record);
     p.WriteGlyphs("  PN#: " + PadNumber(o.record, 3) + "  NAME: " + PadText(o.name, 20) + "  " +
-                  what);
+                  OutcomeText(o, dry));
     p.WriteLn();
   }
+  kept_count = static_cast<long>(kept.size());
   p.WriteLn(std::string("  ") + (dry ? "Would put back " : "Put back ") +
-            Plural(counts[Outcome::kPutBack], "record", "records") + ", kept " +
-            GroupedNumber(static_cast<long>(kept.size())) + ", " +
-            GroupedNumber(counts[Outcome::kAsBefore]) + " already as before the run.");
+            Plural(put_back, "record", "records") + ", kept " + GroupedNumber(kept_count) + ", " +
+            GroupedNumber(as_before) + " already as before the " + (of_undo ? "undo." : "run."));
   p.WriteLn("  The warning mail and the news that the run sent are not taken back.");
-  if (journal.torn_tail)
-    p.WriteLn("  The journal's last entry was cut short by a crash; its record was never written.");
-  p.files.Close(players);
+  p.files.CheckHeldDirectories();
   if (!dry && settings.LogEnabled() != 0)
-    LogUndo(p, settings, journal_name, journal, outcomes, counts);
-  if (!dry) UnlockFile(p, game_dir + "PLAYER.DAT");
+    LogUndo(p, settings, picked.name, journal, outcomes, put_back, kept_count, as_before);
+  if (!dry) UnlockFile(p, settings.GameDir() + "PLAYER.DAT");
 
   if (!kept.empty()) {
     std::string numbers;
@@ -261,7 +522,7 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
       numbers += (i ? ", " : "") + std::to_string(kept[i]);
     if (kept.size() > 10) numbers += ", ...";
     bool one = kept.size() == 1;
-    p.ErrorLine(Plural(static_cast<long>(kept.size()), "record", "records") + " of " + player_path +
+    p.ErrorLine(Plural(kept_count, "record", "records") + " of " + player_path +
                 (dry   ? " would be"
                  : one ? " was"
                        : " were") +
@@ -269,12 +530,21 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
                 " (changed since the run, or gone): PN# " + numbers);
     p.NoteFailure();
   }
+  std::string shown_path = ShownAsGlyphs(journal_path);
   if (!journal.damage.empty()) {
-    p.WriteGlyphs("  The journal is damaged (" + journal.damage +
-                  "): what the run wrote after that is not undone.");
+    p.WriteGlyphs("  The journal is damaged (" + journal.damage + "): only its good entries were " +
+                  (dry ? "looked at." : "put back."));
     p.WriteLn();
-    p.ErrorLine(ShownAsGlyphs(journal_path) + ": " + journal.damage +
-                "; the writes after it are not undone");
+    p.ErrorLine(shown_path + ": " + journal.damage +
+                "; only its good entries were used (--partial)");
+    p.NoteFailure();
+  } else if (!journal.closed) {
+    p.WriteLn(
+        "  The journal ends early, without its closing mark: its program was stopped (or the "
+        "file cut short). Its whole entries cover every record it wrote.");
+    p.ErrorLine(shown_path + " ends early (no closing mark): its program was stopped; its " +
+                Plural(static_cast<long>(journal.entries.size()), "whole entry", "whole entries") +
+                " were used");
     p.NoteFailure();
   }
 }
@@ -283,18 +553,15 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
 
 int RunUndo(Platform& p, const UndoRequest& request) {
   return p.Run("statwrd", [&] {
+    p.files.HoldDirectories();
     SettingsRecord settings;
     InitProgramDir(p, settings);
     if (request.list) {
-      ListJournals(p, settings.ProgramDir());
+      ListJournalsOf(p, settings.ProgramDir());
       return;
     }
-    // The settings give the log; without them the undo still works.
-    if (FileExists(p, SettingsPath(settings))) {
-      // Without the lock, the load's own test would only look again.
-      if (request.dry_run) ReadSettingsFile(p, settings);
-      else LoadSettings(p, settings, true);
-    }
+    // The settings name the player file a journal must be of, and the log.
+    LoadSettings(p, settings, !request.dry_run);
     Undo(p, settings, request);
   });
 }

@@ -5,8 +5,10 @@
 #include "checker/undo_run.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -106,20 +108,29 @@ TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
             std::string::npos);
   EXPECT_NE(log.find("\xB3 Put back: 3  Kept: 0  As before already: 0"), std::string::npos);
 
-  // Undone twice: everything is as before already, nothing to fail.
+  // The undo's own journal names the run, which is not undone twice.
+  EXPECT_EQ(Entries(undo_dir()), (std::vector<std::string>{"STATWRD-20261222-140509-2.UND",
+                                                           "STATWRD-20261222-140509.UND"}));
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 0) << in.Lines();
-  EXPECT_NE(in.Lines().find("Put back 0 records, kept 0, 3 already as before the run."),
-            std::string::npos);
+  EXPECT_EQ(in.Lines(),
+            "The run of 12/22/2026 14:05:09 (STATWRD-20261222-140509) was undone already by "
+            "STATWRD-20261222-140509-2: nothing is put back.\n");
   EXPECT_TRUE(ReadFile(players()) == before);
 }
 
-TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
+// The game plays on after the run: Bob fights (his current hit points
+// drop) and earns gold, Cid's charm is raised by the game. The undo puts
+// back the statistics the run lowered and keeps everything else.
+TEST_F(UndoTest, TheUndoPutsBackStatisticsAndKeepsTheGamesLaterChanges) {
   ASSERT_EQ(in.Run(), 0) << in.Lines();
-  // The game writes Cid's record after the run: a new level and charm.
   std::string now = ReadFile(players());
-  std::string cid = Record(now, 2);
-  PutLe16(cid, 127, 3);
+  std::string bob = Record(now, 0), cid = Record(now, 2);
+  PutLe16(bob, 72, 7);      // current hit points, after a fight
+  PutLe16(bob, 90, 12345);  // the gold: a field the checker does not own
+  PutLe16(cid, 121, 45);    // charm, a statistic the run had lowered
+  PutLe16(cid, 127, 3);     // and his level
+  now.replace(0, 236, bob);
   now.replace(size_t{2} * 236, 236, cid);
   WriteFile(players(), now);
   TreeState changed = ReadTree(in.root());
@@ -131,58 +142,98 @@ TEST_F(UndoTest, ARecordTheGameChangedAfterTheRunIsKeptAndNamed) {
   std::string dry = in.Lines();
   EXPECT_EQ(dry.find("DRY RUN: nothing is changed."), 0u) << dry;
   EXPECT_NE(dry.find("  PN#:   0  NAME:                  Bob  would be put back\n"),
-            std::string::npos);
-  EXPECT_NE(dry.find("  PN#:   2  NAME:                  Cid  kept: changed since the run\n"),
             std::string::npos)
       << dry;
 
   in.NewPlatform();
   EXPECT_EQ(in.Undo(), 1);
   std::string after = ReadFile(players());
-  EXPECT_TRUE(Record(after, 2) == cid);  // the game's newer data wins
-  for (int n : {0, 1, 3, 4}) EXPECT_TRUE(Record(after, n) == Record(before, n)) << n;
-  EXPECT_NE(
-      in.Lines().find("  PN#:   2  NAME:                  Cid  kept: changed since the run\n"),
-      std::string::npos);
+  // Bob: his maximum, strength and kids as before the run; the hit points
+  // and the gold the game gave him since stay.
+  std::string want_bob = Record(before, 0);
+  PutLe16(want_bob, 72, 7);
+  PutLe16(want_bob, 90, 12345);
+  EXPECT_TRUE(Record(after, 0) == want_bob);
+  // Cid: the game's charm and level stay.
+  EXPECT_TRUE(Record(after, 2) == cid);
+  for (int n : {1, 3, 4}) EXPECT_TRUE(Record(after, n) == Record(before, n)) << n;
+  EXPECT_NE(in.Lines().find("  PN#:   2  NAME:                  Cid  kept: changed since the run "
+                            "(charm)\n"),
+            std::string::npos)
+      << in.Lines();
   EXPECT_NE(in.Lines().find("  Put back 2 records, kept 1, 0 already as before the run.\n"),
             std::string::npos);
   EXPECT_EQ(Slashes(in.Errors()),
             "statwrd: 1 record of " + Slashes(players()) +
                 " was kept as it is (changed since the run, or gone): PN# 2\n");
-  EXPECT_NE(ReadFile(in.logs() + "STATWRD.LOG").find("Cid\xB3KEPT: CHANGED SINCE THE RUN\r\n"),
-            std::string::npos);
-}
+  EXPECT_NE(
+      ReadFile(in.logs() + "STATWRD.LOG").find("Cid\xB3KEPT: CHANGED SINCE THE RUN (CHARM)\r\n"),
+      std::string::npos);
 
-// GameDir was wrong for the run; by the morning the settings point at the
-// right directory. The undo goes to the file the run wrote.
-TEST_F(UndoTest, TheUndoGoesToTheFileTheRunWroteWhateverTheSettingsSayNow) {
-  ASSERT_EQ(in.Run(), 0);
-  std::string right = in.root() + "right/";
-  MakeDir(right);
-  WriteFile(right + "PLAYER.DAT", "the right game's file");
-  in.settings.SetGameDir(right);
-  in.WriteSettings();
+  // Bob's maximum raised by the game since, his strength not: the strength
+  // goes back, the maximum and the hit points tied to it stay, and are named.
+  ASSERT_EQ(RunAt(20), 0);
+  now = ReadFile(players());
+  bob = Record(now, 0);
+  PutLe16(bob, 78, 60);
+  now.replace(0, 236, bob);
+  WriteFile(players(), now);
   in.NewPlatform();
-  EXPECT_EQ(in.Undo(), 0) << in.Lines() << in.Errors();
-  EXPECT_TRUE(ReadFile(players()) == before);
-  EXPECT_EQ(ReadFile(right + "PLAYER.DAT"), "the right game's file");
-}
-
-// A player file copied back over (a new file, the same bytes): the undo
-// says so and still goes by each record's bytes.
-TEST_F(UndoTest, AReplacedPlayerFileIsNamedAndStillComparedByTheBytes) {
-  ASSERT_EQ(in.Run(), 0);
-  std::string corrected = ReadFile(players());
-  // Made while the old one still exists, so it cannot get its inode.
-  WriteFile(in.game() + "copy", corrected);
-  ASSERT_EQ(unlink(players().c_str()), 0);
-  ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
-  in.NewPlatform();
-  EXPECT_EQ(in.Undo(), 0);
-  EXPECT_NE(in.Lines().find("  It is not the file the run wrote (it was replaced since)"),
+  EXPECT_EQ(in.Undo(), 1);
+  std::string put_back = Record(ReadFile(players()), 0);
+  std::string want = bob;
+  PutLe16(want, 119, 150);  // the strength before
+  PutLe16(want, 210, 9);    // the kids before
+  EXPECT_TRUE(put_back == want);
+  EXPECT_NE(in.Lines().find("  PN#:   0  NAME:                  Bob  put back; kept, changed "
+                            "since the run: hit points\n"),
             std::string::npos)
       << in.Lines();
-  EXPECT_TRUE(ReadFile(players()) == before);
+}
+
+// The journal must be of the player file the settings lead to now: its
+// GameDir, and the file itself (device, inode). A journal of the right
+// owner naming another is refused, and nothing is written anywhere.
+TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
+  ASSERT_EQ(in.Run(), 0);
+  std::string corrected = ReadFile(players());
+  std::string right = in.root() + "right/";
+  MakeDir(right);
+  WriteFile(right + "PLAYER.DAT", corrected);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string error;
+    std::string changes;  // the directories of the locks taken
+  } cases[] = {
+      {"the settings name another game directory",
+       [&] {
+         in.settings.SetGameDir(right);
+         in.WriteSettings();
+       },
+       undo_dir() + "STATWRD-20261222-140509.UND names the game directory " + in.game() + ", not " +
+           right + " of the settings: not applied\n",
+       "changed prog\n"},
+      {"the player file was replaced",
+       [&] {
+         in.settings.SetGameDir(in.game());
+         in.WriteSettings();
+         // Made while the old one still exists, so it cannot get its inode.
+         WriteFile(in.game() + "copy", corrected);
+         ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
+       },
+       undo_dir() + "STATWRD-20261222-140509.UND was written to the player file of device ",
+       "changed game\nchanged prog\n"},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    TreeState start = ReadTree(in.root());
+    in.NewPlatform();
+    EXPECT_EQ(in.Undo(), 1) << c.what;
+    EXPECT_EQ(Slashes(in.Errors()).find("statwrd: " + c.error), 0u) << c.what << in.Errors();
+    EXPECT_EQ(TreeChanges(start, ReadTree(in.root())), c.changes) << c.what;
+    EXPECT_TRUE(ReadFile(players()) == corrected) << c.what;
+  }
 }
 
 TEST_F(UndoTest, ARecordGoneFromAShortenedFileIsKept) {
@@ -250,77 +301,320 @@ TEST_F(UndoTest, TheRunIsNamedByItsNumberOrItsName) {
   ASSERT_EQ(RunAt(2), 0);
   std::string second = ReadFile(players());
   ASSERT_NE(first, second);
+  std::vector<std::string> runs = Entries(undo_dir());
 
   for (const char* name : {"1", "statwrd-20261222-140502", "STATWRD-20261222-140502.UND"}) {
     in.NewPlatform();
     EXPECT_EQ(in.Undo(name), 0) << name << in.Errors();
     EXPECT_TRUE(ReadFile(players()) == first) << name;
+    // The undo's journal goes, so the run can be undone again.
+    for (const std::string& journal : Entries(undo_dir()))
+      if (std::find(runs.begin(), runs.end(), journal) == runs.end())
+        unlink((undo_dir() + journal).c_str());
     WriteFile(players(), second);
   }
-  // The older run: Cid is as it left him and goes back; Bob and Dee were
-  // lowered again by the newer run since, and stay.
+  // The older run: Cid is as it left him and goes back. Bob's and Dee's
+  // maxima were lowered again by the newer run since, and stay; what else
+  // the older run lowered goes back.
   in.NewPlatform();
   EXPECT_EQ(in.Undo("2"), 1);
   std::string after = ReadFile(players());
   EXPECT_TRUE(Record(after, 2) == Record(before, 2));
-  for (int n : {0, 1, 4}) EXPECT_TRUE(Record(after, n) == Record(second, n)) << n;
+  EXPECT_TRUE(Record(after, 1) == Record(second, 1));
+  std::string bob = Record(second, 0);
+  PutLe16(bob, 119, 150);
+  PutLe16(bob, 210, 9);
+  EXPECT_TRUE(Record(after, 0) == bob);
+  std::string dee = Record(second, 4);
+  PutLe16(dee, 107, 11);
+  EXPECT_TRUE(Record(after, 4) == dee);
   in.NewPlatform();
-  EXPECT_EQ(in.Undo("3"), 1);
-  EXPECT_EQ(in.Errors(), "statwrd: no undo journal 3 in " + undo_dir() +
+  EXPECT_EQ(in.Undo("4"), 1);
+  EXPECT_EQ(in.Errors(), "statwrd: no undo journal 4 in " + undo_dir() +
                              " (statwrd --undo --list shows them)\n");
 }
 
-TEST_F(UndoTest, ADamagedJournalIsRefusedOrUndoneAsFarAsItReads) {
-  ASSERT_EQ(in.Run(), 0);
-  std::string path = undo_dir() + "STATWRD-20261222-140509.UND";
-  std::string journal = ReadFile(path);
-  // The last entry's last byte flipped: that entry is torn, the others
-  // are undone; a flip in the first entry with more after it is damage.
-  std::string torn = journal;
-  torn.back() ^= 1;
-  WriteFile(path, torn);
-  // A torn last entry's record was never written, as far as the journal
-  // knows (a crash comes before the write): nothing fails.
+// Run A, undo A, run B lowers the same records again: undoing A again
+// must not put back B's corrections. An undo's own journal undoes the
+// undo, after which A counts as not undone.
+TEST_F(UndoTest, AnUndoCanBeUndoneAndARunIsNeverUndoneTwice) {
+  ASSERT_EQ(RunAt(1), 0);
+  std::string corrected = ReadFile(players());
   in.NewPlatform();
-  EXPECT_EQ(in.Undo(), 0);
-  EXPECT_NE(in.Lines().find("  The journal's last entry was cut short by a crash"),
+  ASSERT_EQ(in.Undo(), 0) << in.Errors();
+  ASSERT_TRUE(ReadFile(players()) == before);
+  std::vector<std::string> journals = Entries(undo_dir());
+  ASSERT_EQ(journals.size(), 2u);  // the run's and the undo's
+  const std::string run_a = "STATWRD-20261222-140501", undo_a = "STATWRD-20261222-140509";
+
+  // The undo undone: A's corrections are back, and A may be undone again.
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(undo_a), 0) << in.Errors();
+  EXPECT_TRUE(ReadFile(players()) == corrected);
+  EXPECT_NE(in.Lines().find("Undo of the undo of 12/22/2026 14:05:09"), std::string::npos)
+      << in.Lines();
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(run_a), 0) << in.Errors();
+  EXPECT_TRUE(ReadFile(players()) == before);
+
+  // B lowers the same records again; A stays undone.
+  ASSERT_EQ(RunAt(30), 0);
+  ASSERT_TRUE(ReadFile(players()) == corrected);
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(run_a), 0);
+  // undone by the third undo: the first was undone by the second.
+  EXPECT_NE(in.Lines().find("(" + run_a + ") was undone already by STATWRD-20261222-140509-3:"),
             std::string::npos)
       << in.Lines();
-  std::string after = ReadFile(players());
-  EXPECT_TRUE(Record(after, 0) == Record(before, 0));
-  EXPECT_FALSE(Record(after, 4) == Record(before, 4));
-
-  std::string damaged = journal;
-  damaged[damaged.size() / 2] ^= 1;
-  WriteFile(path, damaged);
+  EXPECT_TRUE(ReadFile(players()) == corrected);
   in.NewPlatform();
-  EXPECT_EQ(in.Undo(), 1);
-  EXPECT_NE(in.Errors().find("is damaged; the writes after it are not undone"), std::string::npos)
-      << in.Errors();
+  EXPECT_EQ(in.Undo("", true), 0);
+  EXPECT_NE(in.Lines().find("  " + run_a + "  12/22/2026 14:05:01"), std::string::npos);
+  EXPECT_NE(in.Lines().find("(undone by STATWRD-20261222-140509-3)"), std::string::npos)
+      << in.Lines();
+  EXPECT_NE(in.Lines().find("(undo of " + run_a + ")"), std::string::npos) << in.Lines();
+}
 
-  WriteFile(path, "not a journal");
-  in.NewPlatform();
-  EXPECT_EQ(in.Undo(), 1);
-  EXPECT_EQ(in.Errors(),
-            "statwrd: " + path + " is not an undo journal of statwrd: not an undo journal\n");
+// A journal cut at each boundary between its parts (a stopped run, or cut
+// by its owner): the whole entries are put back, the rest stays, and the
+// undo says that the journal ends early. Cut inside its head, or a byte
+// flipped: nothing is put back unless --partial says so.
+TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
+  ASSERT_EQ(in.Run(), 0);
+  std::string corrected = ReadFile(players());
+  std::string path = undo_dir() + "STATWRD-20261222-140509.UND";
+  std::string journal = ReadFile(path);
+  Journal read;
+  std::string error;
+  ASSERT_TRUE(DecodeJournal(journal, &read, &error)) << error;
+  ASSERT_EQ(read.entries.size(), 3u);  // Bob, Cid, Dee
+  std::vector<size_t> ends = {EncodeHead(read.head).size()};
+  for (const JournalEntry& e : read.entries) ends.push_back(ends.back() + EncodeEntry(e).size());
+  const int records[] = {0, 2, 4};
 
-  // Empty, or cut inside its head: a run killed as it began the journal,
-  // before its first write. Nothing to undo, and nothing failed.
-  for (const std::string& begun : {std::string(), journal.substr(0, 5), journal.substr(0, 40)}) {
-    WriteFile(path, begun);
-    in.NewPlatform();
-    EXPECT_EQ(in.Undo(), 0) << begun.size() << in.Errors();
-    EXPECT_EQ(in.Errors(), "");
-    EXPECT_NE(in.Lines().find("before it wrote anything: there is nothing to undo."),
-              std::string::npos)
-        << in.Lines();
-    EXPECT_TRUE(ReadFile(players()) == after);
-    in.NewPlatform();
-    EXPECT_EQ(in.Undo("", true), 0);
-    EXPECT_NE(in.Lines().find("begun only: the run was stopped before it wrote anything"),
-              std::string::npos)
-        << in.Lines();
+  struct Case {
+    std::string what;
+    std::string bytes;
+    bool partial;
+    std::vector<int> put_back;
+    std::string error;  // the start of the line on standard error
+  };
+  std::vector<Case> cases;
+  for (size_t whole = 0; whole < ends.size(); ++whole) {
+    std::vector<int> back(records, records + whole);
+    cases.push_back({"cut after " + std::to_string(whole) + " entries",
+                     journal.substr(0, ends[whole]), false, back, path + " ends early"});
   }
+  for (size_t cut : {size_t{0}, size_t{5}, size_t{40}, ends[0] - 1})
+    cases.push_back({"cut inside the head at " + std::to_string(cut),
+                     journal.substr(0, cut),
+                     true,
+                     {},
+                     path + " ends inside its head"});
+  std::string flipped = journal;
+  flipped[ends[1] + 20] ^= 0x04;  // inside Cid's record
+  cases.push_back({"a byte of entry 2 flipped",
+                   flipped,
+                   false,
+                   {},
+                   path + ": entry 2 of 3 fails its checksum; nothing put back"});
+  cases.push_back({"a byte of entry 2 flipped, --partial",
+                   flipped,
+                   true,
+                   {0, 4},
+                   path + ": entry 2 of 3 fails its checksum; only its good entries"});
+  cases.push_back({"not a journal",
+                   "not a journal",
+                   true,
+                   {},
+                   path + " is not an undo journal this statwrd applies: not an undo journal"});
+
+  for (const Case& c : cases) {
+    WriteFile(players(), corrected);
+    for (const std::string& name : Entries(undo_dir())) unlink((undo_dir() + name).c_str());
+    WriteFile(path, c.bytes);
+    in.NewPlatform();
+    UndoRequest request;
+    request.partial = c.partial;
+    EXPECT_EQ(in.Undo(request), 1) << c.what;
+    EXPECT_NE(in.Errors().find("statwrd: " + c.error), std::string::npos) << c.what << "\n"
+                                                                          << in.Errors();
+    std::string after = ReadFile(players());
+    for (int n = 0; n < 5; ++n) {
+      bool back = std::find(c.put_back.begin(), c.put_back.end(), n) != c.put_back.end();
+      EXPECT_TRUE(Record(after, n) == Record(back ? before : corrected, n))
+          << c.what << ": record " << n;
+    }
+  }
+  // What a cut journal says on the console.
+  WriteFile(players(), corrected);
+  for (const std::string& name : Entries(undo_dir())) unlink((undo_dir() + name).c_str());
+  WriteFile(path, journal.substr(0, ends[2]));
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(), 1);
+  EXPECT_NE(in.Lines().find("  The journal ends early, without its closing mark"),
+            std::string::npos)
+      << in.Lines();
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo("", true), 0);
+  EXPECT_NE(in.Lines().find("(ends early: its program was stopped)"), std::string::npos)
+      << in.Lines();
+}
+
+// Journals planted in undo/ by another user: a process of a scratch uid
+// (setpriv, when the tests run as root) copies them in, as a member of a
+// shared installation could.
+class PlantedJournalTest : public UndoTest {
+ protected:
+  static constexpr unsigned kOther = 65534;
+  bool CannotPlant() { return geteuid() != 0 || RunCommand("command -v setpriv > /dev/null") != 0; }
+  // The undo/ of a shared installation: the members may add names, and
+  // only a name's owner may take it away.
+  void OpenUndoDir() {
+    MakeDir(undo_dir());
+    ASSERT_EQ(chmod(undo_dir().c_str(), 01777), 0);
+    ASSERT_EQ(chmod(in.root().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(aside.path().c_str(), 0755), 0);
+  }
+  // The bytes put into undo/name by the other user.
+  void Plant(const std::string& name, const std::string& bytes) {
+    WriteFile(aside / "planted", bytes);
+    ASSERT_EQ(chmod((aside / "planted").c_str(), 0644), 0);
+    ASSERT_EQ(RunCommand("setpriv --reuid=" + std::to_string(kOther) +
+                         " --regid=" + std::to_string(kOther) + " --clear-groups cp " +
+                         aside / "planted" + " " + undo_dir() + name),
+              0);
+    struct stat st;
+    ASSERT_EQ(stat((undo_dir() + name).c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, kOther);
+  }
+  // A journal whose "before" for Bob has every statistic at 32767, its
+  // image Bob as the run left him: what the attack of a member looks like.
+  std::string Forged(const DateTime& started) {
+    struct stat st;
+    EXPECT_EQ(stat(players().c_str(), &st), 0);
+    JournalHead head;
+    head.started = started;
+    head.sequence = 99;
+    head.record_size = 236;
+    head.device = st.st_dev;
+    head.inode = st.st_ino;
+    head.size = static_cast<uint64_t>(st.st_size);
+    head.game_dir = in.game();
+    head.player_path = players();
+    std::string bob = Record(ReadFile(players()), 0);
+    std::string cheat = bob;
+    for (int offset : {78, 119, 117, 121, 210, 105, 107}) PutLe16(cheat, offset, 32767);
+    std::string bytes = EncodeHead(head) + EncodeEntry({0, cheat, {bob}});
+    return bytes + EncodeClosingMark(bytes, 1);
+  }
+  ScratchDir aside;
+};
+
+TEST_F(PlantedJournalTest, AnotherUsersJournalIsListedWithItsOwnerAndAppliedOnlyWithFrom) {
+  if (CannotPlant()) GTEST_SKIP() << "needs root and setpriv to plant a journal as another user";
+  OpenUndoDir();
+  ASSERT_EQ(in.Run(), 0);
+  std::string corrected = ReadFile(players());
+  // Named and dated to sort first, by name and by its head alike.
+  Plant("STATWRD-20991231-235959.UND", Forged(DateTime{2099, 12, 31, 4, 23, 59, 59}));
+  std::string other = UserNameOf(kOther);
+
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo("", true), 0);
+  EXPECT_NE(in.Lines().find("  1  STATWRD-20991231-235959  12/31/2099 23:59:59"), std::string::npos)
+      << in.Lines();
+  EXPECT_NE(in.Lines().find("(user " + other + "'s: applied only with --from " + other + ")\n"),
+            std::string::npos)
+      << in.Lines();
+
+  // Named, it is refused; the last run is ours, not the planted one.
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo("1"), 1);
+  EXPECT_EQ(in.Errors(), "statwrd: " + undo_dir() + "STATWRD-20991231-235959.UND belongs to user " +
+                             other + ", not to you or root: not applied (statwrd --undo --from " +
+                             other + " applies it, if the runs of " + other +
+                             " are to be trusted)\n");
+  EXPECT_TRUE(ReadFile(players()) == corrected);
+  in.NewPlatform();
+  EXPECT_EQ(in.Undo(), 0) << in.Errors();
+  EXPECT_TRUE(ReadFile(players()) == before);
+
+  // Trusted on purpose, it is applied (to a record that holds its image).
+  WriteFile(players(), corrected);
+  in.NewPlatform();
+  UndoRequest from;
+  from.run = "1";
+  from.from = other;
+  EXPECT_EQ(in.Undo(from), 0) << in.Errors();
+  EXPECT_EQ(Record(ReadFile(players()), 0).substr(119, 2), "\xFF\x7F");
+
+  // The sticky directory: the other user cannot take our journals away.
+  std::string ours = undo_dir() + "STATWRD-20261222-140509.UND";
+  EXPECT_NE(RunCommand("setpriv --reuid=" + std::to_string(kOther) + " --regid=" +
+                       std::to_string(kOther) + " --clear-groups rm -f " + ours + " 2>/dev/null"),
+            0);
+  EXPECT_TRUE(Exists(ours));
+}
+
+// Fourteen journals dated 2099: by another user they do not count towards
+// the 14 kept; by ourselves they do, but the journal just written is never
+// removed.
+TEST_F(PlantedJournalTest, JournalsDatedInTheFutureNeverMakeARunRemoveItsOwn) {
+  if (CannotPlant()) GTEST_SKIP() << "needs root and setpriv to plant a journal as another user";
+  OpenUndoDir();
+  for (bool planted_by_other : {true, false}) {
+    for (const std::string& name : Entries(undo_dir())) unlink((undo_dir() + name).c_str());
+    std::vector<std::string> future;
+    for (int i = 0; i < kJournalsKept; ++i) {
+      DateTime t{2099, 1, 1, 5, 0, 0, i};
+      future.push_back(JournalFileName(t, 1));
+      if (planted_by_other) Plant(future.back(), Forged(t));
+      else WriteFile(undo_dir() + future.back(), Forged(t));
+    }
+    in.WritePlayers(Players());
+    ASSERT_EQ(RunAt(1), 0) << in.Lines();
+    std::string own = "STATWRD-20261222-140501.UND";
+    EXPECT_TRUE(Exists(undo_dir() + own)) << planted_by_other;
+    size_t left = 0;
+    for (const std::string& name : future) left += Exists(undo_dir() + name);
+    // Ours count: the oldest of them goes to keep 14 with the new one.
+    EXPECT_EQ(left, planted_by_other ? future.size() : future.size() - 1) << planted_by_other;
+    // The undo of the last run is the real run's.
+    in.NewPlatform();
+    EXPECT_EQ(in.Undo(planted_by_other ? "" : own), 0) << in.Errors();
+    EXPECT_TRUE(ReadFile(players()) == before) << planted_by_other;
+  }
+}
+
+// Under umask 002 (a group's installation) the journals and the settings
+// file still get no group write, and undo/ is sticky: nobody else can
+// write into them, and a root run after a root run is not refused for it.
+TEST_F(UndoTest, TheInstallationsFilesAreMadeWithoutGroupWriteWhateverTheUmask) {
+  // A settings file that an earlier version made group-writable is
+  // replaced without the bit.
+  ASSERT_EQ(chmod((in.prog() + "STATWRD.DAT").c_str(), 0664), 0);
+  mode_t was = umask(002);
+  ASSERT_EQ(in.Run(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(undo_dir().c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_ISVTX);
+  // One made by an earlier version, without the bit, gets it.
+  ASSERT_EQ(chmod(undo_dir().c_str(), 0755), 0);
+  in.NewPlatform();
+  ASSERT_EQ(in.Undo(), 0);
+  umask(was);
+  ASSERT_EQ(stat(undo_dir().c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_ISVTX);
+  for (const std::string& name : Entries(undo_dir())) {
+    ASSERT_EQ(stat((undo_dir() + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+  }
+  ASSERT_EQ(stat((in.prog() + "STATWRD.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 022, 0u);
+  // The game's files keep following the umask.
+  ASSERT_EQ(stat((in.logs() + "STATWRD.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 // A GameDir pointed at another game's files: the run writes nothing there.

@@ -1,6 +1,7 @@
 #include "checker/warning_mail.h"
 
 #include "checker/run_state.h"
+#include "checker/warning_template.h"
 #include "files/dos_errors.h"
 #include "platform/platform.h"
 #include "support/locks.h"
@@ -22,6 +23,13 @@ int MacroStatistic(char letter) {
     case 'U': case 'u': return kUserFights;
     default: return -1;
   }
+}
+
+// Once a run, what of a UTF-8 template the mail cannot hold.
+void TellLackingCharacters(CheckerRun& run, const std::string& name, const WarningTemplate& text) {
+  if (run.told_lacking_characters || text.lacking.empty()) return;
+  run.told_lacking_characters = true;
+  run.p.ErrorLine(LackingCharactersNote(run.p.files.HostName(name), text));
 }
 
 }  // namespace
@@ -129,12 +137,14 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     values.previous[s] = run.previous_value[s];
   }
   char owner = 0;  // the selector of the nearest non-empty line above
+  // Read whole, to tell a UTF-8 template from a CP437 one.
+  WarningTemplate lines = ReadWarningTemplate(p.files, warning);
+  TellLackingCharacters(run, template_name, lines);
   // The lines of this warning go out in one write: a crash or a full disk
   // leaves the whole warning or none of it.
   std::string text;
   bool any = false;
-  while (!p.files.EndOfText(warning)) {
-    std::string line = p.files.ReadLine(warning);
+  for (const std::string& line : lines.lines) {
     owner = LineOwner(line, owner);
     if (owner != selector) continue;
     if (any) text += "\r\n";
@@ -196,13 +206,16 @@ TemplateForecast ReportWarningTemplate(CheckerRun& run) {
   }
   long lines[kStatisticCount] = {};
   char owner = 0;
-  while (!p.files.EndOfText(warning)) {
-    owner = LineOwner(p.files.ReadLine(warning), owner);
+  WarningTemplate text = ReadWarningTemplate(p.files, warning);
+  TellLackingCharacters(run, name, text);
+  for (const std::string& line : text.lines) {
+    owner = LineOwner(line, owner);
     for (int s = 0; s < kStatisticCount; ++s)
       if (owner == WarningSelector(static_cast<Statistic>(s))) ++lines[s];
   }
   p.files.Close(warning);
-  p.WriteLn(", by the first digit of its lines:");
+  p.WriteLn(text.utf8 ? " (UTF-8, mailed in CP437), by the first digit of its lines:"
+                      : ", by the first digit of its lines:");
   for (Statistic s : kBySelector) {
     std::string label = kStatisticNames[s];
     label.resize(15, ' ');

@@ -111,6 +111,60 @@ TEST(TemplateLineEnds, LfTemplateSendsWhatItsCrLfTwinSends) {
 
 TEST_F(TemplateTest, CtrlZEndsTheTemplate) { EXPECT_EQ(MailFor("1one\r\n1two\x1A\r\n1three\r\n"), "one\r\ntwo\r\n"); }
 
+// A template a Linux editor saved in UTF-8 reaches the mail in CP437: "é"
+// as 0x82, "€" (which CP437 lacks) as "?", told once on standard error
+// with its line. Any other template goes byte for byte, decided for the
+// whole template: a CP437 one whose first line happens to be well-formed
+// UTF-8 keeps every byte.
+TEST(Utf8Template, IsMailedInCp437AndAnyOtherByteForByte) {
+  const std::string kUtf8 = "1Caf\xC3\xA9 \xE2\x82\xAC|CH\r\n2defense\r\n1\xC3\xA9t\xC3\xA9\r\n";
+  struct Case {
+    const char* what;
+    std::string warning, mail;
+    bool told;  // the line on standard error
+  } cases[] = {
+      {"UTF-8", kUtf8, "Caf\x82 ?50\r\n\x82t\x82\r\n", true},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + kUtf8, "Caf\x82 ?50\r\n\x82t\x82\r\n",
+       true},
+      {"UTF-8 without a character CP437 lacks", "1caf\xC3\xA9\r\n", "caf\x82\r\n", false},
+      {"CP437", "1caf\x82 \xAB\r\n", "caf\x82 \xAB\r\n", false},
+      {"CP437 whose first line is well-formed UTF-8", "1\xC3\xA9\r\n1\x82\r\n",
+       "\xC3\xA9\r\n\x82\r\n", false},
+      {"ASCII", "1plain |CH\r\n", "plain 50\r\n", false},
+      // An overlong form and a surrogate are no UTF-8.
+      {"overlong", "1\xC0\xAF \xC3\xA9\r\n", "\xC0\xAF \xC3\xA9\r\n", false},
+      {"surrogate", "1\xED\xA0\x80 \xC3\xA9\r\n", "\xED\xA0\x80 \xC3\xA9\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Installation in;
+    in.settings.CheckFlag(kHitPoints) = 1;
+    in.WriteSettings();
+    in.WriteTemplate(c.warning);
+    TestPlayer first, second;
+    first.name = "Cheat";
+    second.name = "Again";
+    first.hit_points_max = second.hit_points_max = 300;
+    in.WritePlayers({first, second});
+    EXPECT_EQ(in.Run(), 0) << c.what << "\n" << in.Lines();
+    EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), c.mail) << c.what;
+    EXPECT_EQ(ReadFile(in.game() + "MAIL1.DAT"), c.mail) << c.what;
+    // Once for the run, however many warnings use the template; the path
+    // as the host spells it.
+    const std::string told =
+        "WARNMSG.DAT is read as UTF-8 and mailed in CP437: \"\xE2\x82\xAC\" (U+20AC, line 1) has "
+        "no CP437 form and is mailed as \"?\"\n";
+    const std::string& errors = in.Errors();
+    if (!c.told) {
+      EXPECT_EQ(errors, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(errors.rfind("statwrd: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    ASSERT_GE(errors.size(), told.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - told.size()), told) << c.what;
+  }
+}
+
 TEST_F(TemplateTest, AStatisticWithoutLinesStillCreatesTheMailFile) {
   EXPECT_EQ(MailFor("1hp\r\n3str\r\n", kKids), "");
   EXPECT_TRUE(Exists(in.game() + "MAIL0.DAT"));

@@ -247,7 +247,8 @@ TEST_F(WriteForecastTest, TheRoomForWhatTheRunWritesIsForecast) {
   if (root.back() == '/') root.pop_back();
   {
     // The log's head alone is longer than 600 bytes, and so is a journal
-    // of one record; the real run stops at the first.
+    // of one record, whose head and entry go in one write before the
+    // record's row is logged: the real run stops at the journal.
     FileSizeLimit limit(600);
     in->NewPlatform();
     EXPECT_EQ(in->DryRun(), 101) << in->Lines();
@@ -258,7 +259,8 @@ TEST_F(WriteForecastTest, TheRoomForWhatTheRunWritesIsForecast) {
     in->NewPlatform();
     EXPECT_EQ(in->Run(), 101) << in->Lines();
     EXPECT_EQ(in->Errors(),
-              "statwrd: cannot write " + root + "/logs/STATWRD.LOG: File too large (error 101)\n");
+              "statwrd: cannot write " + root +
+                  "/prog/undo/STATWRD-20261222-140509.UND: File too large (error 101)\n");
   }
   // A full file system: one line for it, whatever else would go there.
   NoRoom dry_fs(TestFileSystem());

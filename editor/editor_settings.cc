@@ -22,10 +22,13 @@ bool IsEmptyFile(Platform& p, const std::string& path) {
 }
 
 // File names are appended to directories directly. A directory that ends
-// with "/" already ends with a separator and stays as typed; any other
-// gets the backslash, which names the same directory on every host.
+// with a separator stays as typed; any other gets the separator it is
+// written with: "/" for a Linux path (a "/" and no "\\"), else the
+// backslash of DOS paths, which names the same directory on every host.
 std::string WithSeparator(std::string dir) {
-  if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir;
+  bool linux_path = dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos;
+  dir += linux_path ? '/' : '\\';
   return dir;
 }
 

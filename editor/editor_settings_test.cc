@@ -101,7 +101,10 @@ TEST(NormaliseSettings, Directories) {
       {"", "\\", "", "", 0},
       {"   ", "\\", "   ", "", 0},
       {"/srv/bbs/lord/", "/srv/bbs/lord/", "/var/log/warden/", "/var/log/warden/", 1},
-      {"/srv/bbs/lord", "/srv/bbs/lord\\", "/var/log", "/var/log\\", 1},
+      // A Linux path gets "/"; one that holds a "\\" is a DOS path.
+      {"/srv/bbs/lord", "/srv/bbs/lord/", "/var/log", "/var/log/", 1},
+      {"lord/game", "lord/game/", "../logs", "../logs/", 1},
+      {"D:\\BBS/LORD", "D:\\BBS/LORD\\", "\\logs/x", "\\logs/x\\", 1},
       {"/srv/bbs/lord/ ", "/srv/bbs/lord/", " ", "", 0},
       {"  lord", "  lord\\", " logs", " logs\\", 1},
   };

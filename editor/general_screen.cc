@@ -50,6 +50,9 @@ const Field kFields[] = {
     {'C', 20, "     `2[`0C`2] ", Target::kNewsLine, 2},
 };
 
+// The news threshold as a line on standard error names it.
+constexpr char kNewsThresholdField[] = "Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT";
+
 // The column right after the prompt's visible text.
 int FieldColumn(const Field& f) { return static_cast<int>(StripColorCodes(f.prompt).size()) + 1; }
 
@@ -85,7 +88,7 @@ void ShowValue(Platform& p, const SettingsRecord& settings, const Field& f) {
 
 // The two directories keep their old value when the edit leaves them
 // empty; the log path and the news lines may be blanked.
-void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
+void Edit(Platform& p, SettingsRecord& settings, const Field& f, EntryNotes& notes) {
   int x = FieldColumn(f);
   switch (f.target) {
     case Target::kGameDir: {
@@ -105,7 +108,8 @@ void Edit(Platform& p, SettingsRecord& settings, const Field& f) {
       break;
     case Target::kNewsThreshold: {
       int16_t value = settings.NewsThreshold();
-      EditInteger(p, value, x, f.y, 5);
+      if (auto refused = EditInteger(p, value, x, f.y, 5))
+        notes.push_back(NotANumberNote(kNewsThresholdField, *refused, value));
       settings.SetNewsThreshold(value);
       break;
     }
@@ -138,13 +142,13 @@ void ShowGeneralScreen(Platform& p, const SettingsRecord& settings) {
   ColorWrite(p, "     `2[`01`2-`09`2,`0L`2,`0A`2-`0C`2] `2Edit, `2[`0Q`2] to Quit: ");
 }
 
-void GeneralScreen(Platform& p, SettingsRecord& settings) {
+void GeneralScreen(Platform& p, SettingsRecord& settings, EntryNotes& notes) {
   while (true) {
     ShowGeneralScreen(p, settings);
     int key = p.ReadKey();
     if (key == 'Q' || key == 'q') return;
     for (const Field& f : kFields)
-      if (IsKey(key, f.key)) Edit(p, settings, f);
+      if (IsKey(key, f.key)) Edit(p, settings, f, notes);
   }
 }
 

@@ -113,7 +113,7 @@ TEST(GeneralScreen, TextFieldsClearLeaveAndIgnoreKeysOfTwoCodes) {
   rows[5] = "     {2}[{A}1{2}] {F}What is your LORD Directory: {2}/srv/bbs/lord";
   EXPECT_EQ(Rows(s.AtKey(last).screen), EditorScreen(rows));
   Bytes want = NewFile(s.dir.path());
-  want.Str(0, "/srv/bbs/lord\\");
+  want.Str(0, "/srv/bbs/lord/");  // a Linux path ends in "/"
   EXPECT_EQ(FirstDifference(s.File(), want.data), "");
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/banner.h"
+#include "editor/entry_notes.h"
 #include "platform/platform.h"
 #include "support/color_text.h"
 #include "support/field_editors.h"
@@ -53,7 +54,7 @@ void ShowLevelScreen(Platform& p, const SettingsRecord& settings, int level) {
              "`2[`0Q`2] to Quit: ");
 }
 
-void LevelScreen(Platform& p, SettingsRecord& settings) {
+void LevelScreen(Platform& p, SettingsRecord& settings, EntryNotes& notes) {
   int level = 1;
   while (true) {
     ShowLevelScreen(p, settings, level);
@@ -66,7 +67,8 @@ void LevelScreen(Platform& p, SettingsRecord& settings) {
       int i = key - '1';
       const LimitRow& row = kLimitRows[i];
       int16_t value = settings.Limit(level, row.column);
-      EditInteger(p, value, row.x, kFirstLimitRow + i, kLimitWidth);
+      if (auto refused = EditInteger(p, value, row.x, kFirstLimitRow + i, kLimitWidth))
+        notes.push_back(NotANumberNote(MaximumField(level, row.column), *refused, value));
       settings.SetLimit(level, row.column, value);
     } else if (key == 'D' || key == 'd') {
       SetDefaultLevelLimits(settings);

@@ -3,6 +3,7 @@
 #ifndef STATWARDEN_EDITOR_LEVEL_SCREEN_H_
 #define STATWARDEN_EDITOR_LEVEL_SCREEN_H_
 
+#include "editor/entry_notes.h"
 #include "settings/settings_record.h"
 
 namespace warden {
@@ -12,7 +13,8 @@ class Platform;
 void ShowLevelScreen(Platform& p, const SettingsRecord& settings, int level);
 
 // Runs the screen, from level 1, until Q or q; edits the record in place.
-void LevelScreen(Platform& p, SettingsRecord& settings);
+// An entry that was no number is added to notes.
+void LevelScreen(Platform& p, SettingsRecord& settings, EntryNotes& notes);
 
 }  // namespace warden
 

@@ -163,6 +163,86 @@ TEST(LevelScreen, TextThatIsNoNumberKeepsTheMaximum) {
   EXPECT_EQ(FirstDifference(s.File(), NewFile(s.dir.path()).data), "");
 }
 
+// After the save, on standard error: each entry that was no number (what
+// was typed, kept as the old value) and each maximum the save raised to 1,
+// with what the next run does with it. The stored rules stay as they are.
+TEST(LevelScreen, TheSaveSaysWhatWasNotTakenAsTyped) {
+  Keys k;
+  k.Text("1")
+      .Text(
+          "2y"
+          "5n")
+      .Text("q");  // hit points checked, charm not
+  k.Text("2>>").Text(
+      "10\r"
+      "4-3\r");  // level 3: hit points 0, charm -3
+  k.Text("<").Text(
+      "24OO\r"
+      "399999\r"
+      "1-\r"
+      "5  \r");                                         // level 2
+  k.Text("7").Text("1").Key(0x82).Key(127).Text("\r");  // a CP437 letter, DEL
+  k.Text("q").Text("1").Text("9abc\r").Text("q").Text("q");
+  Session s;
+  EXPECT_EQ(s.Run(k), 0);
+  const std::string none = " typed, not a number from -32768 to 32767: kept ";
+  auto n = [](int i) { return std::to_string(DefaultsShown(2)[i]); };
+  EXPECT_EQ(
+      s.rig.console.errors(),
+      "ward-cfg: level 2, MAX Strength: \"4OO\"" + none + n(1) +
+          "\n"
+          "ward-cfg: level 2, MAX Defense: \"99999\"" +
+          none + n(2) +
+          "\n"
+          "ward-cfg: level 2, MAX Hit Points: \"-\"" +
+          none + n(0) +
+          "\n"
+          "ward-cfg: level 2, MAX User Fights: \"1\u00e9?\"" +
+          none + n(6) +
+          "\n"
+          "ward-cfg: Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT: \"abc\"" +
+          none +
+          "-1\n"
+          "ward-cfg: level 3, MAX Hit Points: 0 typed, saved as 1: every player of level 3 "
+          "will be cut to 1 hit point\n"
+          "ward-cfg: level 3, MAX Charm: -3 typed, saved as 1: Charm is not checked now; once "
+          "it is, every player of level 3 will be cut to 1 charm\n"
+          // The new file's game directory: told after them, as before.
+          "ward-cfg: the game directory C:\\LORD\\ does not exist (saved as typed); statwrd "
+          "needs the directory that holds the game's PLAYER.DAT\n");
+  // The rules of the store are unchanged: 0 and -3 saved as 1, every typo
+  // keeping its maximum.
+  SettingsRecord saved;
+  std::string file = s.File();
+  ASSERT_EQ(file.size(), saved.bytes.size());
+  std::copy(file.begin(), file.end(), saved.bytes.begin());
+  EXPECT_EQ(saved.Limit(3, kMaxHitPoints), 1);
+  EXPECT_EQ(saved.Limit(3, kMaxCharm), 1);
+  EXPECT_EQ(saved.Limit(2, kMaxStrength), DefaultsShown(2)[1]);
+  EXPECT_EQ(saved.Limit(2, kMaxDefense), DefaultsShown(2)[2]);
+  EXPECT_EQ(saved.Limit(2, kMaxUserFights), DefaultsShown(2)[6]);
+
+  // Ctrl-C saves nothing, so it tells nothing either.
+  Session broken;
+  EXPECT_EQ(broken.Run(Keys().Text("2>>10\r24OO\r").Key(3)), 255);
+  EXPECT_EQ(broken.rig.console.errors(), "");
+}
+
+// A file that already holds a maximum below 1 (not written by this
+// editor) is raised by the save too, and says where the 0 came from.
+TEST(LevelScreen, AMaximumBelow1FromTheFileIsToldToo) {
+  Session s;
+  Bytes file = NewFile(s.dir.path());
+  file.Max(12, 5, 0);  // forest fights
+  WriteFile(s.Path(), file.data);
+  EXPECT_EQ(s.Run(Keys().Text("q")), 0);
+  const std::string& errors = s.rig.console.errors();
+  EXPECT_EQ(errors.substr(0, errors.find('\n') + 1),
+            "ward-cfg: level 12, MAX Forest Fights: 0 in the settings file, saved as 1: Forest "
+            "Fights is not checked now; once it is, every player of level 12 will be cut to 1 "
+            "forest fight\n");
+}
+
 TEST(LevelScreen, BarAndClosingBlanks) {
   struct Case {
     char key;

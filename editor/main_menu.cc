@@ -19,12 +19,12 @@ void ShowMainMenu(Platform& p) {
   ColorWrite(p, "    `2[`01`2,`02,`03`2] `2Edit, `2[`0Q`2] to quit: ");
 }
 
-void MainMenu(Platform& p, SettingsRecord& settings) {
+void MainMenu(Platform& p, SettingsRecord& settings, EntryNotes& notes) {
   while (true) {
     ShowMainMenu(p);
     switch (p.ReadKey()) {
-      case '1': GeneralScreen(p, settings); break;
-      case '2': LevelScreen(p, settings); break;
+      case '1': GeneralScreen(p, settings, notes); break;
+      case '2': LevelScreen(p, settings, notes); break;
       case '3': ExemptScreen(p, settings); break;
       case 'Q': case 'q': return;
       default: break;

@@ -2,6 +2,7 @@
 #ifndef STATWARDEN_EDITOR_MAIN_MENU_H_
 #define STATWARDEN_EDITOR_MAIN_MENU_H_
 
+#include "editor/entry_notes.h"
 #include "settings/settings_record.h"
 
 namespace warden {
@@ -12,7 +13,8 @@ class Platform;
 void ShowMainMenu(Platform& p);
 
 // Runs the menu until Q or q. Every key, known or not, redraws it.
-void MainMenu(Platform& p, SettingsRecord& settings);
+// Entries of number fields that were no number go into notes.
+void MainMenu(Platform& p, SettingsRecord& settings, EntryNotes& notes);
 
 }  // namespace warden
 

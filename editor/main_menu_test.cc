@@ -176,8 +176,10 @@ TEST(MainMenu, ASaveSaysWhatTheCheckerWillNotFind) {
     EXPECT_EQ(s.Run(k), 0) << c.what;
     EXPECT_EQ(s.rig.console.errors(), c.errors) << c.what;
     std::string file = s.File();
+    // A Linux path is saved with "/" added, a DOS-style one with "\\".
     bool ends = c.game_dir.back() == '/' || c.game_dir.back() == separator;
-    std::string saved_game = ends ? c.game_dir : c.game_dir + "\\";
+    bool linux_path = c.game_dir.find('\\') == std::string::npos;
+    std::string saved_game = ends ? c.game_dir : c.game_dir + (linux_path ? "/" : "\\");
     EXPECT_EQ(file.substr(1, static_cast<unsigned char>(file[0])), saved_game) << c.what;
     // Ctrl-C saves nothing and says nothing of the directories.
     Session broken;

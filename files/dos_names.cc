@@ -190,7 +190,15 @@ int DosNames::Open(const std::string& key, HeldDir* dir) {
   const char separator = fs_.Separator();
   int root = fs_.RootLength(key);
   if (root < 0) return kDosPathNotFound;
-  if (root > 0) {
+  if (HeldDir* above = HeldAbove(key)) {
+    // Below a held directory: from its handle, once it is checked to be
+    // still at its path, never by the path from the root.
+    if (int err = Check(*above, true)) return err;
+    if (int err = fs_.OpenDir(above->handle.get(), ".", current.Receive()))
+      return DosErrorOfDir(err);
+    host = above->host_path;
+    pos = above->key.size();
+  } else if (root > 0) {
     // "/" on POSIX; on Windows "C:/", "/" (the current drive's) or a UNC
     // server and share.
     host = key.substr(0, root);
@@ -264,22 +272,8 @@ int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base)
   auto it = dirs_.find(key);
   if (it != dirs_.end()) {
     HeldDir& held = *it->second;
-    int64_t now = clock_.NowNs();
-    if (!held.moved && now - held.checked_ns < kRecheckNs) {
-      *dir = &held;
-      return 0;
-    }
-    // Is the path still this directory?
-    FileInfo info;
-    if (!held.moved &&
-        fs_.Stat(kCurrentDir, held.host_path.empty() ? "." : held.host_path, true, &info) == 0 &&
-        info.device == held.device && info.inode == held.inode) {
-      held.checked_ns = now;
-      *dir = &held;
-      return 0;
-    }
-    if (int err = Reopen(held)) {
-      dirs_.erase(it);
+    if (int err = Check(held, false)) {
+      if (!holds()) dirs_.erase(it);  // resolved again at the next lookup
       return err;
     }
     *dir = &held;
@@ -290,6 +284,50 @@ int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base)
   *dir = held.get();
   dirs_[key] = std::move(held);
   return 0;
+}
+
+int DosNames::Check(HeldDir& held, bool now) {
+  if (held.replaced) {
+    replaced_(held, held.gone);
+    return kDosPathNotFound;
+  }
+  int64_t t = clock_.NowNs();
+  if (!now && !held.moved && t - held.checked_ns < kRecheckNs) return 0;
+  // Is the path still this directory?
+  FileInfo info;
+  int err = fs_.Stat(kCurrentDir, held.host_path.empty() ? "." : held.host_path, true, &info);
+  bool same = err == 0 && info.device == held.device && info.inode == held.inode;
+  if (same && (!held.moved || holds())) {
+    // Held, the same directory stays held even after a watch told of a
+    // move: renamed away and back, or a name of the same letters made or
+    // removed beside it.
+    held.moved = false;
+    held.checked_ns = t;
+    return 0;
+  }
+  if (!holds()) return Reopen(held);
+  held.replaced = true;
+  held.gone = err != 0;
+  replaced_(held, held.gone);
+  return kDosPathNotFound;
+}
+
+HeldDir* DosNames::HeldAbove(const std::string& key) {
+  if (!holds()) return nullptr;
+  HeldDir* nearest = nullptr;
+  for (auto& [held_key, held] : dirs_) {
+    // A key is a directory's path up to its last separator; "" (the
+    // current directory) is above relative keys only.
+    if (held_key.size() >= key.size() || key.compare(0, held_key.size(), held_key) != 0) continue;
+    if (held_key.empty() ? fs_.RootLength(key) != 0 : held_key.back() != '/') continue;
+    if (!nearest || held_key.size() > nearest->key.size()) nearest = held.get();
+  }
+  return nearest;
+}
+
+void DosNames::CheckHeld() {
+  if (!holds()) return;
+  for (auto& [key, held] : dirs_) Check(*held, true);
 }
 
 void DosNames::NoteListingChange(HeldDir& dir, const std::string& name, bool added) {
@@ -515,6 +553,8 @@ int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* s
   for (int round = 0;; ++round) {
     int err = TryInOrder(base, spelling, attempt, other);
     if (err != ENOENT || !dir.moved || round == 1) return err;
+    // Held, it is only checked: its answer stands while it is at its path.
+    if (holds()) return Check(dir, true) == 0 ? err : ENOTDIR;
     // The directory went from under its path: look in what the path names now.
     if (Reopen(dir) != 0) return ENOTDIR;
   }

@@ -5,8 +5,19 @@
 // up ignoring case) and then held open: the names inside it are reached
 // with the *at calls through that handle. The path is checked again for
 // the same directory at most every kRecheckNs, or at once when a watch
-// says the directory itself moved or went; a directory renamed, removed or
-// replaced is then resolved anew.
+// says the directory itself moved or went. What follows a directory found
+// renamed, removed or replaced is the program's choice:
+// - By default (the editor) it is resolved anew: a save goes to the
+//   installation its path names at the time, as a sysop who restored or
+//   moved it while the editor was open expects.
+// - Held (Hold: the checker's runs and undos) it is never resolved again.
+//   A directory whose path names another directory, a link to another or
+//   nothing has been replaced under the run: the program stops (the
+//   callback given to Hold), having made nothing in what the path names
+//   now. Between two checks the run goes on in the directory it holds,
+//   wherever that was moved. A directory first used below a held one (the
+//   journals' undo/ in the installation) is opened from the held one's
+//   handle, after a check of it, not by its path from the root.
 //
 // A name inside a directory: the exact spelling first, then the upper-case
 // spelling (what DOS peers create), then the kept listing for any other
@@ -91,6 +102,8 @@ struct HeldDir {
   uint64_t device = 0, inode = 0;
   int64_t checked_ns = 0;  // the last identity check
   bool moved = false;      // a watch saw it move or go
+  bool replaced = false;   // held, and its path found to name another or nothing
+  bool gone = false;       // replaced by nothing (or a path that cannot be looked at)
   int watch = -1;
   bool watch_tried = false;
   // The parent's watch tells of this directory's own name going or coming.
@@ -124,6 +137,18 @@ class DosNames {
   DosNames(const DosNames&) = delete;
   DosNames& operator=(const DosNames&) = delete;
 
+  // Holds every directory from now on, those opened already too: one
+  // found replaced is given to replaced (gone: its path names nothing, or
+  // cannot be looked at), which is to stop the program. Should it return,
+  // every lookup in that directory fails with kDosPathNotFound.
+  using Replaced = std::function<void(const HeldDir& dir, bool gone)>;
+  void Hold(Replaced replaced) { replaced_ = std::move(replaced); }
+  bool holds() const { return static_cast<bool>(replaced_); }
+  // Checks the path of every directory held now, whatever the time since
+  // the last check: for the end of a run, so that a directory replaced
+  // within the last kRecheckNs is reported all the same.
+  void CheckHeld();
+
   // The held directory of a DOS name and its last component (as given,
   // "\" taken as "/"). Returns 0 or a DOS error: kDosPathNotFound when a
   // directory of the path is missing or the name carries a drive letter.
@@ -137,10 +162,11 @@ class DosNames {
   // Tries the spellings of base in dir by the rule above: attempt is given
   // the exact spelling, then the upper-case one, then one the listing
   // holds, until one gives other than ENOENT; a directory that went from
-  // under its path is resolved again and tried once more. Returns what the
-  // last attempt gave (ENOENT when no spelling is there, ENOTDIR when the
-  // directory is gone), *spelling the spelling it was given (base when
-  // none was found).
+  // under its path is resolved again and tried once more (held, it is
+  // checked instead: its answer stands while it is still at its path).
+  // Returns what the last attempt gave (ENOENT when no spelling is there,
+  // ENOTDIR when the directory is gone), *spelling the spelling it was
+  // given (base when none was found).
   int TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                    const std::function<int(const std::string&)>& attempt);
 
@@ -189,6 +215,12 @@ class DosNames {
 
  private:
   int Open(const std::string& key, HeldDir* dir);
+  // 0 when the path still names dir (looked at when a check is due, or
+  // at once with now); else, not held, the path resolved again in place
+  // (0 or a DOS error), or, held, the callback and kDosPathNotFound.
+  int Check(HeldDir& dir, bool now);
+  // The held directory nearest above key that a new one is opened from.
+  HeldDir* HeldAbove(const std::string& key);
   void TryWatch(HeldDir& dir);
   bool Trusted(HeldDir& dir);
   int Reread(HeldDir& dir);
@@ -203,6 +235,7 @@ class DosNames {
   Clock& clock_;  // when a listing was read, when a path was last checked
   std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
   std::string notice_;
+  Replaced replaced_;  // set: directories are held
 };
 
 }  // namespace warden

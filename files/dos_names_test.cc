@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "files/file_system.h"
 #include "tests/faulty_file_system.h"
+#include "tests/test_clock.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -172,6 +176,55 @@ TEST_P(DosNamesTest, ADirectoryRenamedAwayAndReplacedIsSeenWithinATenthOfASecond
             0);
   usleep(static_cast<useconds_t>(DosNames::kRecheckNs / 1000 + 20000));
   EXPECT_EQ(Resolved(names, dir, "game/sub/mail0.dat"), "Game/SUB/Mail0.Dat");
+}
+
+// Held, as a checker's run holds them, a directory is never resolved
+// again: one renamed away and back is still the one held; one replaced or
+// gone is told, and every lookup in it fails; a directory first used below
+// a held one is opened from the held one's handle, after a check of it.
+// (The editor's rule, above: a replaced one is resolved anew.)
+TEST_P(DosNamesTest, AHeldDirectoryIsNeverResolvedAgain) {
+  FixedClock clock_held(TestDate());
+  std::vector<std::string> told;
+  auto held_names = [&] {
+    auto names_held = std::make_unique<DosNames>(fs, clock_held);
+    names_held->Hold([&](const HeldDir& d, bool gone) {
+      told.push_back(d.host_path.substr(dir.path().size()) + (gone ? " gone" : " replaced"));
+    });
+    return names_held;
+  };
+  auto sh = [&](const std::string& command) {
+    ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && " + command), 0) << command;
+  };
+  using Told = std::vector<std::string>;
+
+  std::unique_ptr<DosNames> held = held_names();
+  EXPECT_EQ(Resolved(*held, dir, "game/sub/mail0.dat"), "Game/sub/MAIL0.DAT");
+  sh("mv Game/sub Game/old && mv Game/old Game/sub");
+  clock_held.SkipNs(DosNames::kRecheckNs);
+  EXPECT_EQ(Resolved(*held, dir, "game/sub/mail0.dat"), "Game/sub/MAIL0.DAT");
+  EXPECT_EQ(told, Told{});
+  sh("mv Game/sub Game/old && mkdir Game/sub && touch Game/sub/Mail0.Dat");
+  clock_held.SkipNs(DosNames::kRecheckNs);
+  EXPECT_EQ(Resolved(*held, dir, "game/sub/mail0.dat"), "error 3");
+  EXPECT_EQ(Resolved(*held, dir, "game/sub/mail0.dat"), "error 3");
+  EXPECT_EQ(told, (Told{"Game/sub/ replaced", "Game/sub/ replaced"}));
+
+  told.clear();
+  held = held_names();
+  EXPECT_EQ(Resolved(*held, dir, "game/old/mail0.dat"), "Game/old/MAIL0.DAT");
+  sh("rm -r Game/old");
+  clock_held.SkipNs(DosNames::kRecheckNs);
+  EXPECT_EQ(Resolved(*held, dir, "game/old/mail0.dat"), "error 3");
+  EXPECT_EQ(told, Told{"Game/old/ gone"});
+
+  told.clear();
+  held = held_names();
+  EXPECT_EQ(Resolved(*held, dir, "game/player.dat"), "Game/Player.Dat");
+  EXPECT_EQ(Resolved(*held, dir, "game/sub/mail0.dat"), "Game/sub/Mail0.Dat");
+  sh("mv Game Old && mkdir Game Game/other");
+  EXPECT_EQ(Resolved(*held, dir, "game/other/mail0.dat"), "error 3");
+  EXPECT_EQ(told, Told{"Game/ replaced"});
 }
 
 TEST_P(DosNamesTest, ManyChangesInQuickSuccessionAreAllSeen) {

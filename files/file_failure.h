@@ -16,7 +16,13 @@ struct FileFailure {
   std::string path;
   int err = 0;
   const char* reason = nullptr;  // said instead of the errno's text when set
+  // What an open of the file wanted of it (kReadRight, kWriteRight), for
+  // the report of a permission failure; 0 for anything else.
+  int rights = 0;
 };
+
+constexpr int kReadRight = 4;
+constexpr int kWriteRight = 2;
 
 }  // namespace warden
 

@@ -29,6 +29,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.modified_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   info.changed_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
   info.mode = st.st_mode & 07777;
+  info.owner = st.st_uid;
   info.links = static_cast<uint32_t>(st.st_nlink);
   return info;
 }
@@ -63,7 +64,8 @@ int PosixFileSystem::Open(int dir, const std::string& name, const OpenMode& mode
   if (mode.no_follow) flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::openat(Dir(dir), name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::openat(Dir(dir), name.c_str(), flags | O_CLOEXEC | O_NONBLOCK,
+                  static_cast<mode_t>(mode.permissions));
   } while (fd < 0 && errno == EINTR);
   *handle = fd;
   return Err(fd);

@@ -50,6 +50,7 @@ struct FileInfo {
   int64_t modified_ns = 0;  // last change of the contents (for a directory: its names)
   int64_t changed_ns = 0;   // last change of the contents or the metadata
   uint32_t mode = 0;        // permission bits, 07777 on POSIX
+  uint32_t owner = 0;       // the owning user: its uid on POSIX, 0 on Windows
   uint32_t links = 1;       // names of it; 0 for a directory removed while held
 };
 
@@ -63,6 +64,10 @@ struct OpenMode {
   bool exclusive = false;  // with create: fails with EEXIST when there
   bool truncate = false;
   bool no_follow = true;  // a symlink in the last component fails (ELOOP)
+  // The permission bits of a file the open creates, before the umask takes
+  // its own out: set when they are made, so no other user can open the new
+  // file for writing before a later change of mode (ignored on Windows).
+  uint32_t permissions = 0666;
 };
 
 // One changed name inside a watched directory.

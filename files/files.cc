@@ -39,9 +39,41 @@ int DosErrorOf(int err) {
 }
 
 namespace {
+
+// The write bits of the group and of other users, which Writers::kOwner
+// leaves out; the bit of a directory in which only a file's owner may
+// rename or remove it.
+constexpr uint32_t kOthersWrite = 022;
+constexpr uint32_t kStickyBit = 01000;
+
 constexpr const char* kSymlinkRefused =
     "a symbolic link, not followed: it could point this run at another user's file";
 }  // namespace
+
+namespace {
+constexpr const char* kHeldDirReplaced =
+    "it was replaced (another directory or a link put at its path) while this run held it; the "
+    "run stopped and made nothing in what is there now";
+constexpr const char* kHeldDirGone =
+    "it was moved away or removed while this run held it; the run stopped";
+}  // namespace
+
+void Files::HoldDirectories() {
+  names_.Hold([this](const HeldDir& dir, bool gone) {
+    // A stop whatever the checks: a run must not go on into, or around, a
+    // directory put in place of its own.
+    failure_ = Failure{kDosPathNotFound, "go on in", dir.host_path.empty() ? "./" : dir.host_path,
+                       0, gone ? kHeldDirGone : kHeldDirReplaced};
+    pending_ = 0;
+    RunError(kDosPathNotFound);
+  });
+}
+
+void Files::HoldDirectoryOf(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base;
+  names_.Split(name, &dir, &base);
+}
 
 int Files::IoResult() {
   int code = pending_;
@@ -86,11 +118,16 @@ std::string FailureText(const Files::Failure& failure) {
           : failure.err  ? strerror(failure.err)
                          : ReasonOf(failure.code);
   text += " (error " + std::to_string(failure.code) + ")";
-  std::string hint = JoinGroupHint(failure.path, failure.err);
+  std::string hint = AccessHint(failure);
   if (!hint.empty()) text += "; " + hint;
   // Only ever on standard error. A settings path, and a group's name, can
   // hold any byte.
   return ShownOnTerminal(text);
+}
+
+std::string AccessHint(const Files::Failure& failure) {
+  std::string hint = RightsHint(failure.path, failure.err, failure.rights);
+  return hint.empty() ? JoinGroupHint(failure.path, failure.err) : hint;
 }
 
 std::string FailureLine(std::string_view program, const Files::Failure& failure) {
@@ -189,6 +226,7 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   f.path = dir->host_path + spelling;  // as the host spells it, for a report
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
+    failure_.rights = (mode.read ? kReadRight : 0) | (mode.write || mode.append ? kWriteRight : 0);
     // O_NOFOLLOW's "too many levels of symbolic links" says nothing of why.
     if (open_err == ELOOP && mode.no_follow) failure_.reason = kSymlinkRefused;
     return;
@@ -506,6 +544,7 @@ bool Files::CreateNew(DosFile& f, std::string_view name) {
     OpenMode mode;
     mode.read = false;
     mode.write = mode.append = mode.create = mode.exclusive = true;
+    mode.permissions = 0666 & ~kOthersWrite;
     f.path = dir->host_path + base;
     f.handle = OwnedHandle(fs_);
     int err = fs_.Open(dir->handle.get(), base, mode, f.handle.Receive());
@@ -533,31 +572,33 @@ void Files::AppendDurably(DosFile& f, std::string_view bytes) {
   RunErrorIfPending();
 }
 
-std::string Files::ReadWhole(std::string_view name) {
+std::string Files::ReadWhole(std::string_view name, FileInfo* info, size_t limit) {
   DosFile f;
   OpenMode mode;
-  FileInfo info;
-  Open(f, name, mode, &info);
+  FileInfo opened;
+  Open(f, name, mode, &opened);
+  if (info) *info = opened;
   std::string bytes;
   if (f.is_open()) {
     uint64_t at = 0;
-    while (true) {
-      bytes.resize(at + kBlockBytes);
+    while (at < limit) {
+      size_t want = std::min<size_t>(kBlockBytes, limit - at);
+      bytes.resize(at + want);
       size_t n = 0;
-      if (int err = fs_.ReadAt(f.handle.get(), bytes.data() + at, kBlockBytes, at, &n)) {
+      if (int err = fs_.ReadAt(f.handle.get(), bytes.data() + at, want, at, &n)) {
         Fail(kDosReadError, "read", f.path, err);
         n = 0;
       }
       at += n;
       bytes.resize(at);
-      if (n < kBlockBytes) break;
+      if (n < want) break;
     }
   }
   RunErrorIfPending();
   return bytes;
 }
 
-void Files::MakeDirectory(std::string_view name) {
+void Files::MakeDirectory(std::string_view name, bool sticky) {
   std::string host = HostSpelling(name, fs_.Separator());
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
   HeldDir* dir = nullptr;
@@ -566,8 +607,15 @@ void Files::MakeDirectory(std::string_view name) {
   if (int split = names_.Split(name, &dir, &base)) {
     Fail(split, "create", host);
   } else if (int found = names_.Find(*dir, base, &spelling, &info); found == 0) {
-    if (info.type != FileInfo::Type::kDirectory)
+    if (info.type != FileInfo::Type::kDirectory) {
       Fail(kDosAccessDenied, "create", dir->host_path + spelling, EEXIST);
+    } else if (sticky && (info.mode & kStickyBit) == 0) {
+      // Made by an earlier version: only its owner may add the bit, and
+      // one who may not still has a directory that works.
+      OwnedHandle held(fs_);
+      if (fs_.OpenDir(dir->handle.get(), spelling, held.Receive()) == 0)
+        fs_.SetMode(held.get(), (info.mode & 07777) | kStickyBit);
+    }
   } else if (int err = found == ENOENT ? fs_.MakeDir(dir->handle.get(), base) : found;
              err != 0 && err != EEXIST) {
     Fail(DosErrorOf(err), "create", dir->host_path + base, err);
@@ -578,7 +626,7 @@ void Files::MakeDirectory(std::string_view name) {
     OwnedHandle made(fs_);
     if (err == 0 && fs_.StatHandle(dir->handle.get(), &parent) == 0 &&
         fs_.OpenDir(dir->handle.get(), base, made.Receive()) == 0) {
-      fs_.SetMode(made.get(), parent.mode & 07777);
+      fs_.SetMode(made.get(), (parent.mode & 07777) | (sticky ? kStickyBit : 0));
       made.Reset();
     }
     fs_.Sync(dir->handle.get());
@@ -609,6 +657,23 @@ bool Files::FileExists(std::string_view name) {
   HeldDir* dir = nullptr;
   std::string split_base;
   return names_.Split(name, &dir, &split_base) == 0 && !names_.Match(*dir, split_base).empty();
+}
+
+int Files::ForecastRemove(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo file, dir_info;
+  if (names_.Split(name, &dir, &base) != 0 || base.empty()) return ENOENT;
+  if (int err = names_.Find(*dir, base, &spelling, &file)) return err;
+  if (int err = fs_.CanWrite(dir->handle.get(), "")) return err;
+  int handle = dir->handle.get();
+  if ((handle == kCurrentDir ? fs_.Stat(kCurrentDir, ".", true, &dir_info)
+                             : fs_.StatHandle(handle, &dir_info)) != 0)
+    return 0;  // nothing known against it: the real delete will tell
+  constexpr uint32_t kSticky = 01000;
+  uint32_t me = CurrentUser();
+  if (!(dir_info.mode & kSticky) || me == 0 || file.owner == me || dir_info.owner == me) return 0;
+  return EPERM;
 }
 
 namespace {
@@ -716,11 +781,12 @@ void Files::RemoveHeldLocks() {
   if (failure.code) Fail(failure);
 }
 
-bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace) {
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace,
+                        Writers writers) {
   bool placed = true;
   if (!pending_) {
     Failure failure;
-    placed = Replace(name, bytes, replace, &failure);
+    placed = Replace(name, bytes, replace, writers, &failure);
     if (failure.code) Fail(failure);
   }
   RunErrorIfPending();
@@ -728,7 +794,7 @@ bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMo
 }
 
 bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode replace,
-                    Failure* failure) {
+                    Writers writers, Failure* failure) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   if (int err = names_.Split(name, &dir, &base)) {
@@ -748,6 +814,7 @@ bool Files::Replace(std::string_view name, std::string_view bytes, ReplaceMode r
   } else {
     mode &= ~fs_.CreationMask();
   }
+  if (writers == Writers::kOwner) mode &= ~kOthersWrite;
   return ReplaceAtomically(fs_, *dir, spelling, bytes, mode, replace, clock_.NowNs(), failure);
 }
 

@@ -85,6 +85,14 @@ struct DosFile {
   const uint8_t* read_ahead() const { return reinterpret_cast<const uint8_t*>(block.data()); }
 };
 
+// Who may write a file the programs make. kUmask: as the umask gives it:
+// the files of the game's and the log's directories, which the game must
+// append to. kOwner: no group or other write bit whatever the umask: the
+// installation's own files, which the other users of a shared
+// installation replace by rename (the directory's write right is all that
+// takes) and never write in place, so that nobody else can write into one.
+enum class Writers { kUmask, kOwner };
+
 class Files {
  public:
   // On the host's file system or another form of the seam (tests, fault
@@ -93,6 +101,16 @@ class Files {
   Files(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), names_(fs, clock) {}
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
+
+  // Holds every directory from now on (DosNames::Hold), for a checker's
+  // run and an undo: one found replaced, renamed away or removed stops the
+  // program with a run-time error 3 whatever the error checks, its report
+  // naming the directory. HoldDirectoryOf opens the directory of name now
+  // (nothing when it cannot be: the first operation there reports it);
+  // CheckHeldDirectories looks at every held one's path at once.
+  void HoldDirectories();
+  void HoldDirectoryOf(std::string_view name);
+  void CheckHeldDirectories() { names_.CheckHeld(); }
 
   // The pending code, read and cleared.
   int IoResult();
@@ -157,17 +175,23 @@ class Files {
   // Files of bytes that are only ever appended to and read whole (the undo
   // journals). CreateNew makes the file, never over one that is there
   // (any spelling, a symlink included): false, with nothing pending, when
-  // the name is taken. AppendDurably writes the bytes at the end in one
-  // write and returns once they are on the disk (the data flushed), so a
-  // crash right after it still finds them. ReadWhole gives every byte of a
-  // regular file, no text rules.
+  // the name is taken. It is made with no group or other write bit
+  // (Writers::kOwner), whatever the umask. AppendDurably writes the bytes
+  // at the end in one write and returns once they are on the disk (the
+  // data flushed), so a crash right after it still finds them. ReadWhole
+  // gives every byte of a regular file reached without a symlink, no text
+  // rules, or its first `limit` bytes; *info (when given) is what the
+  // system says of the file it read, from the same open.
   bool CreateNew(DosFile& f, std::string_view name);
   void AppendDurably(DosFile& f, std::string_view bytes);
-  std::string ReadWhole(std::string_view name);
-  // Makes a directory, with the permission bits of its parent; one that is
-  // there already is no failure. Its parent is flushed, so the new name
-  // survives a crash.
-  void MakeDirectory(std::string_view name);
+  std::string ReadWhole(std::string_view name, FileInfo* info = nullptr,
+                        size_t limit = std::string::npos);
+  // Makes a directory, with the permission bits of its parent, and the
+  // sticky bit too when asked (nobody but a file's owner may then rename or
+  // remove it); one that is there already is no failure, and is given the
+  // sticky bit when asked and this process may. Its parent is flushed, so
+  // the new name survives a crash.
+  void MakeDirectory(std::string_view name, bool sticky = false);
   // The names in the directory of pattern that match its last component
   // ("*" and "?", ignoring case), in byte order.
   std::vector<std::string> Matching(std::string_view pattern);
@@ -231,6 +255,11 @@ class Files {
     uint64_t device = 0;
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+  // Whether this process could delete the file name (a stale lock it would
+  // take over), tested without deleting: 0, or the errno the delete would
+  // meet. In a sticky directory only the file's owner, the directory's
+  // owner or root may delete a name (EPERM for anyone else), as in /tmp.
+  int ForecastRemove(std::string_view name);
   // The largest size a file may grow to by this process's writes
   // (ulimit -f); UINT64_MAX for none. A write past it fails (EFBIG).
   uint64_t FileSizeLimit() { return fs_.FileSizeLimit(); }
@@ -246,9 +275,11 @@ class Files {
   // (a link instead of a rename), and false says it had one. Temporary
   // files of earlier replaces of the same name that were killed before
   // their rename, older than a minute, are removed first.
+  // The new file keeps the old one's permission bits (a new name takes the
+  // umask's), less group and other write with Writers::kOwner.
   using ReplaceMode = warden::ReplaceMode;
   bool ReplaceFile(std::string_view name, std::string_view bytes,
-                   ReplaceMode mode = ReplaceMode::kAlways);
+                   ReplaceMode mode = ReplaceMode::kAlways, Writers writers = Writers::kUmask);
 
  private:
   friend class IoChecksOff;
@@ -267,7 +298,8 @@ class Files {
   void Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info);
   void Fill(DosFile& f);
   // ReplaceFile's work: false when the name was taken; a failure in *failure.
-  bool Replace(std::string_view name, std::string_view bytes, ReplaceMode mode, Failure* failure);
+  bool Replace(std::string_view name, std::string_view bytes, ReplaceMode mode, Writers writers,
+               Failure* failure);
 
   FileSystem& fs_;
   Clock& clock_;
@@ -316,6 +348,10 @@ int DosErrorOf(int err);
 // printable there is shown as "?" (ShownOnTerminal); a permission failure in a group's directory
 // ends with the group to join (JoinGroupHint).
 std::string FailureText(const Files::Failure& failure);
+// What to do about a permission failure: for a file that is there, what
+// right it lacks, whose it is and what gives the right (RightsHint); else
+// the group to join (JoinGroupHint). Empty when there is nothing to say.
+std::string AccessHint(const Files::Failure& failure);
 // The standard-error line of a failure: the program's name, ": ", the
 // text and a line end.
 std::string FailureLine(std::string_view program, const Files::Failure& failure);

@@ -40,20 +40,52 @@ const char32_t kGlyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The length of the UTF-8 sequence that starts at text[i] and its code
+// point; 0 for a malformed one, -1 for one the end of text cuts short.
+int Sequence(std::string_view text, size_t i, char32_t* code) {
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+  if (length == 0) return 0;  // a continuation byte, an overlong lead, or past U+10FFFF
+  char32_t c = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if (i + k == text.size()) return -1;
+    unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = c << 6 | (next & 0x3F);
+  }
+  // The shortest form only, no surrogate, nothing past U+10FFFF.
+  static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  *code = c;
+  return length;
+}
+
+}  // namespace
+
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
   } else if (c < 0x800) {
     out->push_back(static_cast<char>(0xC0 | (c >> 6)));
     out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
+  } else if (c < 0x10000) {
     out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
@@ -76,49 +108,42 @@ int UnicodeToCp437(char32_t code) {
 }
 
 size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  size_t length;
-  char32_t value;
-  if (lead < 0x80) {
-    *code = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(i + k) & 0x3F);
-  }
-  static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return 0;
-  *code = value;
-  return length;
+  int length = Sequence(text, i, code);
+  return length > 0 ? static_cast<size_t>(length) : 0;
 }
 
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
-  for (size_t i = 0, length; i < text.size(); i += length) {
-    char32_t code;
-    length = DecodeUtf8(text, i, &code);
-    if (length == 0) return std::string(text);
-  }
+bool IsUtf8(std::string_view text, bool cut, bool* beyond_ascii) {
+  *beyond_ascii = false;
   for (size_t i = 0; i < text.size();) {
-    char32_t code;
-    i += DecodeUtf8(text, i, &code);
-    int byte = code < 0x80 ? static_cast<int>(code) : UnicodeToCp437(code);
-    if (byte >= 0) out.push_back(static_cast<char>(byte));
+    char32_t code = 0;
+    int length = Sequence(text, i, &code);
+    if (length < 0) return cut;
+    if (length == 0) return false;
+    if (code >= 0x80) *beyond_ascii = true;
+    i += static_cast<size_t>(length);
+  }
+  return true;
+}
+
+std::string Utf8ToCp437(std::string_view text, std::u32string* lacking) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    int length = Sequence(text, i, &code);
+    if (length <= 0) break;  // cut short (the caller tested the rest)
+    i += static_cast<size_t>(length);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    int byte = UnicodeToCp437(code);
+    if (byte < 0) {
+      out += '?';
+      lacking->push_back(code);
+    } else {
+      out += static_cast<char>(byte);
+    }
   }
   return out;
 }

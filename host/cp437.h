@@ -13,6 +13,9 @@ namespace warden {
 // Unicode code point of a CP437 byte (0 is shown as a blank).
 char32_t Cp437ToUnicode(uint8_t byte);
 
+// Appends the UTF-8 form of a code point to out.
+void AppendUtf8(char32_t code, std::string* out);
+
 // Appends the UTF-8 form of the glyph of byte to out.
 void AppendGlyphUtf8(uint8_t byte, std::string* out);
 
@@ -27,10 +30,16 @@ int UnicodeToCp437(char32_t code);
 // surrogate, a code past U+10FFFF or a sequence cut short.
 size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code);
 
-// A text typed on a UTF-8 terminal as CP437: each character its byte, one
-// CP437 lacks left out. A text that is no valid UTF-8 is taken byte for
-// byte.
-std::string Utf8ToCp437(std::string_view text);
+// Whether text is well-formed UTF-8: no overlong form, no surrogate, no
+// code point past U+10FFFF. *beyond_ascii tells whether it holds a
+// character past ASCII. With cut, a sequence that the end of the text cuts
+// short is no fault (a line cut at its 255th byte).
+bool IsUtf8(std::string_view text, bool cut, bool* beyond_ascii);
+
+// Well-formed UTF-8 (IsUtf8) as CP437: ASCII as it is, every other
+// character its CP437 byte, or "?" when CP437 has none, that character
+// then appended to *lacking. A sequence cut short at the end is dropped.
+std::string Utf8ToCp437(std::string_view text, std::u32string* lacking);
 
 }  // namespace warden
 

@@ -54,5 +54,40 @@ TEST(Cp437, TypedGlyphsGiveTheirBytes) {
   EXPECT_EQ(UnicodeToCp437(U'ð'), -1);
 }
 
+// Well-formed UTF-8 only: the shortest form, no surrogate, nothing past
+// U+10FFFF; a sequence cut by the end only where the caller cut the text.
+TEST(Utf8, WellFormedTextAndItsCp437) {
+  struct Case {
+    std::string text;
+    bool cut;
+    bool utf8, beyond_ascii;
+    std::string cp437;
+    std::u32string lacking;
+  } cases[] = {
+      {"plain\t", false, true, false, "plain\t", U""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", false, true, true, "caf\x82 ? ?",
+       U"\u20AC\U0001F600"},
+      {"\xE2\x96\x91\xC2\xA0", false, true, true, "\xB0\xFF", U""},
+      {"\x82", false, false, false, "", U""},              // a lone continuation byte
+      {"\xC0\xAF", false, false, false, "", U""},          // overlong "/"
+      {"\xE0\x80\xAF", false, false, false, "", U""},      // overlong, three bytes
+      {"\xED\xA0\x80", false, false, false, "", U""},      // a surrogate
+      {"\xF4\x90\x80\x80", false, false, false, "", U""},  // past U+10FFFF
+      {"\xC3(", false, false, false, "", U""},             // no continuation
+      {"ab\xE2\x82", false, false, false, "", U""},        // cut short
+      {"ab\xE2\x82", true, true, false, "ab", U""},        // cut by the caller: dropped
+      {"\xC3\xA9\xE2", true, true, true, "\x82", U""},
+  };
+  for (const Case& c : cases) {
+    bool beyond = true;
+    EXPECT_EQ(IsUtf8(c.text, c.cut, &beyond), c.utf8) << c.text;
+    if (!c.utf8) continue;
+    EXPECT_EQ(beyond, c.beyond_ascii) << c.text;
+    std::u32string lacking;
+    EXPECT_EQ(Utf8ToCp437(c.text, &lacking), c.cp437) << c.text;
+    EXPECT_EQ(lacking, c.lacking) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace warden

@@ -155,8 +155,7 @@ void Platform::ErrorLine(std::string_view text) {
 void Platform::ReportFailure(std::string_view what_to_do) {
   const Files::Failure& failure = files.last_failure();
   std::string text = FailureText(failure);
-  if (!what_to_do.empty() && JoinGroupHint(failure.path, failure.err).empty())
-    text += "; " + std::string(what_to_do);
+  if (!what_to_do.empty() && AccessHint(failure).empty()) text += "; " + std::string(what_to_do);
   ErrorLine(text);
 }
 

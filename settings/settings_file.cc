@@ -53,12 +53,14 @@ bool ReadSettingsOnDisk(Platform& p, const SettingsRecord& ours, SettingsRecord*
 namespace {
 
 // Writes the record in one of the two ways; false when kOnlyIfAbsent found
-// a file there.
+// a file there. The file is the installation's: other users replace it by
+// rename, none may write into it, whatever the umask.
 bool WriteSettingsFile(Platform& p, const SettingsRecord& settings, Files::ReplaceMode mode) {
   std::string bytes(reinterpret_cast<const char*>(settings.bytes.data()), kSettingsSize);
   bool took = true;
-  int code =
-      Untested(p.files, [&] { took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode); });
+  int code = Untested(p.files, [&] {
+    took = p.files.ReplaceFile(SettingsPath(settings), bytes, mode, Writers::kOwner);
+  });
   if (code == 0) return took;
   p.Write("  Error Writing to file: ");
   p.WriteGlyphs(SettingsPath(settings));

@@ -19,7 +19,7 @@ namespace warden {
 const ProgramText kStatwrdText = {
     "statwrd",
     "statwrd [--dry-run] [--json]\n"
-    "       statwrd --undo [--dry-run] [RUN]\n"
+    "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
     "       statwrd --undo --list\n"
     "       statwrd --history [--json] [NAME]",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
@@ -54,25 +54,36 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool partial = false, from = false;
   bool json = false, history = false;
   bool run_named = false;
   CommandLine line;
-  auto given = [&](const char* option) {
-    return std::find(args.begin(), args.end(), option) != args.end();
-  };
   // With --undo one argument that is no option names the run, wherever it
   // stands; with --history, the player.
-  bool undoing = program.takes_undo && given("--undo");
-  bool naming = undoing || (program.takes_reports && given("--history"));
-  for (const std::string& arg : args) {
+  bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
+  bool naming =
+      undoing ||
+      (program.takes_reports && std::find(args.begin(), args.end(), "--history") != args.end());
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     bool* option = nullptr;
     if (arg == "-h" || arg == "--help") option = &help;
     else if (arg == "-V" || arg == "--version") option = &version;
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
     else if (program.takes_undo && arg == "--undo") option = &undo;
     else if (program.takes_undo && arg == "--list") option = &list;
+    else if (program.takes_undo && arg == "--partial") option = &partial;
+    else if (program.takes_undo && arg == "--from") option = &from;
     else if (program.takes_reports && arg == "--json") option = &json;
     else if (program.takes_reports && arg == "--history") option = &history;
+    if (option == &from && !from) {
+      // The user's name is the next argument, whatever it looks like.
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return Refuse(program, "--from takes the name of a user");
+      line.undo_from = args[++i];
+      from = true;
+      continue;
+    }
     if (!option && naming && !run_named && !arg.empty() && arg[0] != '-') {
       // The run that --undo names, or the player that --history does.
       (undoing ? line.undo_run : line.history_name) = arg;
@@ -84,8 +95,10 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     *option = true;
   }
   if (list && !undo) return Refuse(program, "--list goes with --undo");
-  if (list && (run_named || dry_run))
-    return Refuse(program, "--undo --list takes neither a run nor --dry-run");
+  if (partial && !undo) return Refuse(program, "--partial goes with --undo");
+  if (from && !undo) return Refuse(program, "--from goes with --undo");
+  if (list && (run_named || dry_run || partial || from))
+    return Refuse(program, "--undo --list takes neither a run nor another option");
   if (undo && history) return Refuse(program, "--undo and --history are two requests");
   if (undo && json) return Refuse(program, "--undo gives no --json report");
   if (history && dry_run) return Refuse(program, "--history changes nothing: it takes no --dry-run");
@@ -96,6 +109,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
   line.undo_dry_run = undo && dry_run;
+  line.undo_partial = partial;
   line.json = json;
   return line;
 }
@@ -124,9 +138,14 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  take back what a run wrote into PLAYER.DAT: the last run, or\n"
         "                  RUN as --undo --list names it; a record changed since is\n"
         "                  kept. With --dry-run it only says what it would do. The\n"
-        "                  warning mail and the news are not taken back\n"
+        "                  warning mail and the news are not taken back. Only a\n"
+        "                  journal of yours or root's is applied\n"
+        "      --from USER with --undo: a journal of USER's is applied too (the\n"
+        "                  timer's runs: --from statwarden)\n"
+        "      --partial   with --undo: a damaged journal's good entries are put back\n"
         "      --undo --list\n"
-        "                  the runs that can be undone, newest first\n";
+        "                  the runs that can be undone, newest first, and the owner\n"
+        "                  of each journal not yours\n";
   if (program.takes_reports)
     text +=
         "      --json      the run (or the dry run) as usual, but standard output is\n"

@@ -38,6 +38,9 @@ struct CommandLine {
   std::string undo_run;
   bool undo_list = false;
   bool undo_dry_run = false;
+  // --partial, and the user --from names ("" without it).
+  bool undo_partial = false;
+  std::string undo_from;
   // --json: the run's report (or the history) as JSON on standard output.
   bool json = false;
   // For kHistory: the player named after --history ("" for all).
@@ -47,10 +50,11 @@ struct CommandLine {
 // An argument that is not an option of the program, or an option given
 // twice (-n and --dry-run are one option), is refused; otherwise --help
 // wins over --version, and --version over --dry-run. --undo may be
-// followed by the run to undo, and takes --list or --dry-run beside it;
-// --list without --undo, or a run beside --list, is refused. --history
-// may be followed by a player's name; --json goes with a run, a dry run
-// or --history, and with neither --undo nor --history --dry-run.
+// followed by the run to undo, and takes --list, --dry-run, --partial and
+// --from USER beside it; --list, --partial or --from without --undo, or
+// anything but --undo beside --list, is refused. --history may be
+// followed by a player's name; --json goes with a run, a dry run or
+// --history, and with neither --undo nor --history --dry-run.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);

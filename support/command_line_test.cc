@@ -79,7 +79,23 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
       {&kStatwrdText,
        {"--undo", "--list", "2"},
        CommandLine::kRefused,
-       "statwrd: --undo --list takes neither a run nor --dry-run; try --help\n"},
+       "statwrd: --undo --list takes neither a run nor another option; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--list", "--from", "bob"},
+       CommandLine::kRefused,
+       "statwrd: --undo --list takes neither a run nor another option; try --help\n"},
+      {&kStatwrdText,
+       {"--from", "bob"},
+       CommandLine::kRefused,
+       "statwrd: --from goes with --undo; try --help\n"},
+      {&kStatwrdText,
+       {"--partial"},
+       CommandLine::kRefused,
+       "statwrd: --partial goes with --undo; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--from"},
+       CommandLine::kRefused,
+       "statwrd: --from takes the name of a user; try --help\n"},
       {&kStatwrdText,
        {"--undo", "1", "2"},
        CommandLine::kRefused,
@@ -153,11 +169,21 @@ TEST(CommandLineTest, WhatTheUndoAsks) {
     std::vector<std::string> args;
     std::string run;
     bool list, dry_run;
+    bool partial = false;
+    std::string from;
   } cases[] = {
-      {{"--undo"}, "", false, false},
-      {{"--undo", "2"}, "2", false, false},
-      {{"STATWRD-20261222-140509.UND", "--undo", "-n"}, "STATWRD-20261222-140509.UND", false, true},
-      {{"--undo", "--list"}, "", true, false},
+      {{"--undo"}, "", false, false, false, ""},
+      {{"--undo", "2"}, "2", false, false, false, ""},
+      {{"STATWRD-20261222-140509.UND", "--undo", "-n"},
+       "STATWRD-20261222-140509.UND",
+       false,
+       true,
+       false,
+       ""},
+      {{"--undo", "--list"}, "", true, false, false, ""},
+      // The user's name is --from's, not the run's, even when it looks like one.
+      {{"--undo", "--from", "statwarden"}, "", false, false, false, "statwarden"},
+      {{"--from", "2", "--undo", "3", "--partial"}, "3", false, false, true, "2"},
   };
   for (const Case& c : cases) {
     CommandLine line = ParseCommandLine(kStatwrdText, c.args);
@@ -165,6 +191,8 @@ TEST(CommandLineTest, WhatTheUndoAsks) {
     EXPECT_EQ(line.undo_run, c.run) << c.args[0];
     EXPECT_EQ(line.undo_list, c.list) << c.args[0];
     EXPECT_EQ(line.undo_dry_run, c.dry_run) << c.args[0];
+    EXPECT_EQ(line.undo_partial, c.partial) << c.args[0];
+    EXPECT_EQ(line.undo_from, c.from) << c.args[0];
   }
   // The player --history names, and --json beside it.
   CommandLine history = ParseCommandLine(kStatwrdText, {"--json", "--history", "Ann"});

@@ -142,18 +142,22 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
   CloseField(p, x, width);
 }
 
-void EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
+std::optional<std::string> EditInteger(Platform& p, int16_t& value, int x, int y, int width) {
   DrawBar(p, x, y, width);
-  ReadInteger(p, value);
+  std::string line;
+  bool number = ReadInteger(p, value, &line);
   p.TextBackground(kBlack);
   p.GotoXY(x, y);
   ColorWrite(p, "`%");
   p.Write(std::to_string(value));
   CloseField(p, x, width);
+  if (number || TrimTrailing(line).empty()) return std::nullopt;
+  return line;
 }
 
-bool ReadInteger(Platform& p, int16_t& value) {
+bool ReadInteger(Platform& p, int16_t& value, std::string* typed) {
   std::string line = p.ReadLine();
+  if (typed) *typed = line;
   uint32_t bits = 0;
   bool sixteen = false;
   // One digit too many (99999) is a typo like any other: its low 16 bits

@@ -7,6 +7,7 @@
 #define STATWARDEN_SUPPORT_FIELD_EDITORS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/pc_colours.h"
@@ -35,16 +36,18 @@ void EditText(Platform& p, std::string& value, int x, int y, int width, bool kee
 // number, the empty line included, keeps the old value, which is shown
 // again: a typo in a level maximum must not become 0, which the save would
 // raise to 1 and the next checker run would cut every player to. Leaves the
-// text colour white.
-void EditInteger(Platform& p, int16_t& value, int x, int y, int width);
+// text colour white. Returns such an entry, for the caller to tell after
+// the save; none for a number or for an entry of blanks alone (Enter on
+// the empty field is how the old value is kept on purpose).
+std::optional<std::string> EditInteger(Platform& p, int16_t& value, int x, int y, int width);
 
 // One line of the console's line input as a number: blanks before it, an
 // optional sign, decimal digits or "$" and hexadecimal digits, nothing after
 // them. A decimal number must lie within -32768..32767, a hexadecimal one
 // have at most 16 significant bits, which are stored as they are ($FFFF is
 // -1). Anything else, a number too big for the field included, leaves value
-// as it was and gives false.
-bool ReadInteger(Platform& p, int16_t& value);
+// as it was and gives false. *line, when given, gets the line as typed.
+bool ReadInteger(Platform& p, int16_t& value, std::string* line = nullptr);
 
 }  // namespace warden
 

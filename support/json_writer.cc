@@ -4,27 +4,6 @@
 
 namespace warden {
 
-namespace {
-
-void AppendUtf8(char32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-}  // namespace
 
 std::string JsonQuoted(std::string_view utf8) {
   static const char kHex[] = "0123456789abcdef";
@@ -34,7 +13,7 @@ std::string JsonQuoted(std::string_view utf8) {
     char32_t code;
     size_t length = DecodeUtf8(utf8, i, &code);
     if (length == 0) {
-      AppendUtf8(0xFFFD, &out);
+      AppendUtf8(U'\uFFFD', &out);
       ++i;
       continue;
     }

@@ -1,5 +1,7 @@
 #include "tests/installation.h"
 
+#include <filesystem>
+
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
 #include "console/kept_console.h"
@@ -39,9 +41,12 @@ std::string PlayerBytes(const TestPlayer& p) {
 }
 
 Installation::Installation() {
-  MakeDir(prog());
-  MakeDir(game());
-  MakeDir(logs());
+  // Root's alone whatever the umask: a run as root is refused where
+  // others may write the directories it writes in.
+  for (const std::string& dir : {root(), prog(), game(), logs()}) {
+    MakeDir(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+  }
   settings = NewSettings(prog());
   settings.SetGameDir(game());
   NewPlatform();
@@ -106,7 +111,13 @@ int Installation::History(const std::string& name, bool json) {
 }
 
 int Installation::Undo(const std::string& run, bool list, bool dry_run) {
-  return RunUndo(platform_->platform, {run, list, dry_run});
+  UndoRequest request;
+  request.run = run;
+  request.list = list;
+  request.dry_run = dry_run;
+  return RunUndo(platform_->platform, request);
 }
+
+int Installation::Undo(const UndoRequest& request) { return RunUndo(platform_->platform, request); }
 
 }  // namespace warden

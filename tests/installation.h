@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/player_record.h"
+#include "checker/undo_run.h"
 #include "settings/settings_record.h"
 #include "tests/test_support.h"
 
@@ -65,6 +66,7 @@ class Installation {
   int DryRun();  // statwrd --dry-run
   // statwrd --undo RUN ("" the last), with --list or --dry-run.
   int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
+  int Undo(const UndoRequest& request);  // with --partial or --from
   // statwrd --json (with --dry-run), and statwrd --history [NAME] (with
   // --json): a JSON report is what the console's device got (Reported).
   int RunJson(bool dry_run = false);

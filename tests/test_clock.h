@@ -17,7 +17,10 @@ class FixedClock : public Clock {
   DateTime Now() override { return now_; }
   // The host's own: the name lookup and the kept template compare it with
   // the times the file system gives the files, which no test can stop.
-  int64_t NowNs() override { return host_.NowNs(); }
+  int64_t NowNs() override { return host_.NowNs() + skipped_ns_; }
+  // Moves that clock on by ns at once: a test makes a check that is due
+  // after a time come due now, without waiting for it.
+  void SkipNs(int64_t ns) { skipped_ns_ += ns; }
   void SleepMs(int) override { ++sleeps_; }
   void set(DateTime now) { now_ = now; }
   int sleeps() const { return sleeps_; }
@@ -26,6 +29,7 @@ class FixedClock : public Clock {
   SystemClock host_;
   DateTime now_;
   int sleeps_ = 0;
+  int64_t skipped_ns_ = 0;
 };
 
 }  // namespace warden

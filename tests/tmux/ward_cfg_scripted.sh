@@ -69,7 +69,7 @@ expect_rc 0
 [ "$(cat "$dir/err")" = "ward-cfg: no PLAYER.DAT in the game directory $dir/lord/ (saved as typed); statwrd needs the game's player file there
 ward-cfg: the log directory $dir/no-logs/ does not exist (saved as typed); statwrd stops at its log until it is made" ] ||
   fail "standard error says: $(cat "$dir/err")"
-[ "$(dd if="$dir/STATWRD.DAT" bs=1 skip=257 count=$((${#dir} + 9)) 2> /dev/null)" = "$dir/no-logs\\" ] ||
+[ "$(dd if="$dir/STATWRD.DAT" bs=1 skip=257 count=$((${#dir} + 9)) 2> /dev/null)" = "$dir/no-logs/" ] ||
   fail "the log directory was not saved as typed"
 
 # Keys that end before Q: exit 255, nothing saved, and standard error says

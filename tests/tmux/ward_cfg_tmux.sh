@@ -526,7 +526,11 @@ case_24_rows() {
   [ "$(u16 "$dir/STATWRD.DAT" 4650)" = 99 ] || fail "level 3 hit points saved as $(u16 "$dir/STATWRD.DAT" 4650)"
   [ "$(u16 "$dir/STATWRD.DAT" 4658)" = 300 ] || fail "level 3 strength saved as $(u16 "$dir/STATWRD.DAT" 4658)"
   expect_sane_terminal
-  expect_shell_screen "$(no_game_dir "$lord/")" "AFTER EXIT"
+  # The typos are told after the screen, before the directory.
+  local typos="ward-cfg: Min. # of Violation's For STATWARDEN To Write LOGNOW.TXT: \"1OO\" typed, not a number from -32768 to 32767: kept -1
+ward-cfg: level 3, MAX Strength: \"abc\" typed, not a number from -32768 to 32767: kept 300"
+  expect_shell_screen "$typos
+$(no_game_dir "$lord/")" "AFTER EXIT"
   finish
 }
 
@@ -567,8 +571,8 @@ case_text_field_keys() {
   keys Q
   expect_rc 0
   local file="$dir/STATWRD.DAT"
-  # Its length, then the path with the DOS separator the editor adds.
-  local saved="$lord\\"
+  # Its length, then the path: a Linux path gets "/".
+  local saved="$lord/"
   [ "$(bytes "$file" 0 $((${#saved} + 1)))" = "$(printf '%s' "$saved" | od -An -t x1 | tr -s ' \n' ' ' | sed "s/^/$(printf '%02x' ${#saved})/; s/ $//")" ] ||
     fail "game directory saved as $(bytes "$file" 0 $((${#saved} + 1)))"
   [ "$(bytes "$file" 256 1)" = "00" ] || fail "log path saved with length $(bytes "$file" 256 1)"
