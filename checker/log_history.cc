@@ -18,7 +18,9 @@ constexpr std::string_view kTotalPrefix = "\xB3 Total Violations: ";
 constexpr std::string_view kRowPrefix = " \xB3PN#: ";
 constexpr std::string_view kNameMark = "\xB3NAME: ";
 constexpr std::string_view kLevelMark = "\xB3LEVEL: ";
-constexpr std::string_view kAllowedMark = "\xB3" "ALLOWED: ";
+constexpr std::string_view kAllowedMark =
+    "\xB3"
+    "ALLOWED: ";
 
 // The frames, made once: every line of the log is held against them.
 const std::string& Top() {
@@ -64,11 +66,10 @@ bool ParseDate(std::string_view line, DateTime* night) {
       !Number(d.substr(18, 2), &minute) || !Number(d.substr(21, 2), &second))
     return false;
   std::string_view rest = d.substr(23);
-  if (rest.empty() || rest.back() != '\xB3' ||
-      rest.find_first_not_of(' ') != rest.size() - 1 || month < 1 || month > 12 || day < 1 ||
-      day > 31)
+  if (rest.empty() || rest.back() != '\xB3' || rest.find_first_not_of(' ') != rest.size() - 1 ||
+      month < 1 || month > 12 || day < 1 || day > 31)
     return false;
-  *night = DateTime{static_cast<int>(year), static_cast<int>(month),    static_cast<int>(day), 0,
+  *night = DateTime{static_cast<int>(year), static_cast<int>(month),  static_cast<int>(day),   0,
                     static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)};
   return true;
 }
@@ -88,7 +89,8 @@ bool ParseRow(std::string_view line, LoggedCut* cut, bool* lowered) {
     return false;
   if (!Number(line.substr(kRowPrefix.size(), name_at - kRowPrefix.size()), &cut->player))
     return false;
-  std::string_view name = line.substr(name_at + kNameMark.size(), level_at - name_at - kNameMark.size());
+  std::string_view name =
+      line.substr(name_at + kNameMark.size(), level_at - name_at - kNameMark.size());
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);  // padded on the left
   cut->name = std::string(name);
   std::string_view after = line.substr(level_at + kLevelMark.size());
@@ -222,8 +224,7 @@ void LogHistory::Consume(std::string_view line, long number) {
     }
     case kTotal:
       if (!StartsWith(line, kTotalPrefix) || line.back() != '\xB3' ||
-          !Number(line.substr(kTotalPrefix.size(), line.size() - kTotalPrefix.size() - 1),
-                  &total_))
+          !Number(line.substr(kTotalPrefix.size(), line.size() - kTotalPrefix.size() - 1), &total_))
         return Fail("its total cannot be read");
       totalled_ = true;
       part_ = kTotalEnd;

@@ -119,7 +119,8 @@ std::map<std::string, std::string> Files(const Installation& in) {
   for (const auto& [path, state] : ReadTree(in.root())) {
     // The journal holds the player file's device and inode.
     if (path.rfind("prog/undo", 0) == 0) continue;
-    if (std::filesystem::is_regular_file(in.root() + path)) files[path] = ReadFile(in.root() + path);
+    if (std::filesystem::is_regular_file(in.root() + path))
+      files[path] = ReadFile(in.root() + path);
   }
   return files;
 }
@@ -140,15 +141,17 @@ TEST(RunReportTest, TheReportHoldsTheTablesRowsAndTheRunIsTheSame) {
   // The names as UTF-8: colour codes gone, each CP437 byte its glyph.
   EXPECT_NE(rows.find("|Sir Lancelot|"), std::string::npos) << rows;
   EXPECT_NE(rows.find("|Ann\u263A\u00E9e \u00A2|"), std::string::npos) << rows;
-  std::string facts = Python(json.Reported(),
-                             "import re\n"
-                             "print(d['schema'], d['dry_run'], d['players'], d['news_posted'],"
-                             " d['exit_code'], d['failure'], d['would_fail'], d['errors'],"
-                             " d['total'] == sum(r['kind'] == 'lowered' for r in d['rows']),"
-                             " bool(re.fullmatch(r'2026-12-22T14:05:09[+-]\\d\\d:\\d\\d', d['started'])),"
-                             " d['game_dir'], d['installation_dir'])\n",
-                             &why);
-  EXPECT_EQ(facts, "1 False 6 True 0 None [] [] True True " + json.game() + " " + json.prog() + "\n")
+  std::string facts =
+      Python(json.Reported(),
+             "import re\n"
+             "print(d['schema'], d['dry_run'], d['players'], d['news_posted'],"
+             " d['exit_code'], d['failure'], d['would_fail'], d['errors'],"
+             " d['total'] == sum(r['kind'] == 'lowered' for r in d['rows']),"
+             " bool(re.fullmatch(r'2026-12-22T14:05:09[+-]\\d\\d:\\d\\d', d['started'])),"
+             " d['game_dir'], d['installation_dir'])\n",
+             &why);
+  EXPECT_EQ(facts,
+            "1 False 6 True 0 None [] [] True True " + json.game() + " " + json.prog() + "\n")
       << why;
   // Mail, log, news, player file and settings: byte for byte the same.
   std::map<std::string, std::string> a = Files(table), b = Files(json);
@@ -214,9 +217,9 @@ class HistoryTest : public ::testing::Test {
     in.WriteSettings();
     MakeDir(in.logs());
     in.WriteTemplate("1warned\r\n2warned\r\n3warned\r\n");
-    Night(20, 70, 10, 10);    // Ann 20 over
-    Night(21, 20, 10, 150);   // Bob 50 over
-    Night(22, 90, 120, 10);   // Ann 40 and 20 over: one night more
+    Night(20, 70, 10, 10);   // Ann 20 over
+    Night(21, 20, 10, 150);  // Bob 50 over
+    Night(22, 90, 120, 10);  // Ann 40 and 20 over: one night more
   }
   void Night(int day, int ann_hit_points, int ann_strength, int bob_strength) {
     TestPlayer ann, bob;
@@ -239,8 +242,10 @@ TEST_F(HistoryTest, RepeatOffendersFirstWithTheirNightsAndLargestExcess) {
   in.NewPlatform();
   ASSERT_EQ(in.History(), 0) << in.Errors();
   std::string lines = in.Lines();
-  size_t ann = lines.find("  Ann                       2  12/20/2026  12/22/2026         40  MAX_HIT MAX_STR\n");
-  size_t bob = lines.find("  Bob                       1  12/21/2026  12/21/2026         50  MAX_STR\n");
+  size_t ann = lines.find(
+      "  Ann                       2  12/20/2026  12/22/2026         40  MAX_HIT MAX_STR\n");
+  size_t bob =
+      lines.find("  Bob                       1  12/21/2026  12/21/2026         50  MAX_STR\n");
   EXPECT_NE(ann, std::string::npos) << lines;
   EXPECT_NE(bob, std::string::npos) << lines;
   EXPECT_LT(ann, bob) << lines;

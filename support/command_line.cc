@@ -27,16 +27,21 @@ const ProgramText kStatwrdText = {
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true, true, true};
+    true,
+    true,
+    true};
 
 const ProgramText kWardCfgText = {
-    "ward-cfg", "ward-cfg",
+    "ward-cfg",
+    "ward-cfg",
     "Edits STATWRD.DAT, the settings of statwrd: the game directory, the log,\n"
     "the statistics checked, the news, the maxima per level and the exempt\n"
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false, false, false};
+    false,
+    false,
+    false};
 
 namespace {
 
@@ -61,9 +66,8 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   // With --undo one argument that is no option names the run, wherever it
   // stands; with --history, the player.
   bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
-  bool naming =
-      undoing ||
-      (program.takes_reports && std::find(args.begin(), args.end(), "--history") != args.end());
+  bool naming = undoing || (program.takes_reports &&
+                            std::find(args.begin(), args.end(), "--history") != args.end());
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool* option = nullptr;
@@ -101,7 +105,8 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     return Refuse(program, "--undo --list takes neither a run nor another option");
   if (undo && history) return Refuse(program, "--undo and --history are two requests");
   if (undo && json) return Refuse(program, "--undo gives no --json report");
-  if (history && dry_run) return Refuse(program, "--history changes nothing: it takes no --dry-run");
+  if (history && dry_run)
+    return Refuse(program, "--history changes nothing: it takes no --dry-run");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
   else if (undo) line.request = CommandLine::kUndo;

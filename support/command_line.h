@@ -23,7 +23,7 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
-  bool takes_undo;  // --undo [RUN], --undo --list
+  bool takes_undo;     // --undo [RUN], --undo --list
   bool takes_reports;  // --json, --history [NAME]
 };
 extern const ProgramText kStatwrdText;

@@ -215,8 +215,7 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
   for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "--json",
-                             "--history [NAME]", "-h, --help",
-                             "-V, --version", "README.md"})
+                             "--history [NAME]", "-h, --help", "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // The manual page, the README of this build and the exit codes.
   EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),

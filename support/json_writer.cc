@@ -4,7 +4,6 @@
 
 namespace warden {
 
-
 std::string JsonQuoted(std::string_view utf8) {
   static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";

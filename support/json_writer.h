@@ -38,7 +38,7 @@ class JsonWriter {
   void BeforeValue();
 
   std::string out_;
-  bool first_ = true;      // no member or element yet in the open one
+  bool first_ = true;       // no member or element yet in the open one
   bool after_key_ = false;  // a Key was written, its value comes next
 };
 

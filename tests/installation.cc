@@ -105,9 +105,8 @@ int Installation::RunJson(bool dry_run) {
 }
 
 int Installation::History(const std::string& name, bool json) {
-  return WithReportConsole(*platform_, json, [&](Platform& p, KeptConsole* kept) {
-    return RunHistory(p, name, kept);
-  });
+  return WithReportConsole(
+      *platform_, json, [&](Platform& p, KeptConsole* kept) { return RunHistory(p, name, kept); });
 }
 
 int Installation::Undo(const std::string& run, bool list, bool dry_run) {
