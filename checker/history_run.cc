@@ -134,7 +134,7 @@ std::string IsoDate(const DateTime& night) {
 void SendHistoryJson(HistoryRun& run, int exit_code) {
   Console& out = run.report_to->real();
   auto send_some = [&](JsonWriter& json) {
-    if (json.text().size() >= 64 * 1024) out.Report(json.TakeText());
+    if (json.text().size() >= size_t{64} * 1024) out.Report(json.TakeText());
   };
   bool whole = exit_code == 0;
   JsonWriter json;

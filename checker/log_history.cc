@@ -131,7 +131,8 @@ std::string NightText(const DateTime& night) {
 }
 
 int64_t NightKey(const DateTime& night) {
-  return static_cast<int64_t>(night.year) * 10000 + night.month * 100 + night.day;
+  return static_cast<int64_t>(night.year) * 10000 + static_cast<int64_t>(night.month) * 100 +
+         night.day;
 }
 
 std::string StatisticName(Statistic statistic) {
@@ -139,7 +140,7 @@ std::string StatisticName(Statistic statistic) {
   return label.substr(0, label.find(':'));
 }
 
-LogHistory::LogHistory(std::string name) : wanted_(UpperCase(TrimTrailing(name))) {}
+LogHistory::LogHistory(const std::string& name) : wanted_(UpperCase(TrimTrailing(name))) {}
 
 void LogHistory::Line(std::string_view line) {
   ++line_number_;

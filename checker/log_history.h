@@ -46,7 +46,7 @@ class LogHistory {
  public:
   // With a name (as typed, CP437), only that player's cuts are kept, one
   // by one; without, each player's sums.
-  explicit LogHistory(std::string name = "");
+  explicit LogHistory(const std::string& name = "");
 
   void Line(std::string_view line);  // without its line end
   void End();                        // after the last line
