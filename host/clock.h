@@ -16,6 +16,10 @@ struct DateTime {
   int hour = 0, minute = 0, second = 0;
 };
 
+// How far the local time given is ahead of UTC, in seconds, by the host's
+// time zone rules (for a report's ISO 8601 times).
+int UtcOffsetSeconds(const DateTime& local);
+
 class Clock {
  public:
   virtual ~Clock() = default;

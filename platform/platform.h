@@ -72,6 +72,10 @@ class Platform {
 
   // Acts on a pending Ctrl-Break now, for waits that write nothing.
   void PollBreak() { if (BreakRequested()) Break(); }
+  // In place of drawing that a run writing a report leaves out: what a
+  // console call does first (a pending Ctrl-Break or I/O error acts here),
+  // so its file work stops where the drawing run's would.
+  void InPlaceOfDrawing() { BeforeConsole(); }
 
   // A failure message has been written and the program stops: exit 1.
   [[noreturn]] void Stop();
