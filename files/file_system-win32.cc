@@ -239,6 +239,21 @@ class WindowsFileSystem : public FileSystem {
     return read_only ? EACCES : 0;
   }
 
+  // The first byte of the file, locked whether or not the file holds it
+  // (a lock file is empty); no program reads it. A lock goes with the
+  // handle's close or the process's end. Who holds one no call tells:
+  // LockHolder stays ENOSYS.
+  int TryLock(int handle, bool exclusive) override {
+    HANDLE h = HandleOf(handle);
+    if (h == INVALID_HANDLE_VALUE) return EBADF;
+    OVERLAPPED where = At(0);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(h, flags, 0, 1, 0, &where)) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return EWOULDBLOCK;
+    return ErrnoOfSystem(error);
+  }
+
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
     // In one step or not at all; back only once the new name is on the disk.
     if (!MoveFileExW(Path(from_dir, from).c_str(), Path(to_dir, to).c_str(),

@@ -114,6 +114,24 @@ class FileSystem {
     return 0;
   }
 
+  // OS locks, which the system drops when the handle is closed or the
+  // process ends however it ends: they tell our own programs apart from
+  // the game and DOS programs, which take none. A lock is one open
+  // handle's (flock on POSIX: two opens in one process conflict as two
+  // processes do, closing another handle of the file drops nothing, and
+  // a descriptor opened for reading may take it; LockFileEx on Windows),
+  // and is never waited for here: 0 when taken, EWOULDBLOCK when another
+  // handle holds one that conflicts. Closing the handle lets it go.
+  virtual int TryLock(int handle, bool exclusive) = 0;
+  // The process that holds an OS lock on the open file: 0 and its pid, or
+  // ENOENT when none is found (let go meanwhile, or held on another
+  // machine), ENOSYS where the host cannot tell (Windows).
+  virtual int LockHolder(int handle, long* pid) {
+    (void)handle;
+    *pid = 0;
+    return ENOSYS;
+  }
+
   // Names. Rename replaces what has the new name; Link gives a file a
   // second name only when nothing has it (EEXIST otherwise).
   virtual int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) = 0;
@@ -182,6 +200,8 @@ class PosixFileSystem : public FileSystem {
   int SetMode(int handle, uint32_t mode) override;
   uint32_t CreationMask() override;
   int CanWrite(int dir, const std::string& name) override;
+  int TryLock(int handle, bool exclusive) override;
+  int LockHolder(int handle, long* pid) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;

@@ -192,6 +192,10 @@ class Files {
   // the same check: at a stop, so that neither the game nor the next run
   // has to wait for a lock nobody holds.
   void RemoveHeldLocks();
+  // What is at a lock's name (LockFiles::Look): there, held by a program
+  // of ours (its OS lock) and by whom, and which file it is. Untested;
+  // nothing is left pending.
+  LockFiles::Look LookAtLock(std::string_view name) { return locks_.LookAt(name); }
 
   // The host path of a DOS name as it is found on disk: the directory's
   // spelling on disk and the file's (any letter case), "/" between the
@@ -250,7 +254,7 @@ class Files {
   FileSystem& fs_;
   Clock& clock_;
   DosNames names_;
-  LockFiles locks_{fs_, names_};
+  LockFiles locks_{fs_, names_, clock_};
   // The text OpenTextKept keeps, and what the file was when it was read.
   struct KeptText {
     std::string name;

@@ -40,6 +40,8 @@ class FaultyFileSystem : public FileSystem {
     kReadEvents,
     kMakeDir,
     kCanWrite,
+    kLock,
+    kLockHolder,
     kAny
   };
   static const char* OpName(Op op);
@@ -82,6 +84,8 @@ class FaultyFileSystem : public FileSystem {
   int SetMode(int handle, uint32_t mode) override;
   uint32_t CreationMask() override { return real_.CreationMask(); }
   int CanWrite(int dir, const std::string& name) override;
+  int TryLock(int handle, bool exclusive) override;
+  int LockHolder(int handle, long* pid) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
