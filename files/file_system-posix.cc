@@ -41,7 +41,8 @@ int Dir(int dir) { return dir == kCurrentDir ? AT_FDCWD : dir; }
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(bool watches) : watches_(watches) {}
+PosixFileSystem::PosixFileSystem(bool watches, bool os_locks)
+    : watches_(watches), os_locks_(os_locks) {}
 
 PosixFileSystem::~PosixFileSystem() {
   if (inotify_ >= 0) ::close(inotify_);
@@ -157,6 +158,7 @@ int PosixFileSystem::TryLock(int handle, bool exclusive) {
   // process (a look at the lock file) would drop it; and it needs a
   // descriptor opened for writing to be exclusive. Over NFS Linux makes a
   // flock a lock of the server's.
+  if (!os_locks_) return ENOSYS;
   int result;
   do {
     result = ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);

@@ -179,10 +179,12 @@ class FileSystem {
 };
 
 // The calls as Linux makes them. With watches off (or where inotify cannot
-// be had) Watch returns ENOSYS. POSIX-only.
+// be had) Watch returns ENOSYS. With os_locks off TryLock returns ENOSYS,
+// as on a host without such locks: the form of the game's stand-in in the
+// tests, since the game takes none and sees none. POSIX-only.
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(bool watches = true);
+  explicit PosixFileSystem(bool watches = true, bool os_locks = true);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -215,6 +217,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool watches_;
+  bool os_locks_;
   int inotify_ = -1;  // opened at the first Watch
 };
 

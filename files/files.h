@@ -197,6 +197,21 @@ class Files {
   // nothing is left pending.
   LockFiles::Look LookAtLock(std::string_view name) { return locks_.LookAt(name); }
 
+  // An OS lock on a file that no DOS program uses and that holds nothing
+  // (the installation's run lock), for our own programs alone. The file is
+  // made when missing with the mode 0644 whatever the umask (no one else
+  // may write it; every member of the installation's group may read it),
+  // reached by its exact name, never through a symlink and never a FIFO's
+  // blocking open; it is opened for reading only, so that anyone who may
+  // read it can lock it whoever made it. kTaken with *held owning the lock
+  // (closing it lets go); kHeld when another open holds it, *holder its
+  // pid (0 when the host cannot tell); kNoLock when the host gives no such
+  // lock there (a file system without locks: *reason says why); kFailed
+  // with the failure pending (untested).
+  enum class OwnLock { kTaken, kHeld, kNoLock, kFailed };
+  OwnLock TakeOwnLock(std::string_view name, OwnedHandle* held, long* holder,
+                      std::string* reason);
+
   // The host path of a DOS name as it is found on disk: the directory's
   // spelling on disk and the file's (any letter case), "/" between the
   // parts; the name as given where nothing is found (the path a create

@@ -18,15 +18,15 @@ namespace warden {
 
 const ProgramText kStatwrdText = {
     "statwrd",
-    "statwrd [--dry-run]\n"
-    "       statwrd --undo [--dry-run] [RUN]\n"
+    "statwrd [--dry-run] [--wait]\n"
+    "       statwrd --undo [--dry-run] [--wait] [RUN]\n"
     "       statwrd --undo --list",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true, true};
+    true, true, true};
 
 const ProgramText kWardCfgText = {
     "ward-cfg", "ward-cfg",
@@ -35,7 +35,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false, false};
+    false, false, false};
 
 namespace {
 
@@ -52,7 +52,7 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 }  // namespace
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
-  bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool help = false, version = false, dry_run = false, undo = false, list = false, wait = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
@@ -65,6 +65,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_dry_run && (arg == "-n" || arg == "--dry-run")) option = &dry_run;
     else if (program.takes_undo && arg == "--undo") option = &undo;
     else if (program.takes_undo && arg == "--list") option = &list;
+    else if (program.takes_wait && arg == "--wait") option = &wait;
     if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
       line.undo_run = arg;  // the run that --undo names
       run_named = true;
@@ -77,12 +78,14 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (list && !undo) return Refuse(program, "--list goes with --undo");
   if (list && (run_named || dry_run))
     return Refuse(program, "--undo --list takes neither a run nor --dry-run");
+  if (list && wait) return Refuse(program, "--undo --list only reads: it takes no --wait");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
   else if (undo) line.request = CommandLine::kUndo;
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
   line.undo_dry_run = undo && dry_run;
+  line.wait = wait;
   return line;
 }
 
@@ -103,7 +106,8 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   if (program.takes_dry_run)
     text +=
         "  -n, --dry-run   show the table and total of a run and what WARNMSG.DAT\n"
-        "                  would send, changing nothing: no file is written or locked\n";
+        "                  would send, changing nothing: no file of the game, the log\n"
+        "                  or the settings is written or locked\n";
   if (program.takes_undo)
     text +=
         "      --undo [RUN]\n"
@@ -113,6 +117,11 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  warning mail and the news are not taken back\n"
         "      --undo --list\n"
         "                  the runs that can be undone, newest first\n";
+  if (program.takes_wait)
+    text +=
+        "      --wait      when another statwrd is at work in this installation, wait\n"
+        "                  for it to end (without it: a line on standard error, exit\n"
+        "                  1, nothing done)\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

@@ -24,6 +24,7 @@ struct ProgramText {
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
   bool takes_undo;  // --undo [RUN], --undo --list
+  bool takes_wait;  // --wait: for another run of the installation
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
@@ -37,13 +38,18 @@ struct CommandLine {
   std::string undo_run;
   bool undo_list = false;
   bool undo_dry_run = false;
+  // --wait: a run (a dry run, an undo) that finds another at work in the
+  // installation waits for it instead of refusing.
+  bool wait = false;
 };
 
 // An argument that is not an option of the program, or an option given
 // twice (-n and --dry-run are one option), is refused; otherwise --help
 // wins over --version, and --version over --dry-run. --undo may be
 // followed by the run to undo, and takes --list or --dry-run beside it;
-// --list without --undo, or a run beside --list, is refused.
+// --list without --undo, or a run beside --list, is refused. --wait goes
+// with every request that takes the run lock: not with --undo --list,
+// which only reads.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);

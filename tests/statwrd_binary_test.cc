@@ -276,7 +276,8 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     // The journal is begun before the first warning; a run that wrote
     // nothing removes it (its directory stays for the next run).
     EXPECT_EQ(Entries(in.prog()),
-              (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd", "undo"}))
+              (std::vector<std::string>{"STATWRD.DAT", "STATWRD.RUN", "WARNMSG.DAT", "statwrd",
+                                        "undo"}))
         << c.signal_number;
     EXPECT_TRUE(Entries(in.prog() + "undo/").empty()) << c.signal_number;
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"}))

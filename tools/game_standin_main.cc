@@ -53,8 +53,10 @@ int Shorten(int argc, char** argv) {
   int after_ms = atoi(argv[3]);
   long records = atol(argv[4]);
   SystemClock clock;
-  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
-  Files files(*file_system, clock);
+  // The game takes no OS lock and sees none: it keeps the protocol's
+  // presence and 0.45 s rule alone, over our programs' locks too.
+  PosixFileSystem blind(WatchesWanted(), false);
+  Files files(blind, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   bool taken_over = false;
@@ -87,8 +89,10 @@ int main(int argc, char** argv) {
   int first = atoi(argv[4]), records = atoi(argv[5]);
   std::mt19937 rng(argc > 6 ? atoi(argv[6]) : 1);
   SystemClock clock;
-  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
-  Files files(*file_system, clock);
+  // The game takes no OS lock and sees none: it keeps the protocol's
+  // presence and 0.45 s rule alone, over our programs' locks too.
+  PosixFileSystem blind(WatchesWanted(), false);
+  Files files(blind, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   std::map<int, long> turns;
