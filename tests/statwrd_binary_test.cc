@@ -330,10 +330,18 @@ class RunsAtOnce : public StatwrdBinaryTest {
     }
     return pid;
   }
+  // Waits (up to 60 s) for the run to end: its exit code, -1 when it was
+  // killed, or when it never ended (then it is killed).
   static int ExitCode(pid_t pid) {
     int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      usleep(10000);
+    }
+    ADD_FAILURE() << "pid " << pid << " never ended";
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return -1;
   }
   // Waits (up to 30 s) until the run's standard error holds text.
   bool SaysOnStderr(const std::string& tag, const std::string& text) {
@@ -385,13 +393,10 @@ TEST_F(RunsAtOnce, TheSecondRunTouchesNothingAndSaysWhoIsAtWork) {
   LockHolder game(in.game() + "PLAYER.DAX", false, true);
   pid_t first = StartHeldRun();
   TreeState before = ReadTree(in.root());
-  std::string out;
-  EXPECT_EQ(RunCommand("cd " + in.root() + " && " + Emulated("./prog/statwrd") + " 2>second.err",
-                       &out),
-            1);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(ExitCode(Start("", "second")), 1);
+  EXPECT_EQ(Said("second", "out"), "");
   ExpectRefused(Said("second"), first);
-  EXPECT_EQ(TreeChanges(before, ReadTree(in.root())), "new second.err\n");
+  EXPECT_EQ(TreeChanges(before, ReadTree(in.root())), "new second.err\nnew second.out\n");
   game.LetGo();
   EXPECT_EQ(ExitCode(first), 0) << Said("first");
   EXPECT_EQ(ReadFile(in.game() + "mail0.dat"), "warned\r\n");
