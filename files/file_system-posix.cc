@@ -189,7 +189,8 @@ int PosixFileSystem::LockHolder(int handle, long* pid) {
                &minor_number, &inode) != 5)
       continue;
     if (strcmp(kind, "FLOCK") != 0 || holder <= 0) continue;
-    if (major_number == major(st.st_dev) && minor_number == minor(st.st_dev) && inode == st.st_ino) {
+    if (major_number == major(st.st_dev) && minor_number == minor(st.st_dev) &&
+        inode == st.st_ino) {
       *pid = holder;
       err = 0;
     }

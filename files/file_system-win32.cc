@@ -71,6 +71,8 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& by, HANDLE h, bool link) {
 
 class WindowsFileSystem : public FileSystem {
  public:
+  explicit WindowsFileSystem(bool os_locks) : os_locks_(os_locks) {}
+
   int OpenDir(int dir, const std::string& name, int* handle) override {
     std::wstring path = Path(dir, name);
     HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -244,6 +246,7 @@ class WindowsFileSystem : public FileSystem {
   // handle's close or the process's end. Who holds one no call tells:
   // LockHolder stays ENOSYS.
   int TryLock(int handle, bool exclusive) override {
+    if (!os_locks_) return ENOSYS;
     HANDLE h = HandleOf(handle);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
     OVERLAPPED where = At(0);
@@ -413,10 +416,13 @@ class WindowsFileSystem : public FileSystem {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Entry>> entries_;
   uint32_t temps_ = 0;
+  bool os_locks_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<FileSystem> NewWindowsFileSystem(bool os_locks) {
+  return std::make_unique<WindowsFileSystem>(os_locks);
+}
 
 }  // namespace warden

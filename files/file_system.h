@@ -226,8 +226,9 @@ class PosixFileSystem : public FileSystem {
 // own table of HANDLEs, a directory handle the directory held open with
 // its full path (the names inside it are reached by path: Windows has no
 // *at calls). No watches: Files keeps to the timestamps there, and the
-// system's own lookup ignores case. Windows-only.
-std::unique_ptr<FileSystem> NewWindowsFileSystem();
+// system's own lookup ignores case. With os_locks off TryLock returns
+// ENOSYS, as PosixFileSystem's. Windows-only.
+std::unique_ptr<FileSystem> NewWindowsFileSystem(bool os_locks = true);
 
 }  // namespace warden
 

@@ -209,8 +209,7 @@ class Files {
   // lock there (a file system without locks: *reason says why); kFailed
   // with the failure pending (untested).
   enum class OwnLock { kTaken, kHeld, kNoLock, kFailed };
-  OwnLock TakeOwnLock(std::string_view name, OwnedHandle* held, long* holder,
-                      std::string* reason);
+  OwnLock TakeOwnLock(std::string_view name, OwnedHandle* held, long* holder, std::string* reason);
 
   // The host path of a DOS name as it is found on disk: the directory's
   // spelling on disk and the file's (any letter case), "/" between the

@@ -10,9 +10,9 @@
 namespace warden {
 
 struct ProcessInfo {
-  std::string name;            // "statwrd"; "" when it cannot be read
+  std::string name;  // "statwrd"; "" when it cannot be read
   bool start_known = false;
-  DateTime start;              // local time
+  DateTime start;  // local time
 };
 
 // Linux: /proc/PID/comm, and the start from /proc/PID/stat (clock ticks

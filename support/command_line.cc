@@ -26,16 +26,21 @@ const ProgramText kStatwrdText = {
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true, true, true};
+    true,
+    true,
+    true};
 
 const ProgramText kWardCfgText = {
-    "ward-cfg", "ward-cfg",
+    "ward-cfg",
+    "ward-cfg",
     "Edits STATWRD.DAT, the settings of statwrd: the game directory, the log,\n"
     "the statistics checked, the news, the maxima per level and the exempt\n"
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false, false, false};
+    false,
+    false,
+    false};
 
 namespace {
 

@@ -60,7 +60,8 @@ void TakeRunLock(Platform& p, bool wait, OwnedHandle* held) {
       p.Stop();
     }
     if (!told && polls >= kLockNoticePolls) {
-      p.Notice("waiting for " + OtherRun(holder) + ", at work in this installation; Ctrl-C ends "
+      p.Notice("waiting for " + OtherRun(holder) +
+               ", at work in this installation; Ctrl-C ends "
                "the wait");
       told = true;
     }

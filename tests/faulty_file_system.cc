@@ -6,10 +6,10 @@ namespace warden {
 
 const char* FaultyFileSystem::OpName(Op op) {
   static const char* const kNames[] = {
-      "opendir", "open",      "close", "stat",        "fstat",  "pread",     "write",
-      "pwrite",  "ftruncate", "fsync", "fchmod",      "rename", "link",      "unlink",
-      "mkstemp", "listdir",   "watch", "read-events", "mkdir",  "can-write", "flock",
-      "lock-holder", "any"};
+      "opendir", "open",      "close",     "stat",        "fstat",  "pread",
+      "write",   "pwrite",    "ftruncate", "fsync",       "fchmod", "rename",
+      "link",    "unlink",    "mkstemp",   "listdir",     "watch",  "read-events",
+      "mkdir",   "can-write", "flock",     "lock-holder", "any"};
   return kNames[static_cast<int>(op)];
 }
 

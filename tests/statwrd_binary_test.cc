@@ -277,9 +277,8 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
     // The journal is begun before the first warning; a run that wrote
     // nothing removes it (its directory stays for the next run).
-    EXPECT_EQ(Entries(in.prog()),
-              (std::vector<std::string>{"STATWRD.DAT", "STATWRD.RUN", "WARNMSG.DAT", "statwrd",
-                                        "undo"}))
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "STATWRD.RUN",
+                                                            "WARNMSG.DAT", "statwrd", "undo"}))
         << c.signal_number;
     EXPECT_TRUE(Entries(in.prog() + "undo/").empty()) << c.signal_number;
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"}))
@@ -335,7 +334,8 @@ class RunsAtOnce : public StatwrdBinaryTest {
   static int ExitCode(pid_t pid) {
     int status = 0;
     for (int i = 0; i < 6000; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       usleep(10000);
     }
     ADD_FAILURE() << "pid " << pid << " never ended";
@@ -350,8 +350,8 @@ class RunsAtOnce : public StatwrdBinaryTest {
       if (Exists(path) && ReadFile(path).find(text) != std::string::npos) return true;
       usleep(10000);
     }
-    ADD_FAILURE() << tag << " never said \"" << text << "\"; it said: "
-                  << (Exists(path) ? ReadFile(path) : "nothing");
+    ADD_FAILURE() << tag << " never said \"" << text
+                  << "\"; it said: " << (Exists(path) ? ReadFile(path) : "nothing");
     return false;
   }
   std::string Said(const std::string& tag, const char* stream = "err") {

@@ -6,6 +6,9 @@
 //
 //   game-standin GAME_DIR SECONDS HOLD_MS FIRST_RECORD RECORDS [SEED]
 //
+// It takes no OS lock and sees none, as the game: the lock files of our
+// programs are taken over as stale after 0.45 s all the same.
+//
 // It prints how many turns it made on each record; a test compares that
 // with the counters left in the file to count lost updates.
 //
@@ -55,8 +58,8 @@ int Shorten(int argc, char** argv) {
   SystemClock clock;
   // The game takes no OS lock and sees none: it keeps the protocol's
   // presence and 0.45 s rule alone, over our programs' locks too.
-  PosixFileSystem blind(WatchesWanted(), false);
-  Files files(blind, clock);
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem(false);
+  Files files(*file_system, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   bool taken_over = false;
@@ -91,8 +94,8 @@ int main(int argc, char** argv) {
   SystemClock clock;
   // The game takes no OS lock and sees none: it keeps the protocol's
   // presence and 0.45 s rule alone, over our programs' locks too.
-  PosixFileSystem blind(WatchesWanted(), false);
-  Files files(blind, clock);
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem(false);
+  Files files(*file_system, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
   std::map<int, long> turns;
