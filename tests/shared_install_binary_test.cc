@@ -222,9 +222,10 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   EXPECT_EQ(Run("ward-cfg", &out, &err, as_other), 5) << out;
   EXPECT_EQ(err, "ward-cfg: cannot create " + in.prog() +
                      "STATWRD.DAX: Permission denied (error 5)" + join);
-  EXPECT_EQ(Run("statwrd", &out, &err, as_other), 5) << out;
+  // The checker's first file is its run lock.
+  EXPECT_EQ(Run("statwrd", &out, &err, as_other), 1) << out;
   EXPECT_EQ(err, "statwrd: cannot create " + in.prog() +
-                     "STATWRD.DAX: Permission denied (error 5)" + join);
+                     "STATWRD.RUN: Permission denied (error 5)" + join);
   EXPECT_EQ(TreeChanges(before, ReadTree(in.prog())), "");
 }
 
