@@ -1,6 +1,7 @@
 #include "support/locks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "host/process_info.h"
@@ -64,14 +65,23 @@ std::string AgeText(int64_t ns) {
 
 // The stale lock file is deleted; when that worked, one line on standard
 // error at the end of the run tells of it, so that a run slowed by
-// takeovers says why.
-void TakeOver(Platform& p, const std::string& lock) {
+// takeovers says why. When it could not be deleted (another user's lock
+// in a sticky directory), *refused says why, for the line the wait ends
+// with.
+void TakeOver(Platform& p, const std::string& lock, std::string* refused) {
   FileInfo info;
   bool found = p.files.Look(lock, &info) == Files::Found::kFile;
   std::string shown = p.files.HostName(lock);
   int before = p.files.pending();
   p.files.DeleteIfPresent(lock);
-  if (!found || p.files.pending() != before) return;
+  if (p.files.pending() != before) {
+    const Files::Failure& failure = p.files.last_failure();
+    *refused = failure.err ? std::string(strerror(failure.err))
+                           : "DOS error " + std::to_string(failure.code);
+    return;
+  }
+  refused->clear();
+  if (!found) return;
   p.ErrorLine("took over the lock file " + shown + " as stale: it was " +
               AgeText(p.clock.NowNs() - info.modified_ns) +
               " old and no program of ours held it (left by a program that ended without "
@@ -91,7 +101,7 @@ std::string HolderText(long pid) {
 // forced deletion at the ninth wait, the bounded wait after it. seen is
 // what the look before this wait found at the lock's name.
 void WaitOnce(Platform& p, std::string_view name, const std::string& lock,
-              const LockFiles::Look& seen, int& counter) {
+              const LockFiles::Look& seen, int& counter, std::string* refused) {
   p.clock.SleepMs(kLockPollMs);
   p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
   ++counter;
@@ -106,7 +116,7 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock,
     } else if (now.there && !now.SameFile(seen)) {
       --counter;
     } else {
-      TakeOver(p, lock);
+      TakeOver(p, lock, refused);
     }
   } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
     // A lock we could not delete left its code pending; that must not
@@ -114,9 +124,14 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock,
     p.files.IoResult();
     p.WriteGlyphs(name);
     p.WriteLn(" is locked by another program!");
-    p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
-                " came back for ten seconds after it was removed as stale; end the program that "
-                "makes it, or delete the lock file if none runs");
+    if (!refused->empty())
+      p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
+                  " could not be removed as stale (" + *refused +
+                  "); have its owner or root delete it if no program holds it");
+    else
+      p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
+                  " came back for ten seconds after it was removed as stale; end the program "
+                  "that makes it, or delete the lock file if none runs");
     p.Stop();
   }
 }
@@ -132,6 +147,7 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
   int counter = 1;
   int polls = 0;
   bool told = false;
+  std::string refused;  // why the stale lock could not be deleted, if it could not
   while (true) {
     // The create tests for the lock and makes it in one step. A failure
     // leaves its code pending for the caller's next tested operation.
@@ -153,7 +169,7 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
       p.clock.SleepMs(kLockPollMs);
       p.PollBreak();
     } else {
-      WaitOnce(p, name, lock, look, counter);
+      WaitOnce(p, name, lock, look, counter, &refused);
     }
     ++polls;
   }
