@@ -116,8 +116,7 @@ uint64_t OffsetOf(long index) { return static_cast<uint64_t>(index) * kPlayerRec
 
 // The journal entry of all the writes of record index, appended to out:
 // the copy they start from, then each image the plan's lowerings write.
-void AppendEntry(std::string& out, long index, const PlayerRecord& before,
-                 const RecordPlan& plan) {
+void AppendEntry(std::string& out, long index, const PlayerRecord& before, const RecordPlan& plan) {
   size_t start = StartEntry(out, OffsetOf(index), plan.count);
   out.append(RecordText(before));
   PlayerRecord written = before;

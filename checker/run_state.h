@@ -66,7 +66,7 @@ struct CheckerRun {
   WriteForecasts forecasts;
   DosFile player_file;
   std::string player_name;  // GameDir's PLAYER.DAT, as it is opened and locked
-  long records = 0;  // whole records in the player file when the walk began
+  long records = 0;         // whole records in the player file when the walk began
   DosFile log;
   std::string log_name;
   // When the run began: the name and head of its undo journal.
@@ -86,7 +86,7 @@ struct CheckerRun {
   // The journal's entries being encoded, kept between blocks so that its
   // bytes are allocated once a run.
   std::string journal_bytes;
-  bool wrote = false;        // a record was (or was being) written
+  bool wrote = false;  // a record was (or was being) written
   // Each read-ahead block held against the layout before the walk
   // reaches it.
   LayoutJudge layout{static_cast<long>(kReadAheadBytes / kPlayerRecordSize)};

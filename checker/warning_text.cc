@@ -11,13 +11,20 @@ namespace {
 // The statistic of a macro letter (either case), or -1.
 int MacroStatistic(char letter) {
   switch (letter) {
-    case 'H': case 'h': return kHitPoints;
-    case 'D': case 'd': return kDefense;
-    case 'S': case 's': return kStrength;
-    case 'C': case 'c': return kCharm;
-    case 'K': case 'k': return kKids;
-    case 'F': case 'f': return kForestFights;
-    case 'U': case 'u': return kUserFights;
+    case 'H':
+    case 'h': return kHitPoints;
+    case 'D':
+    case 'd': return kDefense;
+    case 'S':
+    case 's': return kStrength;
+    case 'C':
+    case 'c': return kCharm;
+    case 'K':
+    case 'k': return kKids;
+    case 'F':
+    case 'f': return kForestFights;
+    case 'U':
+    case 'u': return kUserFights;
     default: return -1;
   }
 }
