@@ -24,3 +24,11 @@ set_target_properties(statwrd-counting PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 # The benchmark's timer: wall time, peak memory and CPU time of one run.
 add_executable(timed-run ${CMAKE_CURRENT_LIST_DIR}/timed_run_main.cc)
 set_target_properties(timed-run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# report_bench: statwrd --json beside a normal run at 200,000 records, 10%
+# over, and --history over a log of 365 nights of 2,000 cuts:
+#   ctest --test-dir build -L bench -R report_bench -V
+add_test(NAME report_bench
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/report_bench.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(report_bench PROPERTIES LABELS bench TIMEOUT 1800 RUN_SERIAL TRUE
+                     ENVIRONMENT_MODIFICATION "STATWARDEN_DIR=unset:")

@@ -12,16 +12,17 @@
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
 #include "checker/record_plan.h"
+#include "checker/undo_journal.h"
 #include "checker/warning_template.h"
 #include "checker/warning_text.h"
 #include "checker/write_forecast.h"
-#include "checker/undo_journal.h"
 #include "files/files.h"
 #include "settings/settings_record.h"
 
 namespace warden {
 
 class Platform;
+struct RunReport;
 
 // The warning template as the run read it last, and each statistic's
 // warning text made from it, kept while Files' kept copy of the template
@@ -38,11 +39,15 @@ struct WarningTexts {
 
 struct CheckerRun {
   explicit CheckerRun(Platform& platform) : p(platform) {}
+  CheckerRun(const CheckerRun&) = delete;  // one run, on its one platform
+  CheckerRun& operator=(const CheckerRun&) = delete;
 
   Platform& p;
   // A dry run walks and shows the table as a run does but writes, creates
   // and locks nothing.
   bool dry_run = false;
+  // statwrd --json: the rows and the forecast go here, not to the console.
+  RunReport* report = nullptr;
   SettingsRecord settings;
   PlayerRecord player;
   // Wider than the game's 16 bits so that a file of more than 32,767
@@ -86,7 +91,8 @@ struct CheckerRun {
   // The journal's entries being encoded, kept between blocks so that its
   // bytes are allocated once a run.
   std::string journal_bytes;
-  bool wrote = false;  // a record was (or was being) written
+  bool wrote = false;        // a record was (or was being) written
+  bool news_posted = false;  // the news lines were written to LOGNOW.TXT
   // Each read-ahead block held against the layout before the walk
   // reaches it.
   LayoutJudge layout{static_cast<long>(kReadAheadBytes / kPlayerRecordSize)};

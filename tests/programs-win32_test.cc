@@ -88,8 +88,9 @@ class StatwrdProcessTest : public ::testing::Test {
     std::filesystem::copy_file(STATWRD_BIN, exe());
     in.WriteSettings();
     in.WriteTemplate("1warned\r\n");
-    TestPlayer p = Over();
-    in.WritePlayers({p});
+    // A second, plain player: a file whose only record has a control byte
+    // in its name is not taken for the game's.
+    in.WritePlayers({Over(), TestPlayer()});
   }
   void TearDown() override { RemoveWhenFree(in.root()); }
   static TestPlayer Over() {
@@ -105,7 +106,7 @@ class StatwrdProcessTest : public ::testing::Test {
     TestPlayer p = Over();
     p.hit_points_max = 50;
     p.hit_points = 50;
-    return PlayerBytes(p);
+    return PlayerBytes(p) + PlayerBytes(TestPlayer());
   }
   Installation in;
 };
