@@ -232,8 +232,13 @@ if [ -s "$scratch/kinds" ]; then
                     before the lookup is found, never a second file made
     newfstatat  +2  each lock's identity before its removal (the lock is held
                     open; one a stale takeover deleted is not ours to delete)
+                +2  each lock's identity right after its exclusive create
                 +1  the template's identity under its lock (device, inode,
                     size, change time): its kept copy only while it is the file
+                +1  the mail lock's asked spelling (mailN.daX), looked for
+                +3  the contested-lock checks (RetakeIfShared): the player
+                    lock before the fresh read and before the write, the
+                    mail lock before the append
     openat      -1  the template's open, saved by the kept copy (a new mail
                     file's exact spelling is tested by its exclusive create)
     pread, close -1 each: the template's read and close, saved likewise

@@ -16,7 +16,8 @@ SettingsRecord Settings(const std::vector<std::string>& exempt) {
   for (int level = 1; level <= kLevels; ++level)
     for (int c = 0; c < kLimitColumnCount; ++c)
       settings.SetLimit(level, static_cast<LimitColumn>(c), static_cast<int16_t>(100 + level));
-  for (size_t i = 0; i < exempt.size(); ++i) settings.SetExemptPlayer(static_cast<int>(i), exempt[i]);
+  for (size_t i = 0; i < exempt.size(); ++i)
+    settings.SetExemptPlayer(static_cast<int>(i), exempt[i]);
   return settings;
 }
 
@@ -63,7 +64,13 @@ TEST(RecordPlan, RowsEligibilityAndLowerings) {
        0,
        true,
        {{kHitPoints, 500, 112}}},
-      {"in the game now: a row, not lowered", {}, {"Kay", "kay", 1, 500, 10, true}, true, 0, false, {}},
+      {"in the game now: a row, not lowered",
+       {},
+       {"Kay", "kay", 1, 500, 10, true},
+       true,
+       0,
+       false,
+       {}},
       {"deleted and in the game: the ON_NOW row all the same",
        {},
        {"X", "gone", 1, 500, 10, true},
@@ -100,7 +107,13 @@ TEST(RecordPlan, RowsEligibilityAndLowerings) {
        0,
        true,
        {{kHitPoints, 500, 101}}},
-      {"a name that only starts like the entry", {"Ka"}, {"Kay", "Kayleigh", 1}, false, 0, true, {}},
+      {"a name that only starts like the entry",
+       {"Ka"},
+       {"Kay", "Kayleigh", 1},
+       false,
+       0,
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     RecordPlanner planner;
