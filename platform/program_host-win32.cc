@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/console_lines-win32.h"
+#include "console/console_window-win32.h"
 #include "console/line_console.h"
 #include "platform/platform.h"
 #include "console/scripted_console.h"
-#include "console/terminal_console.h"
 #include "console/terminal_mode.h"
 #include "host/exit_codes.h"
 #include "host/win32_host.h"
@@ -129,18 +130,15 @@ std::unique_ptr<FileSystem> OpenFileSystem() { return NewWindowsFileSystem(); }
 std::unique_ptr<Console> OpenLineConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  bool colour = false;
-  if (GetConsoleMode(out, &mode)) {
-    // A console window: UTF-8 glyphs, and colours where it takes the
-    // sequences (Windows 10 and later), both put back at the end.
-    g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
-    atexit(RestoreOutput);
-    SetConsoleOutputCP(CP_UTF8);
-    const char* no_colour = getenv("NO_COLOR");
-    colour = !(no_colour && *no_colour) &&
-             SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-  return std::make_unique<LineConsole>(1, colour, true);
+  if (!GetConsoleMode(out, &mode)) return std::make_unique<LineConsole>(1, false, false);
+  // A console window: whole lines in the console's own colours. What the
+  // run reports outside the lines goes out as UTF-8; the code page the
+  // window had is put back at the end.
+  g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
+  atexit(RestoreOutput);
+  SetConsoleOutputCP(CP_UTF8);
+  const char* no_colour = getenv("NO_COLOR");
+  return std::make_unique<ConsoleLines>(out, !(no_colour && *no_colour));
 }
 
 std::unique_ptr<Console> OpenEditorConsole() {
@@ -153,12 +151,6 @@ std::unique_ptr<Console> OpenEditorConsole() {
   int out = ConsoleFd(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
   if (in < 0) in = 0;
   if (out < 0) out = 1;
-  if (!ConsoleTakesSequences(out)) {
-    fprintf(
-        stderr,
-        "ward-cfg needs a console that takes virtual-terminal sequences (Windows 10 or later).\n");
-    return nullptr;
-  }
   int columns, rows;
   if (TerminalSize(out, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
     fprintf(stderr,
@@ -166,10 +158,10 @@ std::unique_ptr<Console> OpenEditorConsole() {
             kScreenWidth, kUsedRows, columns, rows);
     return nullptr;
   }
-  // The farewell after the editor's screen is written in UTF-8; the code
-  // page the window had goes back at the end.
+  // What the editor reports after its screen is written in UTF-8; the
+  // code page the window had goes back at the end.
   atexit(RestoreConsoleCodePage);
-  auto console = std::make_unique<TerminalConsole>(in, out, true);
+  auto console = std::make_unique<ConsoleWindow>(in, out);
   console->Start();
   return console;
 }
