@@ -197,7 +197,8 @@ const JournalFile& PickJournal(Platform& p, const std::string& program_dir,
       if (UpperName(file.name) == wanted) return file;
   }
   Fail(p, "There is no run " + ShownAsGlyphs(run) + " to undo in " + dir + ".",
-       "no undo journal " + ShownAsGlyphs(run) + " in " + dir + " (statwrd --undo --list shows them)");
+       "no undo journal " + ShownAsGlyphs(run) + " in " + dir +
+           " (statwrd --undo --list shows them)");
 }
 
 // A line of the log's box: text between the two vertical lines, 79 wide.
@@ -321,8 +322,9 @@ void OpenPlayerFile(Platform& p, const SettingsRecord& settings, const Journal& 
   std::string path = ShownAsGlyphs(journal_path);
   if (journal.head.game_dir != game_dir)
     Fail(p,
-         "The journal " + path + " is of the game directory " + ShownAsGlyphs(journal.head.game_dir) +
-             ", not of " + ShownAsGlyphs(game_dir) + " that the settings name: it is not applied.",
+         "The journal " + path + " is of the game directory " +
+             ShownAsGlyphs(journal.head.game_dir) + ", not of " + ShownAsGlyphs(game_dir) +
+             " that the settings name: it is not applied.",
          path + " names the game directory " + ShownAsGlyphs(journal.head.game_dir) + ", not " +
              ShownAsGlyphs(game_dir) + " of the settings: not applied");
   std::string lock_name = game_dir + "player.dat";

@@ -92,15 +92,28 @@ void AddInOrder(CheckerRun& run, WriteForecasts::Failure failure) {
 
 // The lock of the data file name: a directory in its place fails the
 // lock's create ("Is a directory", error 5), which a file there does not
-// (the lock protocol waits for it, then takes it over as stale).
+// (the lock protocol waits for it, then takes it over as stale). A lock
+// file there now that this user could not delete (another user's, in a
+// sticky directory) is one the run would wait out and then stop at, if it
+// stays: the run's "is locked by another program", exit 1.
 void LockNameTakesALock(CheckerRun& run, const std::string& name, Phase phase, bool runtime_error) {
   std::string lock = LockFileName(name);
-  if (run.p.files.Look(lock) != Files::Found::kDirectory) return;
-  AddInOrder(run, {phase,
-                   ExitOf(kDosAccessDenied, runtime_error),
-                   "create " + ShownAsGlyphs(run.p.files.HostName(lock)),
-                   ": " + std::string(strerror(EISDIR)) + " (error 5)",
-                   {}});
+  Files::Found found = run.p.files.Look(lock);
+  if (found == Files::Found::kDirectory) {
+    AddInOrder(run, {phase,
+                     ExitOf(kDosAccessDenied, runtime_error),
+                     "create " + ShownAsGlyphs(run.p.files.HostName(lock)),
+                     ": " + std::string(strerror(EISDIR)) + " (error 5)",
+                     {}});
+  } else if (found == Files::Found::kFile) {
+    if (int err = run.p.files.ForecastRemove(lock))
+      AddInOrder(run, {phase,
+                       1,
+                       "take over the lock " + ShownAsGlyphs(run.p.files.HostName(lock)),
+                       ": it is there now and could not be removed as stale: " +
+                           std::string(strerror(err)),
+                       {}});
+  }
 }
 
 // Bytes the run adds to a file, counted in its growth.

@@ -659,6 +659,23 @@ bool Files::FileExists(std::string_view name) {
   return names_.Split(name, &dir, &split_base) == 0 && !names_.Match(*dir, split_base).empty();
 }
 
+int Files::ForecastRemove(std::string_view name) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling;
+  FileInfo file, dir_info;
+  if (names_.Split(name, &dir, &base) != 0 || base.empty()) return ENOENT;
+  if (int err = names_.Find(*dir, base, &spelling, &file)) return err;
+  if (int err = fs_.CanWrite(dir->handle.get(), "")) return err;
+  int handle = dir->handle.get();
+  if ((handle == kCurrentDir ? fs_.Stat(kCurrentDir, ".", true, &dir_info)
+                             : fs_.StatHandle(handle, &dir_info)) != 0)
+    return 0;  // nothing known against it: the real delete will tell
+  constexpr uint32_t kSticky = 01000;
+  uint32_t me = CurrentUser();
+  if (!(dir_info.mode & kSticky) || me == 0 || file.owner == me || dir_info.owner == me) return 0;
+  return EPERM;
+}
+
 namespace {
 // A name with a drive letter has no host form: it is shown as given.
 bool HasDriveLetter(FileSystem& fs, std::string_view name) {

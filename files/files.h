@@ -255,6 +255,11 @@ class Files {
     uint64_t device = 0;
   };
   WriteForecast ForecastWrite(std::string_view name, WriteUse use);
+  // Whether this process could delete the file name (a stale lock it would
+  // take over), tested without deleting: 0, or the errno the delete would
+  // meet. In a sticky directory only the file's owner, the directory's
+  // owner or root may delete a name (EPERM for anyone else), as in /tmp.
+  int ForecastRemove(std::string_view name);
   // The largest size a file may grow to by this process's writes
   // (ulimit -f); UINT64_MAX for none. A write past it fails (EFBIG).
   uint64_t FileSizeLimit() { return fs_.FileSizeLimit(); }

@@ -49,7 +49,7 @@ checker_rc=0
 "$DEMO/bbs/statwrd" || checker_rc=$?
 echo "== statwrd exit code: $checker_rc"
 [ "$checker_rc" = 0 ] || { echo "DEMO FAILED: statwrd ended with exit code $checker_rc"; trap - EXIT; exit 1; }
-for f in $(ls -v "$DEMO"/lord/mail*.dat); do
+for f in $(ls -v "$DEMO"/lord/MAIL*.DAT); do
   echo "== $(basename "$f")"
   cat "$f" | tr -d '\r'
 done
@@ -67,7 +67,7 @@ if [ -x "$DEMO/bbs/ward-cfg" ]; then
   "$B/wardgen" show-settings "$DEMO/bbs/STATWRD.DAT" | grep -E '^(GameDir|LogPath|Level 2:|LastRun)'
 fi
 echo "== Start the editor yourself with: $DEMO/bbs/ward-cfg"
-mails=$(ls "$DEMO"/lord/mail*.dat 2> /dev/null | wc -l)
+mails=$(ls "$DEMO"/lord/MAIL*.DAT 2> /dev/null | wc -l)
 [ "$mails" -gt 0 ] && [ -s "$DEMO/logs/STATWRD.LOG" ] ||
   { echo "DEMO FAILED: statwrd mailed $mails warnings and its log is $(wc -c < "$DEMO/logs/STATWRD.LOG" 2> /dev/null || echo missing)"; trap - EXIT; exit 1; }
 echo "DEMO PASSED: statwrd corrected the cheaters of $DEMO/lord/ and mailed $mails warnings; the log is $DEMO/logs/STATWRD.LOG"

@@ -47,5 +47,5 @@ printf "$keys" | STATWARDEN_DIR=$inst qemu-aarch64 "$work/root/usr/bin/ward-cfg"
 STATWARDEN_DIR=$inst qemu-aarch64 "$work/root/usr/bin/statwrd" > "$work/run.out" 2>&1 ||
   { cat "$work/run.out"; fail "statwrd under qemu failed"; }
 grep -q "Total Violations:   1" "$work/run.out" || { cat "$work/run.out"; fail "statwrd found no violation"; }
-grep -q "maximum hit points were .*70" "$game/mail0.dat" || fail "no warning was mailed"
+grep -q "maximum hit points were .*70" "$game/MAIL0.DAT" || fail "no warning was mailed"
 echo "arm64 package test: all checks passed ($deb)"

@@ -122,8 +122,8 @@ printf "$keys" | as_sysop ward-cfg > "$work/cfg.out" 2>&1 || { cat "$work/cfg.ou
 [ "$(stat -c '%U:%G %s' "$dir/STATWRD.DAT")" = "sysop:statwarden 4796" ] || fail "STATWRD.DAT is $(stat -c '%U:%G %s' "$dir/STATWRD.DAT")"
 (cd "$work" && as_sysop statwrd > "$work/run.out" 2>&1) || { cat "$work/run.out"; fail "statwrd failed"; }
 grep -q "Total Violations:   2" "$work/run.out" || { cat "$work/run.out"; fail "statwrd found no violation"; }
-[ -s "$game/mail0.dat" ] || fail "no warning was mailed"
-grep -q "maximum hit points were .*70" "$game/mail0.dat" || fail "the mail is not the sample's: $(cat "$game/mail0.dat")"
+[ -s "$game/MAIL0.DAT" ] || fail "no warning was mailed"
+grep -q "maximum hit points were .*70" "$game/MAIL0.DAT" || fail "the mail is not the sample's: $(cat "$game/MAIL0.DAT")"
 [ -z "$(find "$dir" "$game" -iname '*.??x')" ] || fail "lock files left: $(find "$dir" "$game" -iname '*.??x')"
 step "another member plants symbolic links: nothing is read through them"
 useradd --no-create-home --shell /bin/sh --groups statwarden planter
@@ -204,7 +204,7 @@ rc=0; as_service "$extra" > "$work/service.out" 2>&1 || rc=$?
 [ "$rc" = 0 ] || { cat "$work/service.out"; fail "the service's run: exit $rc"; }
 grep -q "Total Violations:   1" "$work/service.out" || { cat "$work/service.out"; fail "the service's run found no violation"; }
 ! grep -q $'\e' "$work/service.out" || fail "the service's output holds escape sequences"
-grep -q "maximum hit points were .*900" "$game/mail0.dat" || fail "the service's run mailed no warning"
+grep -q "maximum hit points were .*900" "$game/MAIL0.DAT" || fail "the service's run mailed no warning"
 [ "$(stat -c %G "$dir/STATWRD.DAT")" = statwarden ] || fail "after the service's run STATWRD.DAT is $(stat -c %U:%G "$dir/STATWRD.DAT")"
 printf 'Q' | as_sysop ward-cfg > "$work/cfg2.out" 2>&1 || { cat "$work/cfg2.out"; fail "the sysop cannot save after the service's run"; }
 rm -rf /etc/systemd/system/statwarden.service.d

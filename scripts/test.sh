@@ -4,7 +4,8 @@
 # the unit and in-process tests again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the format of the lines changed since the
 # format was adopted; the Debian package's test (with the systemd units);
-# the arm64 package; the whole suite again for aarch64 under qemu-user; and
+# the package in a Debian booted with systemd as PID 1, its nightly job
+# started by that systemd; the arm64 package; the whole suite again for aarch64 under qemu-user; and
 # the Windows build with its suite under Wine. Installs what a fresh Debian
 # machine lacks first.
 #
@@ -111,14 +112,40 @@ have_root() {
 
 # The Debian package built from HEAD with its tests, lintian, then
 # installed, used by a group member, run as its systemd service would run
-# it, upgraded and removed in a throw-away mount namespace.
+# it, upgraded and removed in a throw-away mount namespace. The package is
+# kept in build-package/ with the commit it was built from, for the
+# systemd stage.
 package() {
   need_packages dpkg-dev debhelper lintian man-db util-linux systemd || true
   for tool in dpkg-buildpackage dh lintian systemd-analyze; do
     command -v "$tool" > /dev/null || skip "$tool could not be installed"
   done
   have_root || skip "it needs root or sudo for dpkg -i and its mounts"
-  as_root bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+  rm -rf "$ROOT/build-package"
+  local deb
+  deb=$(bash "$ROOT/scripts/package.sh" "$ROOT/build-package" | tail -1)
+  git -C "$ROOT" rev-parse HEAD > "$ROOT/build-package/HEAD" 2> /dev/null || true
+  as_root env PACKAGE_DEB="$deb" bash "$ROOT/scripts/package-test.sh" "$ROOT/build"
+}
+
+# The package installed in a Debian booted with systemd as PID 1 (a
+# container made by debootstrap, kept in build-systemd/) and the nightly
+# job run by that systemd: scripts/systemd-test.sh. It takes the package
+# stage's package when that was built from HEAD, or builds one.
+systemd_boot() {
+  need_packages systemd-container debootstrap util-linux dpkg-dev debhelper lintian || true
+  have_root || skip "it needs root or sudo to boot a container"
+  local deb="" head log rc=0
+  head=$(git -C "$ROOT" rev-parse HEAD 2> /dev/null || true)
+  if [ -n "$head" ] && [ "$(cat "$ROOT/build-package/HEAD" 2> /dev/null)" = "$head" ]; then
+    deb=$(ls "$ROOT"/build-package/statwarden_*_amd64.deb 2> /dev/null | head -1)
+  fi
+  log=$(mktemp "${TMPDIR:-/tmp}/statwarden-systemd-stage.XXXXXX")
+  # (pipefail: the status is the script's, tee's is 0.)
+  as_root env ${deb:+PACKAGE_DEB="$deb"} bash "$ROOT/scripts/systemd-test.sh" "$ROOT/build" | tee "$log" || rc=$?
+  if [ "$rc" = 77 ]; then sed -n 's/^SKIPPED: //p' "$log" | tail -1 > "$SKIP_NOTE"; fi
+  rm -f "$log"
+  return "$rc"
 }
 
 # The arm64 package, cross-built with the toolchain of the aarch64 run;
@@ -153,6 +180,7 @@ stage "native build and tests" native
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer" sanitizers
 stage "format of the changed lines" format
 stage "Debian package amd64: lintian, install, systemd units, upgrade, purge" package
+stage "the nightly job under systemd as PID 1 (a container): sandbox, timer, runs" systemd_boot
 stage "Debian package arm64: its programs under qemu" package_arm64
 stage "aarch64: the suite under qemu-user" aarch64
 stage "Windows: the suite under Wine" windows

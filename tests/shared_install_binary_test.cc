@@ -374,5 +374,36 @@ TEST_F(SharedInstallBinaryTest, ControlBytesOfSettingsPathsAndTheDirectoryNeverR
   }
 }
 
+// A stale lock of another user in a sticky game directory (a game
+// directory shared like /tmp): the run cannot delete it, waits for it and
+// stops, exit 1; the dry run says so beforehand with the same code.
+TEST_F(SharedInstallBinaryTest, AStaleLockThatCannotBeRemovedFailsTheDryRunAsTheRun) {
+  if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to run as other users";
+  if (RunCommand("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  SetUpKeys();
+  for (const std::string& path : {in.root(), in.root() + "bin"})
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  ASSERT_EQ(RunCommand("chown -R 65534:65534 " + in.prog() + " " + in.logs() + " " + in.game()), 0);
+  ASSERT_EQ(chown(in.game().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(in.game().c_str(), 01777), 0);
+  const std::string lock = in.game() + "PLAYER.DAX";
+  ASSERT_EQ(RunCommand("setpriv --reuid=65533 --regid=65533 --clear-groups touch " + lock), 0);
+  const std::string as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  std::string out, err;
+  EXPECT_EQ(Run("statwrd --dry-run", &out, &err, as_user), 1) << out << err;
+  EXPECT_NE(out.find("WOULD FAIL: take over the lock " + lock +
+                     ": it is there now and could not be removed as stale: Operation not "
+                     "permitted"),
+            std::string::npos)
+      << out;
+  TreeState before = ReadTree(in.game());
+  EXPECT_EQ(Run("statwrd", &out, &err, as_user), 1) << out << err;
+  EXPECT_NE(out.find("is locked by another program!"), std::string::npos) << out;
+  EXPECT_EQ(TreeChanges(before, ReadTree(in.game())), "");
+  // Without the other user's lock there is nothing to forecast.
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  EXPECT_EQ(Run("statwrd --dry-run", &out, &err, as_user), 0) << out << err;
+}
+
 }  // namespace
 }  // namespace warden

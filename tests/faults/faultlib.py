@@ -19,7 +19,9 @@ MESSAGES = [b"Unable to load the file", b"does not exist!", b"could not be found
             # The line on standard error of a run-time error or a console
             # that failed: "statwrd: cannot write standard output: ..."
             b": cannot "]
-APPENDED = ["game/mail0.dat", "game/mail1.dat", "game/LOGNOW.TXT", "logs/STATWRD.LOG"]
+# mail0.dat is there before the run (its spelling kept); MAIL1.DAT is made
+# by it, in upper case as DOS makes names.
+APPENDED = ["game/mail0.dat", "game/MAIL1.DAT", "game/LOGNOW.TXT", "logs/STATWRD.LOG"]
 # Offsets of the statistics in a player record, in the order they are checked;
 # lowering hit points sets two fields.
 STAT_FIELDS = [(72, 78), (119,), (117,), (121,), (210,), (105,), (107,)]
@@ -121,7 +123,7 @@ def check_files(before, golden, after, exit_code, output, can_report=True):
                                     mask_settings(golden["prog/STATWRD.DAT"])):
         broken.append(f"STATWRD.DAT is {len(got_s) if got_s is not None else 'gone'} bytes, neither old nor new")
     # Appended files: the old text, then whole lines of what the run appends.
-    mails = [n for n in golden if re.fullmatch(r"game/mail\d+\.dat", n)]
+    mails = [n for n in golden if re.fullmatch(r"game/(mail|MAIL)\d+\.(dat|DAT)", n)]
     for name in sorted(set(APPENDED) | set(mails)):
         old, new, got = before.get(name, b""), golden.get(name, b""), after.get(name)
         if name.endswith("STATWRD.LOG"):
@@ -134,7 +136,7 @@ def check_files(before, golden, after, exit_code, output, can_report=True):
             continue
         base = cut_at_ctrl_z(old)
         added = new[len(base):]
-        if b"WARNMSG.DAT is missing" in output and name.startswith("game/mail"):
+        if b"WARNMSG.DAT is missing" in output and name.lower().startswith("game/mail"):
             # A warning skipped because the template could not be read: the
             # lines sent are some of the clean run's, in order.
             if not got.startswith(base) or not is_subsequence(got[len(base):].split(b"\r\n"),
