@@ -178,6 +178,7 @@ TEST(HeldDirsUndo, AGameDirectorySwappedBeforeTheWritesIsNeverFollowed) {
   EXPECT_EQ(ReadFile(target + "PLAYER.DAT"), lowered);
   EXPECT_EQ(ReadFile(moved + "PLAYER.DAT"), lowered);
   EXPECT_FALSE(Exists(moved + "PLAYER.DAX"));
+  in.NewPlatform();  // the platform's held directories close through fs: before it goes
 }
 
 }  // namespace
