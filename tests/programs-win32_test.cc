@@ -89,7 +89,7 @@ class StatwrdProcessTest : public ::testing::Test {
     in.WriteSettings();
     in.WriteTemplate("1warned\r\n");
     TestPlayer p = Over();
-    in.WritePlayers({p});
+    in.WritePlayers({p, TestPlayer()});  // one in two breaks the layout: not foreign
   }
   void TearDown() override { RemoveWhenFree(in.root()); }
   static TestPlayer Over() {
@@ -105,7 +105,7 @@ class StatwrdProcessTest : public ::testing::Test {
     TestPlayer p = Over();
     p.hit_points_max = 50;
     p.hit_points = 50;
-    return PlayerBytes(p);
+    return PlayerBytes(p) + PlayerBytes(TestPlayer());
   }
   Installation in;
 };
