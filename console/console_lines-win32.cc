@@ -22,7 +22,9 @@ void ConsoleLines::Write(std::string_view bytes) {
   for (unsigned char c : bytes) {
     switch (c) {
       case '\n': WriteLn(); break;
-      case '\r': case 7: case 8: break;  // nothing to move on a stream
+      case '\r':
+      case 7:
+      case 8: break;  // nothing to move on a stream
       default: Glyph(c);
     }
   }

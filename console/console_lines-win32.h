@@ -55,9 +55,9 @@ class ConsoleLines : public Console {
   bool colour_;
   WORD original_ = 0x07;  // the console's colours as found
   int fg_ = 7, bg_ = 0;
-  std::wstring line_;       // the line so far
+  std::wstring line_;                // the line so far
   std::basic_string<WORD> colours_;  // the attribute of each of its cells
-  bool ended_last_ = true;  // the last line sent was ended
+  bool ended_last_ = true;           // the last line sent was ended
   int write_error_ = 0;
 };
 

@@ -15,14 +15,22 @@ namespace warden {
 
 namespace {
 
-HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd) {
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 // The keys that only change others: no code of their own.
 bool IsShiftKey(WORD key) {
   switch (key) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN:
-    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL: case VK_APPS:
-      return true;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_APPS: return true;
     default: return false;
   }
 }
@@ -92,7 +100,8 @@ void ConsoleWindow::Flush() {
 
 void ConsoleWindow::WriteRow(int row, int first, int last) {
   CHAR_INFO cells[kScreenWidth];
-  for (int c = first; c <= last; ++c) cells[c - first] = shown_[row][c] = CellOf(screen_.at(c + 1, row + 1));
+  for (int c = first; c <= last; ++c)
+    cells[c - first] = shown_[row][c] = CellOf(screen_.at(c + 1, row + 1));
   COORD size{static_cast<SHORT>(last - first + 1), 1};
   SMALL_RECT area{static_cast<SHORT>(first), static_cast<SHORT>(row), static_cast<SHORT>(last),
                   static_cast<SHORT>(row)};
@@ -164,7 +173,7 @@ void ConsoleWindow::KeyCodes(const KEY_EVENT_RECORD& key, std::deque<int>* codes
   int first = -1, second = -1;
   if (ch == L'\t' && (state & SHIFT_PRESSED)) {
     first = 0;
-    second = 15;  // Shift-Tab
+    second = 15;                            // Shift-Tab
   } else if (ch != 0 && !(alt && !ctrl)) {  // Ctrl-Alt is AltGr: a character
     int byte = ch < 0x80 ? static_cast<int>(ch) : UnicodeToCp437(static_cast<char32_t>(ch));
     if (byte < 0 || (ch >= 0x80 && byte < 0x80)) return;  // none in CP437

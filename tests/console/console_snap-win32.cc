@@ -157,10 +157,11 @@ bool TypeNamed(HANDLE in, const std::string& name) {
     const char* name;
     WORD key, scan;
     wchar_t ch;
-  } keys[] = {{"up", VK_UP, 0x48, 0},      {"down", VK_DOWN, 0x50, 0}, {"left", VK_LEFT, 0x4B, 0},
-              {"right", VK_RIGHT, 0x4D, 0}, {"home", VK_HOME, 0x47, 0}, {"end", VK_END, 0x4F, 0},
-              {"pgup", VK_PRIOR, 0x49, 0},  {"pgdn", VK_NEXT, 0x51, 0}, {"enter", VK_RETURN, 0x1C, L'\r'},
-              {"esc", VK_ESCAPE, 0x01, 0x1B}};
+  } keys[] = {
+      {"up", VK_UP, 0x48, 0},        {"down", VK_DOWN, 0x50, 0}, {"left", VK_LEFT, 0x4B, 0},
+      {"right", VK_RIGHT, 0x4D, 0},  {"home", VK_HOME, 0x47, 0}, {"end", VK_END, 0x4F, 0},
+      {"pgup", VK_PRIOR, 0x49, 0},   {"pgdn", VK_NEXT, 0x51, 0}, {"enter", VK_RETURN, 0x1C, L'\r'},
+      {"esc", VK_ESCAPE, 0x01, 0x1B}};
   for (const Named& k : keys) {
     if (name != k.name) continue;
     Type(in, k.ch, k.key, k.scan, k.ch ? 0 : ENHANCED_KEY);
@@ -176,7 +177,8 @@ bool SetSize(int width, int height) {
   // then the window to fill it.
   SMALL_RECT tiny{0, 0, 0, 0};
   SetConsoleWindowInfo(out, TRUE, &tiny);
-  bool ok = SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)});
+  bool ok =
+      SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)});
   SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
   ok = SetConsoleWindowInfo(out, TRUE, &window) && ok;
   DWORD n;
@@ -194,8 +196,8 @@ HANDLE Run(const std::string& dir, const std::string& command) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
   std::wstring line = Wide(command);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      Wide(dir).c_str(), &startup, &child)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, Wide(dir).c_str(),
+                      &startup, &child)) {
     g_log << "cannot start " << command << " (error " << GetLastError() << ")\n";
     return nullptr;
   }

@@ -171,10 +171,10 @@ grep -q "all steps done" "$out/console-snap.log" 2> /dev/null ||
 (cd "$scratch/windows/bbs" && pane_checker "$scratch/out/terminal" "$(wine_cmd statwrd.exe)")
 
 failed=0
-for where in window terminal; do
+for where in "window:in Wine's console window" "terminal:under Wine in a terminal"; do
   for name in main general levels exempt table; do
-    python3 "$HERE/cells.py" compare "$scratch/out/linux/$name.cells" "$scratch/out/$where/$name.cells" \
-      "$name in Wine's console $where" || failed=1
+    python3 "$HERE/cells.py" compare "$scratch/out/linux/$name.cells" "$scratch/out/${where%%:*}/$name.cells" \
+      "$name ${where#*:}" || failed=1
   done
 done
 if [ -n "$pictures" ]; then
