@@ -39,7 +39,9 @@ done
 export WINEPREFIX=$build/wine-prefix
 "$ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 cd "$build"
-ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@"
+# The screens are compared even when a test failed: both results count.
+suite=0
+ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@" || suite=$?
 
 need_packages tmux xvfb
 native=$ROOT/build
@@ -52,3 +54,4 @@ echo "=== the screens in Wine's console, against Linux's"
 status=0
 bash "$ROOT/tests/console/console_test.sh" "$native" "$build" || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+exit "$suite"
