@@ -13,3 +13,11 @@ set_tests_properties(checker_bench PROPERTIES LABELS bench TIMEOUT 3600 RUN_SERI
 add_executable(minimal-checker ${CMAKE_CURRENT_LIST_DIR}/minimal_checker_main.cc)
 target_link_libraries(minimal-checker PRIVATE warden_checker)
 set_target_properties(minimal-checker PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# report_bench: statwrd --json beside a normal run at 200,000 records, 10%
+# over, and --history over a log of 365 nights of 2,000 cuts:
+#   ctest --test-dir build -L bench -R report_bench -V
+add_test(NAME report_bench
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/report_bench.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(report_bench PROPERTIES LABELS bench TIMEOUT 1800 RUN_SERIAL TRUE
+                     ENVIRONMENT_MODIFICATION "STATWARDEN_DIR=unset:")

@@ -3,12 +3,14 @@
 // Files that are symlinks are in checker_failures-posix_test.cc.
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "checker/checker_failures_testing.h"
 #include "checker/checker_run.h"
 #include "files/file_system.h"
+#include "host/break_flag.h"
 #include "tests/faulty_file_system.h"
 #include "tests/installation.h"
 
@@ -113,6 +115,67 @@ TEST_F(CheckerFailureTest, CtrlBreakEndsAtTheNextConsoleWrite) {
   EXPECT_EQ(in.Run(), 255);
   EXPECT_EQ(in.Lines(), "^C\n");
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), players_before);
+}
+
+// A run stopped before its total ends its log block with one line that says
+// why and how far it came; the lines before it are those of the rows it
+// drew. (A run that reaches its total writes the block as ever: see
+// CheckerRunTest's whole log.)
+TEST_F(CheckerFailureTest, AStoppedRunSaysWhyAtTheEndOfItsLogBlock) {
+  using Op = FaultyFileSystem::Op;
+  struct Case {
+    const char* what;
+    int exit_code;
+    std::function<void(FaultyFileSystem&)> plan;
+    std::string line;
+  };
+  std::string mail1 = in.game() + "MAIL1.DAT";
+  std::string log = in.logs() + "STATWRD.LOG";
+  auto at_second_mail = [](const std::function<void()>& act) {
+    return [act](FaultyFileSystem& fs) {
+      fs.after_call = [act](Op op, const std::string& name) {
+        if (op == Op::kOpen && name.find("MAIL1.DAT") != std::string::npos) act();
+      };
+    };
+  };
+  auto failing = [](Op op, const std::string& part, int error, int nth) {
+    return [=](FaultyFileSystem& fs) {
+      FaultyFileSystem::Fault fault;
+      fault.op = op;
+      fault.name_part = part;
+      fault.error = error;
+      fault.nth = nth;
+      fs.Inject(fault);
+    };
+  };
+  const Case cases[] = {
+      {"Ctrl-C", 255, at_second_mail([] { RequestBreak(); }),
+       "Run stopped: Ctrl-C after 2 of 3 players"},
+      {"SIGTERM", 143, at_second_mail([] { RequestEndBySignal(15); }),
+       "Run stopped: SIGTERM after 2 of 3 players"},
+      {"a mail file that cannot be created", 5, failing(Op::kOpen, "MAIL1.DAT", EACCES, 1),
+       "Run stopped: runtime error 5 creating " + mail1 + " after 1 of 3 players"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(log.c_str());
+    in.WritePlayers({Installation::Cheater(), Installation::Cheater(), Installation::Cheater()});
+    FaultyFileSystem fs(TestFileSystem());
+    c.plan(fs);
+    in.UseFileSystem(fs);
+    EXPECT_EQ(in.Run(), c.exit_code) << in.Lines();
+    ClearBreak();
+    std::string bytes = ReadFile(log);
+    std::string last_row =
+        Box(" |PN#:   0|NAME:                 Over|LEVEL:  1|MAX_HIT:    70|ALLOWED:    50|");
+    std::string end = c.line + "\r\n";
+    ASSERT_GE(bytes.size(), end.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end);
+    EXPECT_NE(bytes.find(last_row + "\r\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("Total Violations"), std::string::npos);
+    EXPECT_EQ(Locks(), none);
+    in.NewPlatform();
+  }
 }
 
 TEST_F(CheckerFailureTest, StoredProgramDirOfAnotherInstallationIsNotUsed) {

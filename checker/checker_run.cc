@@ -6,6 +6,7 @@
 
 #include "checker/daily_news.h"
 #include "checker/run_dirs.h"
+#include "checker/run_report.h"
 #include "checker/run_state.h"
 #include "checker/table_row.h"
 #include "checker/table_text.h"
@@ -26,11 +27,21 @@ namespace warden {
 
 namespace {
 
+// A row of the table: drawn, or kept for the report in its place.
+void ShowRow(CheckerRun& run, const TableRow& row) {
+  if (!run.report) {
+    DrawTableRow(run.p, row);
+    return;
+  }
+  run.report->rows.push_back(row);
+  run.p.InPlaceOfDrawing();
+}
+
 // A player in the game now or exempt: the row, its log line, and light
 // grey back once the log line is written.
 void ShowMarkRow(CheckerRun& run, TableRow::Kind kind) {
   TableRow row = MarkRow(kind, run.player_index, run.player);
-  DrawTableRow(run.p, row);
+  ShowRow(run, row);
   WriteLogRow(run, row);
   run.p.TextColor(kLightGray);
 }
@@ -274,7 +285,7 @@ void CheckRecord(CheckerRun& run) {
     Statistic statistic = lowering.statistic;
     TableRow row =
         LoweredRow(run.player_index, run.player, statistic, lowering.value, lowering.maximum);
-    DrawTableRow(p, row);
+    ShowRow(run, row);
     run.previous_value[statistic] = lowering.value;
     run.player.Set(statistic, lowering.maximum);
     ++run.lowered[statistic];
@@ -351,6 +362,24 @@ void DrawTotal(CheckerRun& run) {
   p.TextColor(kLightGray);
 }
 
+// The banner: what is being run. A report says it in its own fields.
+void DrawBanner(CheckerRun& run) {
+  Platform& p = run.p;
+  if (run.report) {
+    p.InPlaceOfDrawing();
+    return;
+  }
+  if (run.dry_run) {
+    p.TextColor(kYellow);
+    p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
+  }
+  p.TextColor(kLightGreen);
+  p.Write("STATWARDEN ");
+  p.TextColor(kDarkGray);
+  p.Write(std::string(kVersion) + " [01/13/96]  ");
+  p.TextColor(kLightGray);
+}
+
 void Run(CheckerRun& run) {
   Platform& p = run.p;
   // Every directory the run uses is held from its first look on.
@@ -362,15 +391,7 @@ void Run(CheckerRun& run) {
   SettingsRecord now;
   if (RunsAsRoot() && ReadSettingsOnDisk(p, run.settings, &now))
     HoldRunDirectories(p, RunDirectoryFiles(now));
-  if (run.dry_run) {
-    p.TextColor(kYellow);
-    p.WriteLn("DRY RUN: nothing is changed. The table below shows what a run would do.");
-  }
-  p.TextColor(kLightGreen);
-  p.Write("STATWARDEN ");
-  p.TextColor(kDarkGray);
-  p.Write(std::string(kVersion) + " [01/13/96]  ");
-  p.TextColor(kLightGray);
+  DrawBanner(run);
   run.violation_count = 0;
   run.started = p.clock.Now();
   LoadSettings(p, run.settings, !run.dry_run);
@@ -380,7 +401,8 @@ void Run(CheckerRun& run) {
   if (run.dry_run) ForecastStart(run);
   if (run.Logging()) WriteLogHeader(run);
   OpenPlayerFile(run);
-  DrawHeading(p);
+  if (run.report) p.InPlaceOfDrawing();
+  else DrawHeading(p);
 
   run.records = p.files.RecordCount(run.player_file);
   try {
@@ -406,7 +428,8 @@ void Run(CheckerRun& run) {
   // the same, before the total, the news and the settings' save.
   p.files.CheckHeldDirectories();
 
-  DrawTotal(run);
+  if (run.report) p.InPlaceOfDrawing();
+  else DrawTotal(run);
   if (run.Logging()) WriteLogTotal(run);
   if (run.dry_run) ForecastEnd(run);
   else PostDailyNews(run);
@@ -424,10 +447,33 @@ void Run(CheckerRun& run) {
 
 }  // namespace
 
-int RunChecker(Platform& p, bool dry_run) {
+int RunChecker(Platform& p, bool dry_run, KeptConsole* report_to) {
   CheckerRun run(p);
   run.dry_run = dry_run;
-  return p.Run("statwrd", [&] { Run(run); });
+  auto body = [&] {
+    try {
+      Run(run);
+    } catch (const Halt& halt) {
+      // However the run stops between its log's header and its total, the
+      // block says why it ends there.
+      WriteLogStopped(run, halt);
+      throw;
+    }
+  };
+  if (!report_to) return p.Run("statwrd", body);
+  RunReport report(*report_to);
+  report.dry_run = dry_run;
+  run.report = &report;
+  int code = p.Run("statwrd", body);
+  report.started = run.started;
+  report.started_set = run.started.year != 0;
+  report.ended = p.clock.Now();
+  report.install_dir = p.program_dir();
+  if (!run.settings.GameDir().empty()) report.game_dir = p.files.HostName(run.settings.GameDir());
+  report.players = run.player_index;
+  report.total = run.violation_count;
+  report.news_posted = run.news_posted;
+  return SendReport(*report_to, RunReportJson(report, code), "statwrd", code);
 }
 
 }  // namespace warden

@@ -6,11 +6,15 @@
 
 namespace warden {
 
+class KeptConsole;
 class Platform;
 
 // The whole program; returns its exit code. A dry run first says that it
 // changes nothing and ends with what the warning template would send.
-int RunChecker(Platform& p, bool dry_run = false);
+// With report_to (the console p writes to, kept from the user: statwrd
+// --json) nothing is drawn, and the run ends with its report as one JSON
+// object on report_to's real console (run_report.h).
+int RunChecker(Platform& p, bool dry_run = false, KeptConsole* report_to = nullptr);
 
 }  // namespace warden
 

@@ -38,7 +38,8 @@ void PostDailyNews(CheckerRun& run) {
     UnlockFile(p, name);
     p.Stop();
   }
-  if (NewsDue(run)) {
+  bool due = NewsDue(run);
+  if (due) {
     // As a mail append: a lock the game took too is waited for, and the
     // file opened again.
     while (RetakeIfShared(p, name)) {
@@ -51,6 +52,7 @@ void PostDailyNews(CheckerRun& run) {
     }
   }
   p.files.Close(news);
+  run.news_posted = due;
   UnlockFile(p, name);
 }
 

@@ -11,22 +11,27 @@
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
-#include "checker/write_forecast.h"
 #include "checker/undo_journal.h"
+#include "checker/write_forecast.h"
 #include "files/files.h"
 #include "settings/settings_record.h"
 
 namespace warden {
 
 class Platform;
+struct RunReport;
 
 struct CheckerRun {
   explicit CheckerRun(Platform& platform) : p(platform) {}
+  CheckerRun(const CheckerRun&) = delete;  // one run, on its one platform
+  CheckerRun& operator=(const CheckerRun&) = delete;
 
   Platform& p;
   // A dry run walks and shows the table as a run does but writes, creates
   // and locks nothing.
   bool dry_run = false;
+  // statwrd --json: the rows and the forecast go here, not to the console.
+  RunReport* report = nullptr;
   SettingsRecord settings;
   PlayerRecord player;
   // Wider than the game's 16 bits so that a file of more than 32,767
@@ -63,6 +68,7 @@ struct CheckerRun {
   std::vector<Prepared> prepared;
   size_t next_prepared = 0;  // the first that the walk has not passed
   bool wrote = false;        // a record was (or was being) written
+  bool news_posted = false;  // the news lines were written to LOGNOW.TXT
   // Each read-ahead block held against the layout before the walk
   // reaches it.
   LayoutJudge layout{static_cast<long>(kReadAheadBytes / kPlayerRecordSize)};

@@ -1,11 +1,13 @@
-// statwrd: the checker. Its options are --help, --version, --dry-run and
-// --undo, answered before anything else.
+// statwrd: the checker. Its options are --help, --version, --dry-run,
+// --undo, --last, --json and --history, answered before anything else.
 #include "checker/checker_run.h"
+#include "checker/history_run.h"
 #include "checker/undo_run.h"
 #include "host/clock.h"
 #include "files/files.h"
 #include "platform/platform.h"
 #include "platform/program_host.h"
+#include "console/kept_console.h"
 #include "support/command_line.h"
 
 #include <memory>
@@ -24,10 +26,17 @@ int main(int argc, char** argv) {
   std::unique_ptr<FileSystem> file_system = OpenFileSystem();
   Files files(*file_system, clock);
   std::unique_ptr<Console> console = OpenLineConsole();
-  Platform platform(files, *console, clock, OwnExecutablePath());
+  // With --json the run's own console is kept from standard output, which
+  // gets the report alone.
+  std::unique_ptr<KeptConsole> kept;
+  if (line.json) kept = std::make_unique<KeptConsole>(*console);
+  Platform platform(files, kept ? *kept : *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
+  if (line.request == CommandLine::kLast) return RunLast(platform);
   if (line.request == CommandLine::kUndo)
     return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
                               line.undo_from});
-  return RunChecker(platform, dry_run);
+  if (line.request == CommandLine::kHistory)
+    return RunHistory(platform, line.history_name, kept.get());
+  return RunChecker(platform, dry_run, kept.get());
 }

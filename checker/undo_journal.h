@@ -100,8 +100,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/clock.h"
 #include "files/files.h"
+#include "host/clock.h"
 
 namespace warden {
 
@@ -198,6 +198,9 @@ bool SameRun(const JournalHead& head, const JournalHead& undo);
 class JournalWriter {
  public:
   JournalWriter(Platform& p, std::string program_dir) : p_(p), dir_(std::move(program_dir)) {}
+  // One journal file, written by one writer.
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
 
   // The head's fields but the sequence, before the first Cover.
   JournalHead head;

@@ -1,5 +1,6 @@
 #include "checker/undo_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -120,6 +121,55 @@ bool Undone(Platform& p, const std::string& program_dir, const std::vector<Journ
   return false;
 }
 
+// "Morgana, Galahad, Mordred and 12 more": the players of the records a
+// journal's program wrote, in the order it wrote them.
+std::string FirstNames(const std::vector<JournalEntry>& written) {
+  constexpr size_t kNamed = 3;
+  std::string text;
+  size_t named = std::min(written.size(), kNamed);
+  for (size_t i = 0; i < named; ++i) {
+    const char* between = i == 0 ? "" : i + 1 == named && written.size() == named ? " and " : ", ";
+    text += between + PlayerName(written[i].before);
+  }
+  if (written.size() > kNamed)
+    text += " and " + GroupedNumber(static_cast<long>(written.size() - kNamed)) + " more";
+  return text;
+}
+
+// What a journal's program did, for --undo --list and --last: when it
+// started, who ran it (the journal's owner), how it ended, the records and
+// violations, and the first players it cut. *finished: it ended (its
+// closing mark), whether or not it was undone since.
+std::string RunStory(Platform& p, const std::string& program_dir,
+                     const std::vector<JournalFile>& files, const JournalTrust& trust,
+                     const JournalFile& file, uint32_t owner, const Journal& journal,
+                     bool* finished) {
+  std::vector<JournalEntry> written = WrittenEntries(journal);
+  long violations = 0;
+  for (const JournalEntry& entry : written) violations += static_cast<long>(entry.images.size());
+  *finished = journal.closed && journal.damage.empty();
+  std::string ended = !journal.damage.empty() ? "damaged (" + journal.damage + ")"
+                      : journal.closed        ? "finished"
+                                              : "stopped before its end";
+  std::string by;
+  if (Undone(p, program_dir, files, trust, file, &by)) {
+    ended += ", undone";
+    for (const JournalFile& undo : files)
+      if (undo.name == by && undo.head_read) ended += " on " + DateText(undo.head.started);
+    ended += " by " + RunName(by);
+  }
+  std::string text =
+      DateText(journal.head.started) + " by " + UserName(owner) + ", " + ended + ": ";
+  std::string path = ShownAsGlyphs(journal.head.player_path);
+  std::string records = Plural(static_cast<long>(written.size()), "record", "records");
+  if (journal.head.kind == JournalKind::kUndo)
+    return text + "undo of " + RunName(journal.head.undid_name) + ", " + records + " put back in " +
+           path;
+  text += records + ", " + Plural(violations, "violation", "violations") + " in " + path;
+  if (!written.empty()) text += "; cut " + FirstNames(written);
+  return text;
+}
+
 void ListJournalsOf(Platform& p, const std::string& program_dir) {
   std::string dir = JournalDir(program_dir);
   std::vector<JournalFile> files = ListJournals(p, program_dir);
@@ -142,27 +192,62 @@ void ListJournalsOf(Platform& p, const std::string& program_dir) {
     } else if (!ReadJournal(p, dir + file.name, &info, &journal, &error)) {
       line += "not applied: " + error;
     } else {
-      line +=
-          DateText(journal.head.started) + "  " +
-          PadText(Plural(static_cast<long>(WrittenEntries(journal).size()), "record", "records"),
-                  12) +
-          "  " + ShownAsGlyphs(journal.head.player_path);
-      if (journal.head.kind == JournalKind::kUndo)
-        line += "  (undo of " + RunName(journal.head.undid_name) + ")";
-      if (!journal.damage.empty()) line += "  (damaged: " + journal.damage + ")";
-      else if (!journal.closed) line += "  (ends early: its program was stopped)";
-      std::string by;
-      if (Undone(p, program_dir, files, trust, file, &by))
-        line += "  (undone by " + RunName(by) + ")";
+      bool finished = false;
+      line += RunStory(p, program_dir, files, trust, file, info.owner, journal, &finished);
     }
-    if (file.regular && file.owner != trust.user) {
-      line += "  (" + OwnerText(file.owner) + "'s";
-      if (!trust.Trusts(file)) line += ": applied only with --from " + UserName(file.owner);
-      line += ")";
-    }
+    if (file.regular && !trust.Trusts(file))
+      line += "  (applied only with --from " + UserName(file.owner) + ")";
     p.WriteGlyphs(line);
     p.WriteLn();
   }
+}
+
+// statwrd --last: the newest run, and the date STATWRD.DAT holds. A run
+// that corrects nothing leaves no journal, but its end stamps the date
+// into the settings: a stored date of a later day than the newest run
+// journal's start is such a run, finished. (A run that stops before it
+// corrects anything leaves neither, so the line tells of the run before
+// it.) Every run journal counts, whoever owns it: the nightly job's are
+// the system user's.
+void TellLastRun(Platform& p, const SettingsRecord& settings) {
+  std::string program_dir = settings.ProgramDir();
+  std::vector<JournalFile> files = ListJournals(p, program_dir);
+  JournalTrust trust = OwnTrust();
+  int year = settings.LastRunYear(), month = settings.LastRunMonth(), day = settings.LastRunDay();
+  bool dated = year != 0;
+  std::string date = TwoDigits(static_cast<uint16_t>(month)) + "/" +
+                     TwoDigits(static_cast<uint16_t>(day)) + "/" + std::to_string(year);
+  auto day_number = [](int y, int m, int d) { return (y * 100 + m) * 100 + d; };
+  std::string settings_text =
+      dated ? "; STATWRD.DAT: last run " + date : "; STATWRD.DAT holds no run date";
+  const JournalFile* newest = nullptr;
+  for (const JournalFile& file : files) {
+    if (file.regular && file.head_read && file.head.kind == JournalKind::kRun) {
+      newest = &file;
+      break;
+    }
+  }
+  std::string line;
+  bool finished = false;
+  if (newest && !(dated && day_number(year, month, day) > day_number(newest->head.started.year,
+                                                                     newest->head.started.month,
+                                                                     newest->head.started.day))) {
+    Journal journal;
+    FileInfo info;
+    std::string error;
+    line = "Last run: " + RunName(newest->name) + " ";
+    if (ReadJournal(p, JournalDir(program_dir) + newest->name, &info, &journal, &error))
+      line += RunStory(p, program_dir, files, trust, *newest, info.owner, journal, &finished);
+    else line += "cannot be told: " + error;
+  } else if (dated) {
+    finished = true;
+    line = "Last run: " + date + ", finished: nothing corrected (no undo journal of it)";
+  } else {
+    line = "Last run: none yet (no undo journal, and STATWRD.DAT holds no run date)";
+  }
+  p.WriteGlyphs(line + settings_text);
+  p.WriteLn();
+  if (!finished) p.NoteFailure();
 }
 
 // The journal RUN names, in files.
@@ -550,6 +635,15 @@ void Undo(Platform& p, const SettingsRecord& settings, const UndoRequest& reques
 }
 
 }  // namespace
+
+int RunLast(Platform& p) {
+  return p.Run("statwrd", [&] {
+    SettingsRecord settings;
+    InitProgramDir(p, settings);
+    LoadSettings(p, settings, false);
+    TellLastRun(p, settings);
+  });
+}
 
 int RunUndo(Platform& p, const UndoRequest& request) {
   return p.Run("statwrd", [&] {

@@ -38,6 +38,13 @@ struct UndoRequest {
 // not found, not trusted, not of this player file, or damaged.
 int RunUndo(Platform& p, const UndoRequest& request);
 
+// statwrd --last: one line, for a sysop or a monitoring script, on the
+// newest run (as --undo --list tells it) and the date STATWRD.DAT holds;
+// changes and locks nothing. Returns 0 when that run finished, 1 when it
+// stopped, its journal is damaged, no run is known yet, or the settings
+// cannot be read.
+int RunLast(Platform& p);
+
 }  // namespace warden
 
 #endif

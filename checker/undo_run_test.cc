@@ -7,12 +7,16 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "checker/undo_journal.h"
+#include "host/break_flag.h"
+#include "host/shared_install.h"
+#include "tests/faulty_file_system.h"
 #include "checker/undo_run_testing.h"
 #include "tests/installation.h"
 
@@ -26,6 +30,9 @@ std::string Slashes(std::string text) {
     if (c == '\\') c = '/';
   return text;
 }
+
+// The user the tests run as, as the lists name a journal's owner.
+std::string Me() { return UserName(CurrentUser()); }
 
 TEST_F(UndoTest, ARunThenUndoGivesThePlayerFileBackByteForByte) {
   ASSERT_EQ(in.Run(), 0) << in.Lines();
@@ -173,7 +180,9 @@ TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
          in.WriteSettings();
          // Made while the old one still exists, so it cannot get its inode.
          WriteFile(in.game() + "copy", corrected);
-         ASSERT_EQ(rename((in.game() + "copy").c_str(), players().c_str()), 0);
+         std::error_code error;
+         std::filesystem::rename(in.game() + "copy", players(), error);
+         ASSERT_FALSE(error) << error.message();
        },
        undo_dir() + "STATWRD-20261222-140509.UND was written to the player file of device ",
        "changed game\nchanged prog\n"},
@@ -183,7 +192,8 @@ TEST_F(UndoTest, AJournalOfAnotherGameDirOrPlayerFileIsRefused) {
     TreeState start = ReadTree(in.root());
     in.NewPlatform();
     EXPECT_EQ(in.Undo(), 1) << c.what;
-    EXPECT_EQ(Slashes(in.Errors()).find("statwrd: " + c.error), 0u) << c.what << in.Errors();
+    EXPECT_EQ(Slashes(in.Errors()).find(Slashes("statwrd: " + c.error)), 0u)
+        << c.what << in.Errors();
     EXPECT_EQ(TreeChanges(start, ReadTree(in.root())), c.changes) << c.what;
     EXPECT_TRUE(ReadFile(players()) == corrected) << c.what;
   }
@@ -214,6 +224,71 @@ TEST_F(UndoTest, ARunThatCorrectsNothingLeavesNoJournal) {
             "No undo journals in " + undo_dir() + ": no run has changed the player file yet.\n");
 }
 
+// statwrd --last through a week of nights: none yet, a run that finished,
+// the same run undone, a night that corrected nothing (no journal: the
+// date in STATWRD.DAT is later than the newest journal), and a run
+// stopped by Ctrl-C. Exit 0 only when the newest run finished.
+TEST_F(UndoTest, LastTellsTheNewestRunAndExitsZeroOnlyWhenItFinished) {
+  std::string cut = " by " + Me() + ", finished: 3 records, 5 violations in " + players() +
+                    "; cut Bob, Cid and Dee";
+  auto at_day = [&](int day) {
+    in.NewPlatform();
+    DateTime t = TestDate();
+    t.day = day;
+    in.clock().set(t);
+  };
+  in.NewPlatform();
+  EXPECT_EQ(in.Last(), 1);
+  EXPECT_EQ(in.Lines(),
+            "Last run: none yet (no undo journal, and STATWRD.DAT holds no run date); "
+            "STATWRD.DAT holds no run date\n");
+
+  at_day(22);
+  ASSERT_EQ(in.Run(), 0);
+  in.NewPlatform();
+  EXPECT_EQ(in.Last(), 0);
+  EXPECT_EQ(in.Lines(), "Last run: STATWRD-20261222-140509 12/22/2026 14:05:09" + cut +
+                            "; STATWRD.DAT: last run 12/22/2026\n");
+
+  in.NewPlatform();
+  ASSERT_EQ(in.Undo(), 0);
+  in.NewPlatform();
+  EXPECT_EQ(in.Last(), 0);
+  EXPECT_NE(
+      in.Lines().find(", finished, undone on 12/22/2026 14:05:09 by STATWRD-20261222-140509-2: "
+                      "3 records"),
+      std::string::npos)
+      << in.Lines();
+
+  at_day(23);
+  in.WritePlayers({TestPlayer{}});
+  ASSERT_EQ(in.Run(), 0);
+  in.NewPlatform();
+  EXPECT_EQ(in.Last(), 0);
+  EXPECT_EQ(in.Lines(),
+            "Last run: 12/23/2026, finished: nothing corrected (no undo journal of it); "
+            "STATWRD.DAT: last run 12/23/2026\n");
+
+  // Ctrl-C once the third player's warning is being sent: two records
+  // written, the journal without its closing mark, the date not stamped.
+  at_day(24);
+  in.WritePlayers(Players());
+  FaultyFileSystem fs(TestFileSystem());
+  fs.after_call = [](FaultyFileSystem::Op op, const std::string& name) {
+    if (op == FaultyFileSystem::Op::kOpen && name.find("MAIL4.DAT") != std::string::npos)
+      RequestBreak();
+  };
+  in.UseFileSystem(fs);
+  in.clock().set(DateTime{2026, 12, 24, 4, 14, 5, 9});
+  ASSERT_EQ(in.Run(), 255);
+  ClearBreak();
+  in.NewPlatform();
+  EXPECT_EQ(in.Last(), 1);
+  EXPECT_EQ(in.Lines(), "Last run: STATWRD-20261224-140509 12/24/2026 14:05:09 by " + Me() +
+                            ", stopped before its end: 3 records, 5 violations in " + players() +
+                            "; cut Bob, Cid and Dee; STATWRD.DAT: last run 12/23/2026\n");
+}
+
 TEST_F(UndoTest, TheFifteenthRunRemovesTheOldestJournal) {
   std::vector<std::string> names;
   for (int run = 0; run < 15; ++run) {
@@ -238,8 +313,9 @@ TEST_F(UndoTest, TheFifteenthRunRemovesTheOldestJournal) {
   EXPECT_EQ(in.Undo("", true), 0);
   std::string list = Slashes(in.Lines());
   EXPECT_EQ(list.find("Undo journals in " + Slashes(undo_dir()) + ", newest first"), 0u) << list;
-  EXPECT_NE(list.find("\n  1  STATWRD-20261222-140514-2  12/22/2026 14:05:14     3 records  " +
-                      Slashes(players()) + "\n  2  STATWRD-20261222-140514  "),
+  EXPECT_NE(list.find("\n  1  STATWRD-20261222-140514-2  12/22/2026 14:05:14 by " + Me() +
+                      ", finished: 3 records, 5 violations in " + Slashes(players()) +
+                      "; cut Bob, Cid and Dee\n  2  STATWRD-20261222-140514  "),
             std::string::npos)
       << list;
   EXPECT_NE(list.find("\n 14  STATWRD-20261222-140502  "), std::string::npos) << list;
@@ -322,10 +398,19 @@ TEST_F(UndoTest, AnUndoCanBeUndoneAndARunIsNeverUndoneTwice) {
   EXPECT_TRUE(ReadFile(players()) == corrected);
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  EXPECT_NE(in.Lines().find("  " + run_a + "  12/22/2026 14:05:01"), std::string::npos);
-  EXPECT_NE(in.Lines().find("(undone by STATWRD-20261222-140509-3)"), std::string::npos)
+  // Who ran each, how it ended, what it did; an undo names the run it undid.
+  EXPECT_NE(in.Lines().find("  " + run_a + "  12/22/2026 14:05:01 by " + Me() +
+                            ", finished, undone on 12/22/2026 "
+                            "14:05:09 by STATWRD-20261222-140509-3: 3 records, 5 violations in " +
+                            players() + "; cut Bob, Cid and Dee\n"),
+            std::string::npos)
       << in.Lines();
-  EXPECT_NE(in.Lines().find("(undo of " + run_a + ")"), std::string::npos) << in.Lines();
+  EXPECT_NE(in.Lines().find("  STATWRD-20261222-140509-3  12/22/2026 14:05:09 by " + Me() +
+                            ", finished: "
+                            "undo of " +
+                            run_a + ", 3 records put back in " + players() + "\n"),
+            std::string::npos)
+      << in.Lines();
 }
 
 // A journal cut at each boundary between its parts (a stopped run, or cut
@@ -410,7 +495,8 @@ TEST_F(UndoTest, AJournalCutOrDamagedPutsBackOnlyWhatItHoldsWhole) {
       << in.Lines();
   in.NewPlatform();
   EXPECT_EQ(in.Undo("", true), 0);
-  EXPECT_NE(in.Lines().find("(ends early: its program was stopped)"), std::string::npos)
+  EXPECT_NE(in.Lines().find(" by " + Me() + ", stopped before its end, undone on "),
+            std::string::npos)
       << in.Lines();
 }
 

@@ -80,8 +80,10 @@ TEST_F(PlantedJournalTest, AnotherUsersJournalIsListedWithItsOwnerAndAppliedOnly
   EXPECT_EQ(in.Undo("", true), 0);
   EXPECT_NE(in.Lines().find("  1  STATWRD-20991231-235959  12/31/2099 23:59:59"), std::string::npos)
       << in.Lines();
-  EXPECT_NE(in.Lines().find("(user " + other + "'s: applied only with --from " + other + ")\n"),
-            std::string::npos)
+  EXPECT_NE(
+      in.Lines().find("12/31/2099 23:59:59 by " + other + ", finished: 1 record, 1 violation in " +
+                      players() + "; cut Bob  (applied only with --from " + other + ")\n"),
+      std::string::npos)
       << in.Lines();
 
   // Named, it is refused; the last run is ours, not the planted one.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/halt.h"
 
 namespace warden {
 
@@ -22,6 +23,15 @@ void WriteLogTotal(CheckerRun& run);
 // A line of the run's own words between the entries (why it stopped);
 // control bytes become "?".
 void WriteLogNote(CheckerRun& run, const std::string& text);
+// The closing line of a block that a stop cut short before its total, so
+// the log says why it ends there: "Run stopped: Ctrl-C after 1,234 of
+// 20,000 players". Written as far as the log still can be (a failure of
+// the log itself is no new error), then the log is closed and unlocked.
+// Nothing when the block is closed already.
+void WriteLogStopped(CheckerRun& run, const Halt& halt);
+// What ended a run, as that line says it: "Ctrl-C", "SIGTERM", "runtime
+// error 101 writing /srv/bbs/logs/STATWRD.LOG", ...
+std::string StopReason(const CheckerRun& run, const Halt& halt);
 
 }  // namespace warden
 

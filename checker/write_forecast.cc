@@ -7,6 +7,7 @@
 #include <set>
 
 #include "checker/player_record.h"
+#include "checker/run_report.h"
 #include "checker/run_state.h"
 #include "checker/undo_journal.h"
 #include "files/dos_errors.h"
@@ -273,7 +274,12 @@ void ReportForecast(CheckerRun& run, TemplateForecast template_forecast) {
   for (const WriteForecasts::Failure& f : run.forecasts.failures) {
     std::string uses;
     for (const std::string& use : f.uses) uses += (uses.empty() ? "" : ", ") + use;
-    p.WriteGlyphs("WOULD FAIL: " + f.what + (uses.empty() ? "" : " (" + uses + ")") + f.because);
+    std::string failure = f.what + (uses.empty() ? "" : " (" + uses + ")") + f.because;
+    if (run.report) {
+      run.report->would_fail.push_back(failure);
+      continue;
+    }
+    p.WriteGlyphs("WOULD FAIL: " + failure);
     p.WriteLn();
   }
   // The real run stops at its first failure, in the order the failures

@@ -1,8 +1,8 @@
 // The console the programs write to and read keys from. The checker's real
 // console is a stream of lines (line_console.h); the editor's is the
 // full-screen terminal; tests use the in-memory screen (memory_console.h).
-#ifndef STATWARDEN_PLATFORM_CONSOLE_H_
-#define STATWARDEN_PLATFORM_CONSOLE_H_
+#ifndef STATWARDEN_CONSOLE_CONSOLE_H_
+#define STATWARDEN_CONSOLE_CONSOLE_H_
 
 #include <string_view>
 
@@ -27,7 +27,11 @@ constexpr int kFirstPrintable = ' ';
 
 class Console {
  public:
+  Console() = default;
   virtual ~Console() = default;
+  // A console is a device the program holds: a copy would finish it twice.
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Text as a DOS console writes it: CR, LF, BS and BEL act.
   virtual void Write(std::string_view bytes) = 0;

@@ -21,8 +21,10 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen_console.h"
+#include "host/owned_fd.h"
 
 namespace warden {
 
@@ -31,11 +33,13 @@ class ConsoleWindow : public ScreenConsole {
   // Keys from the console input in_fd, the screen on the console out_fd
   // (CONIN$ and CONOUT$ as a rule).
   ConsoleWindow(int in_fd, int out_fd);
-  ~ConsoleWindow() override;  // Finish
+  ~ConsoleWindow() override;  // Finish, then the owned descriptors closed
 
   // Takes the console: key events, the editor's screen buffer, Ctrl-C as
   // a key. One console at a time may have it.
   void Start();
+  // A descriptor closed with the console, once it is done with it.
+  void Own(OwnedFd fd) { owned_.push_back(std::move(fd)); }
 
   void Write(std::string_view bytes) override;
   void WriteGlyphs(std::string_view bytes) override;
@@ -60,6 +64,7 @@ class ConsoleWindow : public ScreenConsole {
  private:
   void WriteRow(int row, int first, int last);
 
+  std::vector<OwnedFd> owned_;  // closed after Finish, as the last member to go
   int in_fd_, out_fd_;
   HANDLE in_ = INVALID_HANDLE_VALUE, buffer_ = INVALID_HANDLE_VALUE;  // drawn on
   bool started_ = false, finished_ = false;

@@ -8,8 +8,8 @@
 // moment; Esc and a letter at once is Alt and that letter. Typed UTF-8
 // becomes the CP437 byte of its character, or nothing when CP437 has none,
 // and a sequence it does not know is dropped whole, never typed.
-#ifndef STATWARDEN_PLATFORM_KEY_DECODER_H_
-#define STATWARDEN_PLATFORM_KEY_DECODER_H_
+#ifndef STATWARDEN_CONSOLE_KEY_DECODER_H_
+#define STATWARDEN_CONSOLE_KEY_DECODER_H_
 
 #include <functional>
 #include <string>
@@ -25,7 +25,11 @@ class ByteSource {
   static constexpr int kTimedOut = -2;   // none came within the wait
   static constexpr int kInterrupted = -3;  // the wait was broken off
 
+  ByteSource() = default;
   virtual ~ByteSource() = default;
+  // A source reads a descriptor: two of them would share its bytes.
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
 
   // The next byte (0-255); timeout_ms < 0 waits as long as it takes.
   int Get(int timeout_ms);
@@ -69,6 +73,9 @@ class KeyDecoder {
   static constexpr int kSequenceWaitMs = 100;
 
   explicit KeyDecoder(ByteSource& source) : source_(source) {}
+  // A copy would read its original's source, half a sequence behind it.
+  KeyDecoder(const KeyDecoder&) = delete;
+  KeyDecoder& operator=(const KeyDecoder&) = delete;
 
   // One key code as described above; ByteSource::kEnd (kEndOfKeys) when the
   // input has ended, ByteSource::kInterrupted when a wait was broken off.

@@ -2,8 +2,8 @@
 // terminal the lines are coloured; to a pipe, a file, with NO_COLOR set or
 // on a dumb terminal the same text goes out with no escape sequence at
 // all, each line ending in "\n" and never broken by us, however wide.
-#ifndef STATWARDEN_PLATFORM_LINE_CONSOLE_H_
-#define STATWARDEN_PLATFORM_LINE_CONSOLE_H_
+#ifndef STATWARDEN_CONSOLE_LINE_CONSOLE_H_
+#define STATWARDEN_CONSOLE_LINE_CONSOLE_H_
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // attribute, a cursor and the current colours. Writing past column 80 wraps,
 // a line end on row 25 scrolls, a clear fills with the background colour,
 // and a cursor move off the screen is ignored.
-#ifndef STATWARDEN_PLATFORM_SCREEN_H_
-#define STATWARDEN_PLATFORM_SCREEN_H_
+#ifndef STATWARDEN_CONSOLE_SCREEN_H_
+#define STATWARDEN_CONSOLE_SCREEN_H_
 
 #include <cstdint>
 #include <string>

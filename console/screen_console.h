@@ -1,8 +1,8 @@
 // A console drawn into the 80x25 screen model, as DOS draws its console:
 // what the memory, terminal and scripted consoles share. Each adds where
 // its keys come from and what becomes of the screen.
-#ifndef STATWARDEN_PLATFORM_SCREEN_CONSOLE_H_
-#define STATWARDEN_PLATFORM_SCREEN_CONSOLE_H_
+#ifndef STATWARDEN_CONSOLE_SCREEN_CONSOLE_H_
+#define STATWARDEN_CONSOLE_SCREEN_CONSOLE_H_
 
 #include <string_view>
 

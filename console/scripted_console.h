@@ -2,8 +2,8 @@
 // keys are its bytes (decoded as a terminal's would be), the screens are
 // drawn into the screen model only, and at the end the final screen is
 // printed as text. The end of the input before Q ends the run as Ctrl-C.
-#ifndef STATWARDEN_PLATFORM_SCRIPTED_CONSOLE_H_
-#define STATWARDEN_PLATFORM_SCRIPTED_CONSOLE_H_
+#ifndef STATWARDEN_CONSOLE_SCRIPTED_CONSOLE_H_
+#define STATWARDEN_CONSOLE_SCRIPTED_CONSOLE_H_
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 // PC colours on an ANSI terminal. DOS numbers its colours blue-first and
 // ANSI red-first, so red and blue swap; 8-15 are the bright colours, sent as
 // SGR 90-97, or as bold where the terminal knows only eight colours.
-#ifndef STATWARDEN_PLATFORM_SGR_H_
-#define STATWARDEN_PLATFORM_SGR_H_
+#ifndef STATWARDEN_CONSOLE_SGR_H_
+#define STATWARDEN_CONSOLE_SGR_H_
 
 #include <string>
 #include <string_view>

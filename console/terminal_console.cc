@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "host/cp437.h"
-#include "host/break_flag.h"
 #include "console/sgr.h"
 #include "console/terminal_mode.h"
 #include "console/terminal_signals.h"
+#include "host/break_flag.h"
+#include "host/cp437.h"
 #include "host/write_all.h"
 
 namespace warden {

@@ -15,14 +15,17 @@
 // draws. A stop gives the terminal back and the continue takes it again
 // and repaints, as a resize does. On a terminal of 24 rows the model's
 // row 25 is never sent.
-#ifndef STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
-#define STATWARDEN_PLATFORM_TERMINAL_CONSOLE_H_
+#ifndef STATWARDEN_CONSOLE_TERMINAL_CONSOLE_H_
+#define STATWARDEN_CONSOLE_TERMINAL_CONSOLE_H_
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/key_decoder.h"
 #include "console/screen_console.h"
+#include "host/owned_fd.h"
 
 namespace warden {
 
@@ -31,7 +34,15 @@ class TerminalConsole : public ScreenConsole {
   // Keys are read from in_fd, output goes to out_fd (both the terminal, as
   // a rule); bright_colours says whether SGR 90-97 may be sent.
   TerminalConsole(int in_fd, int out_fd, bool bright_colours);
-  ~TerminalConsole() override;  // Finish
+  ~TerminalConsole() override;  // Finish, then the owned descriptors closed
+  // One console has the terminal: a copy would give it back twice, and its
+  // decoder would read the original's source.
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // The console closes fd when it is destroyed, after the terminal is given
+  // back: the terminal device that was opened for it.
+  void Own(OwnedFd fd) { owned_.push_back(std::move(fd)); }
 
   // Takes the terminal: raw mode, the alternate screen with autowrap off,
   // the signal handlers. One console at a time may have it. Without Start
@@ -79,7 +90,7 @@ class TerminalConsole : public ScreenConsole {
   Cell shown_[kScreenHeight][kScreenWidth];  // what the terminal shows
   bool shown_valid_ = false;
   int rows_ = kScreenHeight, columns_ = kScreenWidth;  // of the terminal
-  int cursor_row_ = 0, cursor_column_ = 0;  // the terminal's, 0-based
+  int cursor_row_ = 0, cursor_column_ = 0;             // the terminal's, 0-based
   bool cursor_known_ = false;
   int sgr_attr_ = -1;  // the colours last selected; -1 unknown
 
@@ -87,6 +98,8 @@ class TerminalConsole : public ScreenConsole {
   long long bytes_written_ = 0;
   std::string farewell_;  // UTF-8, line ends as CR LF
   int write_error_ = 0;
+  // Last, so that they close after everything above is done with them.
+  std::vector<OwnedFd> owned_;
 };
 
 }  // namespace warden

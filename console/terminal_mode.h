@@ -3,8 +3,8 @@
 // in the process, so that the signal handlers (terminal_signals.h) can
 // give it back too: every call here but HoldTerminal is safe in a signal
 // handler.
-#ifndef STATWARDEN_PLATFORM_TERMINAL_MODE_H_
-#define STATWARDEN_PLATFORM_TERMINAL_MODE_H_
+#ifndef STATWARDEN_CONSOLE_TERMINAL_MODE_H_
+#define STATWARDEN_CONSOLE_TERMINAL_MODE_H_
 
 namespace warden {
 

@@ -4,8 +4,8 @@
 // they would have done; SIGTSTP gives it back for the stop and SIGCONT
 // takes it again (also after a SIGSTOP, which cannot be caught); both, and
 // SIGWINCH, ask the console for a repaint.
-#ifndef STATWARDEN_PLATFORM_TERMINAL_SIGNALS_H_
-#define STATWARDEN_PLATFORM_TERMINAL_SIGNALS_H_
+#ifndef STATWARDEN_CONSOLE_TERMINAL_SIGNALS_H_
+#define STATWARDEN_CONSOLE_TERMINAL_SIGNALS_H_
 
 namespace warden {
 

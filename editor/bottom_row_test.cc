@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/editor_session.h"
+#include "tests/faulty_file_system.h"
 
 namespace warden {
 namespace {
@@ -117,12 +118,20 @@ std::string FullFile(const std::string& dir) {
   return b.data;
 }
 
+// The host's files without their flushes to the disk: what is on screen
+// is all these tests look at, and thousands of sessions each save.
+class UnflushedFileSystem : public FaultyFileSystem {
+ public:
+  UnflushedFileSystem() : FaultyFileSystem(TestFileSystem()) {}
+  int Sync(int) override { return 0; }
+};
+
 // ward-cfg on the watching console, in a directory of its own, on the
 // settings of a new installation or on the longest values.
 struct WatchedRun {
   explicit WatchedRun(bool longest = false)
       : clock(TestDate()),
-        files(TestFileSystem(), clock),
+        files(seam, clock),
         platform(files, console, clock, dir.path() + "ward-cfg") {
     WriteFile(dir / "STATWRD.DAT", longest ? FullFile(dir.path()) : NewFile(dir.path()).data);
   }
@@ -133,6 +142,7 @@ struct WatchedRun {
     return code;
   }
   ScratchDir dir;
+  UnflushedFileSystem seam;
   FixedClock clock;
   Files files;
   BottomRowWatch console;
@@ -227,15 +237,63 @@ std::vector<int> EveryFieldKeys() {
   return k.codes;
 }
 
+// The keys of a run that ends after n of them.
+std::vector<int> Cut(const std::vector<int>& keys, size_t n) {
+  return std::vector<int>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// Where the script is cut for a Ctrl-C: after the key that ends a field
+// (Enter, or the key of a yes/no field) and after the key that follows it,
+// so that "^C" comes on each screen's prompt and at the start of each
+// field.
+std::vector<size_t> FieldEndCuts(const std::vector<int>& keys) {
+  std::vector<size_t> cuts = {0};
+  for (size_t n = 1; n < keys.size(); ++n) {
+    if (keys[n - 1] == kEnterKey || keys[n - 1] == 'y') {
+      cuts.push_back(n);
+      cuts.push_back(n + 1);
+    }
+  }
+  return cuts;
+}
+
+// The whole script in one session, watched after every key; then a
+// session cut at each field's end. Linear in the script's length: the
+// exhaustive form, a cut after every key, is EveryCut below.
+class EveryField : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EveryField, AndCtrlCAtEachFieldsEnd) {
+  const std::vector<int> keys = EveryFieldKeys();
+  bool longest = GetParam();
+  const std::string values = longest ? "longest values, " : "";
+  {
+    WatchedRun run(longest);
+    EXPECT_EQ(run.Run(keys), 0);
+    ExpectNoFaults(run, {}, values + "all keys");
+  }
+  std::vector<size_t> cuts = FieldEndCuts(keys);
+  EXPECT_GT(cuts.size(), 60u);  // every field of every screen
+  for (size_t n : cuts) {
+    WatchedRun run(longest);
+    EXPECT_EQ(run.Run(Cut(keys, n)), 255) << n;
+    ExpectNoFaults(run, {}, values + std::to_string(n) + " keys");
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BottomRow, EveryField, ::testing::Bool());
+
 // The cuts, 0 keys to all of them, dealt into slices, each a case of its
-// own so that ctest spreads them.
+// own so that ctest spreads them. Quadratic in the script's length: left
+// out of the test binary's default run, run by ctest as bottom_row_every_cut
+// (label "exhaustive").
 constexpr int kCutSlices = 12;
 
 size_t FirstCutOf(size_t keys, int slice) { return (keys + 1) * slice / kCutSlices; }
 
-class EveryField : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+class EveryCut : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
-TEST_P(EveryField, AndCtrlCAfterEveryKey) {
+TEST_P(EveryCut, DISABLED_CtrlCAfterEveryKey) {
   const std::vector<int> keys = EveryFieldKeys();
   bool longest = std::get<0>(GetParam());
   int slice = std::get<1>(GetParam());
@@ -249,7 +307,7 @@ TEST_P(EveryField, AndCtrlCAfterEveryKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BottomRow, EveryField,
+INSTANTIATE_TEST_SUITE_P(BottomRow, EveryCut,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, kCutSlices)));
 
 // Every cut, 0 to all, is in exactly one slice.

@@ -46,8 +46,8 @@
 //
 // The listing keeps names with both cases whole; all-lower-case and
 // all-upper-case names as a 64-bit hash of the name each.
-#ifndef STATWARDEN_PLATFORM_DOS_NAMES_H_
-#define STATWARDEN_PLATFORM_DOS_NAMES_H_
+#ifndef STATWARDEN_FILES_DOS_NAMES_H_
+#define STATWARDEN_FILES_DOS_NAMES_H_
 
 #include <cstdint>
 #include <functional>

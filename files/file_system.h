@@ -26,8 +26,8 @@
 //   are optional (a form without them returns ENOSYS and Files falls back
 //   to timestamps), and FileInfo's identity is (device, inode) on POSIX,
 //   (volume serial, file index) on Windows.
-#ifndef STATWARDEN_PLATFORM_FILE_SYSTEM_H_
-#define STATWARDEN_PLATFORM_FILE_SYSTEM_H_
+#ifndef STATWARDEN_FILES_FILE_SYSTEM_H_
+#define STATWARDEN_FILES_FILE_SYSTEM_H_
 
 #include <cerrno>
 #include <cstddef>
@@ -79,7 +79,11 @@ struct DirEvent {
 
 class FileSystem {
  public:
+  FileSystem() = default;
   virtual ~FileSystem() = default;
+  // A form holds descriptors (the watches, the held directories' handles).
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
 
   // Opens a directory (follows symlinks, as a path component does). A
   // directory that may be searched but not read still gives a handle, good

@@ -18,7 +18,8 @@
 
 #include "files/file_system.h"
 #include "tests/faulty_file_system.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 

@@ -16,7 +16,8 @@
 
 #include "files/file_system_contract_testing.h"
 #include "tests/faulty_file_system.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 namespace {

@@ -11,7 +11,9 @@
 
 #include "files/files_testing.h"
 #include "host/win32_host.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_clock.h"
+#include "tests/test_file_system.h"
 
 #undef ReplaceFile
 

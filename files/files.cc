@@ -641,13 +641,14 @@ std::vector<std::string> Files::Matching(std::string_view pattern) {
   return names_.Match(*dir, base);
 }
 
-Files::Found Files::Look(std::string_view name) {
+Files::Found Files::Look(std::string_view name, FileInfo* found) {
   HeldDir* dir = nullptr;
   std::string base, spelling;
   FileInfo info;
   if (name.empty() || names_.Split(name, &dir, &base) != 0) return Found::kNothing;
   if (base.empty()) return Found::kDirectory;  // "GAME\\": the directory itself
   if (names_.Find(*dir, base, &spelling, &info) != 0) return Found::kNothing;
+  if (found) *found = info;
   return info.type == FileInfo::Type::kDirectory ? Found::kDirectory : Found::kFile;
 }
 

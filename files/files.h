@@ -22,8 +22,8 @@
 // short one, and one read for every warning is kept (OpenTextKept); a file
 // of records is read ahead in blocks of whole records, and a record that is
 // to be written back is read again by itself first (ReadRecordFresh).
-#ifndef STATWARDEN_PLATFORM_FILES_H_
-#define STATWARDEN_PLATFORM_FILES_H_
+#ifndef STATWARDEN_FILES_FILES_H_
+#define STATWARDEN_FILES_FILES_H_
 
 #include <cstdint>
 #include <string>
@@ -128,6 +128,9 @@ class Files {
   // still has it.
   using Failure = FileFailure;
   const Failure& last_failure() const { return failure_; }
+  // Puts back a failure saved before untested work whose own failures must
+  // not replace it in the report of the run-time error that stops the run.
+  void RestoreFailure(const Failure& failure) { failure_ = failure; }
 
   // Text files. A read line ends at CR LF, a lone CR or a lone LF;
   // ReadLine gives at most 255 characters of it and skips the rest;
@@ -200,7 +203,8 @@ class Files {
   // directory ("GAME\\" is its directory), or a file (anything else). For
   // a caller that would ask both of the questions below.
   enum class Found { kNothing, kFile, kDirectory };
-  Found Look(std::string_view name);
+  // *info (when given) is what the system says of what it found.
+  Found Look(std::string_view name, FileInfo* info = nullptr);
   // True when a file (not a directory) of exactly this name is there.
   bool FilePresent(std::string_view name) { return Look(name) == Found::kFile; }
   // True when a directory search finds anything by this name; "*" and "?"

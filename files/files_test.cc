@@ -12,15 +12,16 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 
 #include <gtest/gtest.h>
 
-#include "host/halt.h"
 #include "files/files_testing.h"
+#include "host/halt.h"
 #include "tests/faulty_file_system.h"
 #include "tests/file_size_limit.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_clock.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 namespace {
@@ -383,33 +384,6 @@ TEST_F(FilesTest, ACodeNobodyReadsFailsTheNextTestedOperation) {
   EXPECT_EQ(RunTimeError([&] { files.OpenRecords(f, dir / "R.DAT", 5, false); }), kDosFileNotFound);
   EXPECT_EQ(files.pending(), 0);
   files.Close(f);
-
-  // Console output is an error-tested operation too.
-  TestPlatform t(dir.path());
-  {
-    IoChecksOff unchecked(t.files);
-    DosFile missing;
-    t.files.OpenText(missing, dir / "nodir/none.txt");
-  }
-  EXPECT_EQ(t.platform.Run([&] { t.platform.WriteLn("never shown"); }), kDosPathNotFound);
-  EXPECT_EQ(ConsoleText(t.console), "");
-  EXPECT_EQ(t.console.reported(), "Runtime error 003 at 0000:0000.\n");
-}
-
-TEST(RuntimeErrorReport, ThreeDigitsAndALocation) {
-  const std::regex form("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
-  struct Case {
-    int code;
-    const char* start;
-  } cases[] = {{kDosFileNotFound, "Runtime error 002 at "},
-               {kDosAccessDenied, "Runtime error 005 at "},
-               {kDosReadError, "Runtime error 100 at "},
-               {kDosHardwareFailure, "Runtime error 162 at "}};
-  for (const Case& c : cases) {
-    std::string report = RuntimeErrorReport(c.code);
-    EXPECT_TRUE(std::regex_match(report, form)) << report;
-    EXPECT_EQ(report.rfind(c.start, 0), 0u) << report;
-  }
 }
 
 TEST_F(FilesTest, PresenceTests) {

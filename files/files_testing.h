@@ -1,7 +1,7 @@
 // For the tests of the DOS file services: a scratch directory and its Files,
 // text read and appended line by line, and the code of a run-time error.
-#ifndef STATWARDEN_PLATFORM_FILES_TESTING_H_
-#define STATWARDEN_PLATFORM_FILES_TESTING_H_
+#ifndef STATWARDEN_FILES_FILES_TESTING_H_
+#define STATWARDEN_FILES_FILES_TESTING_H_
 
 #include <functional>
 #include <string>
@@ -11,7 +11,9 @@
 
 #include "files/files.h"
 #include "host/halt.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_clock.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 

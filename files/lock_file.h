@@ -27,6 +27,9 @@ namespace warden {
 class LockFiles {
  public:
   LockFiles(FileSystem& fs, DosNames& names) : fs_(fs), names_(names) {}
+  // The locks it made are held once: a copy would remove them twice.
+  LockFiles(const LockFiles&) = delete;
+  LockFiles& operator=(const LockFiles&) = delete;
 
   // True when this call made the lock; false when a file of that name is
   // there, or after a failure, which *failure then tells.

@@ -13,7 +13,9 @@
 #include "files/file_system.h"
 #include "files/files.h"
 #include "tests/faulty_file_system.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_clock.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 namespace {

@@ -1,8 +1,8 @@
 // The temporary files of replaces that were killed between their write and
 // their rename: ".STATWRD.DAT.Ab12Cd" beside STATWRD.DAT. Nothing else
 // knows them, so without this every killed save would leave one for good.
-#ifndef STATWARDEN_PLATFORM_REPLACE_TEMPS_H_
-#define STATWARDEN_PLATFORM_REPLACE_TEMPS_H_
+#ifndef STATWARDEN_FILES_REPLACE_TEMPS_H_
+#define STATWARDEN_FILES_REPLACE_TEMPS_H_
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
+#include "tests/test_file_system.h"
 
 namespace warden {
 namespace {

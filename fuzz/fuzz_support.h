@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/clock.h"
 #include "files/files.h"
-#include "console/memory_console.h"
+#include "host/clock.h"
 #include "platform/platform.h"
+#include "tests/memory_console.h"
 #include "tests/test_support.h"
 
 // An invariant that failed is a finding: say which and abort, so that the

@@ -3,8 +3,8 @@
 // compare it with the files' own times), and the wait between lock polls.
 // Behind one interface so that tests run at a fixed date and count their
 // waits.
-#ifndef STATWARDEN_PLATFORM_CLOCK_H_
-#define STATWARDEN_PLATFORM_CLOCK_H_
+#ifndef STATWARDEN_HOST_CLOCK_H_
+#define STATWARDEN_HOST_CLOCK_H_
 
 #include <cstdint>
 
@@ -15,6 +15,10 @@ struct DateTime {
   int day_of_week = 0;  // 0 is Sunday
   int hour = 0, minute = 0, second = 0;
 };
+
+// How far the local time given is ahead of UTC, in seconds, by the host's
+// time zone rules (for a report's ISO 8601 times).
+int UtcOffsetSeconds(const DateTime& local);
 
 class Clock {
  public:

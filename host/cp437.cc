@@ -107,6 +107,11 @@ int UnicodeToCp437(char32_t code) {
   return -1;
 }
 
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code) {
+  int length = Sequence(text, i, code);
+  return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
 bool IsUtf8(std::string_view text, bool cut, bool* beyond_ascii) {
   *beyond_ascii = false;
   for (size_t i = 0; i < text.size();) {

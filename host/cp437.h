@@ -1,8 +1,9 @@
 // The PC character set. Every byte of a file or of the screen is a CP437
 // glyph; terminals get it as UTF-8 from this fixed table, whatever the locale.
-#ifndef STATWARDEN_PLATFORM_CP437_H_
-#define STATWARDEN_PLATFORM_CP437_H_
+#ifndef STATWARDEN_HOST_CP437_H_
+#define STATWARDEN_HOST_CP437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ std::string Cp437ToUtf8(std::string_view text);
 
 // The CP437 byte of a Unicode character, or -1 when CP437 has none.
 int UnicodeToCp437(char32_t code);
+
+// The length of the valid UTF-8 sequence at text[i] (and its code), or 0
+// when none starts there: a stray continuation byte, an overlong form, a
+// surrogate, a code past U+10FFFF or a sequence cut short.
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t* code);
 
 // Whether text is well-formed UTF-8: no overlong form, no surrogate, no
 // code point past U+10FFFF. *beyond_ascii tells whether it holds a

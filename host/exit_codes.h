@@ -28,6 +28,11 @@ enum ExitCode {
   // killed by SIGPIPE gives.
   kExitBrokenPipe = ExitForSignal(kBrokenPipeSignal),
   kExitBreak = 255,  // Ctrl-C, which plays Ctrl-Break
+  // The run-time errors of a program that failed in itself rather than in
+  // a file: memory ran out (the DOS run time's heap overflow), or anything
+  // else it did not expect.
+  kRunErrorHeapOverflow = 203,
+  kRunErrorUnexpected = 217,
 };
 
 }  // namespace warden

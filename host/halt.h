@@ -2,8 +2,8 @@
 // Halt or a run-time error at any depth; here that unwinds to the program's
 // run function, which returns the exit code, so tests can run a whole
 // program in-process and main only has to return the code.
-#ifndef STATWARDEN_PLATFORM_HALT_H_
-#define STATWARDEN_PLATFORM_HALT_H_
+#ifndef STATWARDEN_HOST_HALT_H_
+#define STATWARDEN_HOST_HALT_H_
 
 #include "host/exit_codes.h"
 

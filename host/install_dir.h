@@ -3,8 +3,8 @@
 // relative value is taken from the current directory), else the directory
 // fixed when the programs were built (-DSTATWARDEN_DIR=..., empty unless a
 // packaged build sets one), else the directory of the program's own file.
-#ifndef STATWARDEN_PLATFORM_INSTALL_DIR_H_
-#define STATWARDEN_PLATFORM_INSTALL_DIR_H_
+#ifndef STATWARDEN_HOST_INSTALL_DIR_H_
+#define STATWARDEN_HOST_INSTALL_DIR_H_
 
 #include <string>
 

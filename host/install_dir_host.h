@@ -1,8 +1,8 @@
 // The host's part of the installation directory rule (install_dir.cc):
 // its path syntax, the check of a directory, the environment. One form per
 // host: install_dir-posix.cc, install_dir-win32.cc.
-#ifndef STATWARDEN_PLATFORM_INSTALL_DIR_HOST_H_
-#define STATWARDEN_PLATFORM_INSTALL_DIR_HOST_H_
+#ifndef STATWARDEN_HOST_INSTALL_DIR_HOST_H_
+#define STATWARDEN_HOST_INSTALL_DIR_HOST_H_
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
 
 namespace warden {
 namespace {

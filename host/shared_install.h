@@ -5,8 +5,8 @@
 // root does not run on it, and a user left outside its group is told
 // which group to join. One form per host: shared_install-posix.cc,
 // shared_install-win32.cc (where there is no root and no group to join).
-#ifndef STATWARDEN_PLATFORM_SHARED_INSTALL_H_
-#define STATWARDEN_PLATFORM_SHARED_INSTALL_H_
+#ifndef STATWARDEN_HOST_SHARED_INSTALL_H_
+#define STATWARDEN_HOST_SHARED_INSTALL_H_
 
 #include <cstdint>
 #include <string>

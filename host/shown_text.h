@@ -2,8 +2,8 @@
 // show: a settings path or STATWARDEN_DIR can hold any byte, and an escape
 // sequence in one must not reach another sysop's screen. Two rules, for
 // the two places text is shown.
-#ifndef STATWARDEN_PLATFORM_SHOWN_TEXT_H_
-#define STATWARDEN_PLATFORM_SHOWN_TEXT_H_
+#ifndef STATWARDEN_HOST_SHOWN_TEXT_H_
+#define STATWARDEN_HOST_SHOWN_TEXT_H_
 
 #include <string>
 #include <string_view>

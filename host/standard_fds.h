@@ -2,8 +2,8 @@
 // (`statwrd >&-`, some schedulers and daemons) would hand that number to
 // the first file the program opens, and the console text would then be
 // written into PLAYER.DAT or the log.
-#ifndef STATWARDEN_PLATFORM_STANDARD_FDS_H_
-#define STATWARDEN_PLATFORM_STANDARD_FDS_H_
+#ifndef STATWARDEN_HOST_STANDARD_FDS_H_
+#define STATWARDEN_HOST_STANDARD_FDS_H_
 
 namespace warden {
 

@@ -3,8 +3,8 @@
 // error, the event that a Ctrl-C or Ctrl-Break sets and the console that
 // the editor holds.
 // Included by the *-win32.cc files only.
-#ifndef STATWARDEN_PLATFORM_WIN32_HOST_H_
-#define STATWARDEN_PLATFORM_WIN32_HOST_H_
+#ifndef STATWARDEN_HOST_WIN32_HOST_H_
+#define STATWARDEN_HOST_WIN32_HOST_H_
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Writing a whole buffer to a descriptor, as every output of the programs
 // needs: write(2) may take part of it, or be interrupted by a signal.
-#ifndef STATWARDEN_PLATFORM_WRITE_ALL_H_
-#define STATWARDEN_PLATFORM_WRITE_ALL_H_
+#ifndef STATWARDEN_HOST_WRITE_ALL_H_
+#define STATWARDEN_HOST_WRITE_ALL_H_
 
 #include <string_view>
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "files/dos_errors.h"
 #include "host/exit_codes.h"
@@ -168,6 +170,7 @@ std::string RuntimeErrorReport(int code) {
 int Platform::Run(std::string_view program, const std::function<void()>& body) {
   int code;
   bool runtime_error = false;
+  std::string unexpected;  // what ended the run, when nothing of ours did
   console_halt_ = false;
   keys_ended_ = false;
   program_ = program;
@@ -182,6 +185,23 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
     // A run-time error says nothing but its report: what was being drawn
     // when it came is no message.
     if (runtime_error) console_.BeginFarewell();
+  } catch (...) {
+    // Anything else (memory that ran out, a fault of ours) is a run-time
+    // error too: a clean stop, whose locks go like those of every end.
+    runtime_error = true;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      code = kRunErrorHeapOverflow;
+      unexpected = "out of memory";
+    } catch (const std::exception& e) {
+      code = kRunErrorUnexpected;
+      unexpected = std::string("unexpected failure: ") + e.what();
+    } catch (...) {
+      code = kRunErrorUnexpected;
+      unexpected = "unexpected failure";
+    }
+    console_.BeginFarewell();
   }
   console_.Finish();
   std::string error_line;
@@ -205,9 +225,11 @@ int Platform::Run(std::string_view program, const std::function<void()>& body) {
     // Nothing more goes to a console that failed.
     if (console_.WriteError() == 0) console_.Report(RuntimeErrorReport(code));
     const Files::Failure& failure = files.last_failure();
-    error_line = failure.code == code
-                     ? FailureLine(program, failure)
-                     : std::string(program) + ": run-time error " + std::to_string(code) + "\n";
+    if (!unexpected.empty())
+      error_line = std::string(program) + ": " + ShownOnTerminal(unexpected) + " (run-time error " +
+                   std::to_string(code) + ")\n";
+    else if (failure.code == code) error_line = FailureLine(program, failure);
+    else error_line = std::string(program) + ": run-time error " + std::to_string(code) + "\n";
   }
   // Whatever the end, the game and the next run find no lock of ours; one
   // that is another program's by now stays.

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/break_flag.h"
-#include "host/clock.h"
 #include "console/console.h"
 #include "files/files.h"
+#include "host/break_flag.h"
+#include "host/clock.h"
 
 namespace warden {
 
@@ -37,6 +37,10 @@ class Platform {
         clock(host_clock),
         console_(host_console),
         exe_path_(std::move(exe_path)) {}
+  // One program, one console and one set of held locks: a copy would end
+  // the run and remove the locks a second time.
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
 
   Files& files;
   Clock& clock;
@@ -68,6 +72,10 @@ class Platform {
 
   // Acts on a pending Ctrl-Break now, for waits that write nothing.
   void PollBreak() { if (BreakRequested()) Break(); }
+  // In place of drawing that a run writing a report leaves out: what a
+  // console call does first (a pending Ctrl-Break or I/O error acts here),
+  // so its file work stops where the drawing run's would.
+  void InPlaceOfDrawing() { BeforeConsole(); }
 
   // A failure message has been written and the program stops: exit 1.
   [[noreturn]] void Stop();

@@ -8,12 +8,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <optional>
+#include <regex>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "host/halt.h"
 #include "console/line_console.h"
+#include "files/dos_errors.h"
+#include "host/halt.h"
 #include "tests/test_support.h"
 
 namespace warden {
@@ -98,6 +103,8 @@ TEST(PlatformRun, EveryEndRemovesTheLocksItStillHoldsAndNoOtherProgramsLock) {
          RequestEndBySignal(SIGTERM);
          p.Write("x");
        }},
+      {"out of memory", 203, [](Platform&) { throw std::bad_alloc(); }},
+      {"another exception", 217, [](Platform&) { throw std::runtime_error("no such thing"); }},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -115,6 +122,33 @@ TEST(PlatformRun, EveryEndRemovesTheLocksItStillHoldsAndNoOtherProgramsLock) {
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"TAKEN.DAX"}) << c.what;
     EXPECT_EQ(ReadFile(dir / "TAKEN.DAX"), "theirs") << c.what;
+  }
+}
+
+// An exception that is no end of ours stops the run as a run-time error:
+// its report on the console, what it was on standard error.
+TEST(PlatformRun, AnExceptionIsARunTimeErrorWithItsLine) {
+  struct Case {
+    std::function<void()> raise;
+    int code;
+    const char* report;
+    const char* error;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, 203, "Runtime error 203 at 0000:0000.\n",
+       "statwrd: out of memory (run-time error 203)\n"},
+      {[] { throw std::out_of_range("vector"); }, 217, "Runtime error 217 at 0000:0000.\n",
+       "statwrd: unexpected failure: vector (run-time error 217)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TestPlatform t(dir.path());
+    int code = t.platform.Run([&] {
+      t.platform.Write("half a line");
+      c.raise();
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(t.console.reported(), c.report);
+    EXPECT_EQ(t.console.errors(), c.error);
   }
 }
 
@@ -272,6 +306,37 @@ TEST(PlatformRun, NoKeyActsOnAScreenThatWasNotShown) {
   EXPECT_FALSE(acted);
   EXPECT_EQ(t.console.errors(),
             "ward-cfg: cannot write standard output: Input/output error (error 101)\n");
+}
+
+// Console output is an error-tested operation: a code nobody read ends
+// the program at the next console call.
+TEST(PlatformRun, ACodeNobodyReadsEndsTheRunAtTheNextConsoleCall) {
+  ScratchDir dir;
+  TestPlatform t(dir.path());
+  {
+    IoChecksOff unchecked(t.files);
+    DosFile missing;
+    t.files.OpenText(missing, dir / "nodir/none.txt");
+  }
+  EXPECT_EQ(t.platform.Run([&] { t.platform.WriteLn("never shown"); }), kDosPathNotFound);
+  EXPECT_EQ(ConsoleText(t.console), "");
+  EXPECT_EQ(t.console.reported(), "Runtime error 003 at 0000:0000.\n");
+}
+
+TEST(RuntimeErrorReport, ThreeDigitsAndALocation) {
+  const std::regex form("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+  struct Case {
+    int code;
+    const char* start;
+  } cases[] = {{kDosFileNotFound, "Runtime error 002 at "},
+               {kDosAccessDenied, "Runtime error 005 at "},
+               {kDosReadError, "Runtime error 100 at "},
+               {kDosHardwareFailure, "Runtime error 162 at "}};
+  for (const Case& c : cases) {
+    std::string report = RuntimeErrorReport(c.code);
+    EXPECT_TRUE(std::regex_match(report, form)) << report;
+    EXPECT_EQ(report.rfind(c.start, 0), 0u) << report;
+  }
 }
 
 }  // namespace

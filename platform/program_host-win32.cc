@@ -8,14 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/console_lines-win32.h"
-#include "console/console_window-win32.h"
-#include "console/line_console.h"
-#include "platform/platform.h"
-#include "console/scripted_console.h"
-#include "console/terminal_mode.h"
 #include "host/exit_codes.h"
 #include "host/win32_host.h"
+#include "platform/platform.h"
 
 namespace warden {
 
@@ -24,27 +19,6 @@ namespace {
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   ReleaseHeldConsole();
   return EXCEPTION_CONTINUE_SEARCH;
-}
-
-struct SavedOutput {
-  HANDLE out = INVALID_HANDLE_VALUE;
-  DWORD mode = 0;
-  UINT cp = 0;
-};
-SavedOutput g_saved_output;
-
-void RestoreOutput() {
-  SetConsoleMode(g_saved_output.out, g_saved_output.mode);
-  SetConsoleOutputCP(g_saved_output.cp);
-}
-
-int ConsoleFd(const wchar_t* device, DWORD access) {
-  HANDLE h = CreateFileW(device, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
 }
 
 }  // namespace
@@ -126,44 +100,5 @@ void IgnoreBrokenPipe() {}  // a write to a closed pipe fails, as the POSIX form
 
 // Windows has no watches of ours: the lookup keeps to the timestamps.
 std::unique_ptr<FileSystem> OpenFileSystem() { return NewWindowsFileSystem(); }
-
-std::unique_ptr<Console> OpenLineConsole() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode;
-  if (!GetConsoleMode(out, &mode)) return std::make_unique<LineConsole>(1, false, false);
-  // A console window: whole lines in the console's own colours. What the
-  // run reports outside the lines goes out as UTF-8; the code page the
-  // window had is put back at the end.
-  g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
-  atexit(RestoreOutput);
-  SetConsoleOutputCP(CP_UTF8);
-  const char* no_colour = getenv("NO_COLOR");
-  return std::make_unique<ConsoleLines>(out, !(no_colour && *no_colour));
-}
-
-std::unique_ptr<Console> OpenEditorConsole() {
-  DWORD mode;
-  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
-    return std::make_unique<ScriptedConsole>(0, 1);
-  // The console itself, as /dev/tty is the terminal, whatever standard
-  // output is.
-  int in = ConsoleFd(L"CONIN$", GENERIC_READ | GENERIC_WRITE);
-  int out = ConsoleFd(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
-  if (in < 0) in = 0;
-  if (out < 0) out = 1;
-  int columns, rows;
-  if (TerminalSize(out, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
-    fprintf(stderr,
-            "ward-cfg needs a console window of at least %dx%d characters; this one is %dx%d.\n",
-            kScreenWidth, kUsedRows, columns, rows);
-    return nullptr;
-  }
-  // What the editor reports after its screen is written in UTF-8; the
-  // code page the window had goes back at the end.
-  atexit(RestoreConsoleCodePage);
-  auto console = std::make_unique<ConsoleWindow>(in, out);
-  console->Start();
-  return console;
-}
 
 }  // namespace warden

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "console/key_decoder.h"
-#include "platform/platform.h"
 #include "host/win32_host.h"
+#include "platform/platform.h"
 #include "tests/test_support.h"
 
 namespace warden {

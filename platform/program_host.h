@@ -25,13 +25,8 @@ void StartProgram();
 // (A Windows pipe never kills its writer.)
 void IgnoreBrokenPipe();
 
-// Whether the file layer may watch directories for changes: not when
-// STATWARDEN_NO_INOTIFY is set to anything but "" or "0", so that the
-// lookup by timestamps alone (as on a network share) can be run end to end.
-bool WatchesWanted();
-
-// The host's file system as the programs use it (watches as WatchesWanted
-// says, where the host has them).
+// The host's file system as the programs use it (watches as WatchesWanted,
+// host/watches_wanted.h, says, where the host has them).
 std::unique_ptr<FileSystem> OpenFileSystem();
 
 // The checker's console: lines on standard output, coloured on a terminal

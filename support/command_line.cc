@@ -18,24 +18,31 @@ namespace warden {
 
 const ProgramText kStatwrdText = {
     "statwrd",
-    "statwrd [--dry-run]\n"
+    "statwrd [--dry-run] [--json]\n"
     "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
-    "       statwrd --undo --list",
+    "       statwrd --undo --list\n"
+    "       statwrd --last\n"
+    "       statwrd --history [--json] [NAME]",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
-    true, true};
+    true,
+    true,
+    true};
 
 const ProgramText kWardCfgText = {
-    "ward-cfg", "ward-cfg",
+    "ward-cfg",
+    "ward-cfg",
     "Edits STATWRD.DAT, the settings of statwrd: the game directory, the log,\n"
     "the statistics checked, the news, the maxima per level and the exempt\n"
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
-    false, false};
+    false,
+    false,
+    false};
 
 namespace {
 
@@ -53,12 +60,15 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
-  bool partial = false, from = false;
+  bool partial = false, from = false, last = false;
+  bool json = false, history = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
-  // stands.
+  // stands; with --history, the player.
   bool undoing = program.takes_undo && std::find(args.begin(), args.end(), "--undo") != args.end();
+  bool naming = undoing || (program.takes_reports &&
+                            std::find(args.begin(), args.end(), "--history") != args.end());
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool* option = nullptr;
@@ -69,6 +79,9 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_undo && arg == "--list") option = &list;
     else if (program.takes_undo && arg == "--partial") option = &partial;
     else if (program.takes_undo && arg == "--from") option = &from;
+    else if (program.takes_undo && arg == "--last") option = &last;
+    else if (program.takes_reports && arg == "--json") option = &json;
+    else if (program.takes_reports && arg == "--history") option = &history;
     if (option == &from && !from) {
       // The user's name is the next argument, whatever it looks like.
       if (i + 1 == args.size() || args[i + 1].empty())
@@ -77,8 +90,9 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
       from = true;
       continue;
     }
-    if (!option && undoing && !run_named && !arg.empty() && arg[0] != '-') {
-      line.undo_run = arg;  // the run that --undo names
+    if (!option && naming && !run_named && !arg.empty() && arg[0] != '-') {
+      // The run that --undo names, or the player that --history does.
+      (undoing ? line.undo_run : line.history_name) = arg;
       run_named = true;
       continue;
     }
@@ -91,13 +105,22 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (from && !undo) return Refuse(program, "--from goes with --undo");
   if (list && (run_named || dry_run || partial || from))
     return Refuse(program, "--undo --list takes neither a run nor another option");
+  if (last && (undo || dry_run || json || history))
+    return Refuse(program, "--last takes no other option");
+  if (undo && history) return Refuse(program, "--undo and --history are two requests");
+  if (undo && json) return Refuse(program, "--undo gives no --json report");
+  if (history && dry_run)
+    return Refuse(program, "--history changes nothing: it takes no --dry-run");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
+  else if (last) line.request = CommandLine::kLast;
   else if (undo) line.request = CommandLine::kUndo;
+  else if (history) line.request = CommandLine::kHistory;
   else if (dry_run) line.request = CommandLine::kDryRun;
   line.undo_list = list;
   line.undo_dry_run = undo && dry_run;
   line.undo_partial = partial;
+  line.json = json;
   return line;
 }
 
@@ -131,8 +154,18 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  timer's runs: --from statwarden)\n"
         "      --partial   with --undo: a damaged journal's good entries are put back\n"
         "      --undo --list\n"
-        "                  the runs that can be undone, newest first, and the owner\n"
-        "                  of each journal not yours\n";
+        "                  the runs that can be undone, newest first: when, by whom,\n"
+        "                  how each ended, its records, violations and first players\n"
+        "      --last      the newest run as --undo --list tells it, and the date\n"
+        "                  STATWRD.DAT holds; exit code 0 when it finished, 1 when it\n"
+        "                  stopped or failed, or no run is known\n";
+  if (program.takes_reports)
+    text +=
+        "      --json      the run (or the dry run) as usual, but standard output is\n"
+        "                  one JSON object in place of the table (see the README)\n"
+        "      --history [NAME]\n"
+        "                  the players STATWRD.LOG shows cut, repeat offenders first;\n"
+        "                  with NAME, every night of that player. Reads only\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

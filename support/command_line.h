@@ -23,13 +23,14 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
-  bool takes_undo;  // --undo [RUN], --undo --list
+  bool takes_undo;     // --undo [RUN], --undo --list, --last
+  bool takes_reports;  // --json, --history [NAME]
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
 
 struct CommandLine {
-  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo };
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo, kLast, kHistory };
   Request request = kRun;
   std::string refusal;  // for kRefused: the line for standard error
   // For kUndo: the run named after --undo ("" for the last), --list, and
@@ -40,6 +41,10 @@ struct CommandLine {
   // --partial, and the user --from names ("" without it).
   bool undo_partial = false;
   std::string undo_from;
+  // --json: the run's report (or the history) as JSON on standard output.
+  bool json = false;
+  // For kHistory: the player named after --history ("" for all).
+  std::string history_name;
 };
 
 // An argument that is not an option of the program, or an option given
@@ -47,7 +52,9 @@ struct CommandLine {
 // wins over --version, and --version over --dry-run. --undo may be
 // followed by the run to undo, and takes --list, --dry-run, --partial and
 // --from USER beside it; --list, --partial or --from without --undo, or
-// anything but --undo beside --list, is refused.
+// anything but --undo beside --list, is refused. --last stands alone. --history may be
+// followed by a player's name; --json goes with a run, a dry run or
+// --history, and with neither --undo nor --history --dry-run.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);

@@ -105,6 +105,40 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        {"--undo", "--undo"},
        CommandLine::kRefused,
        "statwrd: argument '--undo' repeats an earlier option; try --help\n"},
+      // The reports: --json beside a run or a dry run, --history with a
+      // name or without; neither with --undo, no dry run of a history.
+      {&kStatwrdText, {"--json"}, CommandLine::kRun, ""},
+      {&kStatwrdText, {"--json", "-n"}, CommandLine::kDryRun, ""},
+      {&kStatwrdText, {"--history"}, CommandLine::kHistory, ""},
+      {&kStatwrdText, {"Ann", "--history", "--json"}, CommandLine::kHistory, ""},
+      {&kStatwrdText,
+       {"--history", "Ann", "Bob"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument 'Bob'; try --help\n"},
+      {&kStatwrdText,
+       {"--json", "Ann"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument 'Ann'; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--list", "--json"},
+       CommandLine::kRefused,
+       "statwrd: --undo gives no --json report; try --help\n"},
+      {&kStatwrdText,
+       {"--undo", "--history"},
+       CommandLine::kRefused,
+       "statwrd: --undo and --history are two requests; try --help\n"},
+      {&kStatwrdText,
+       {"--history", "-n"},
+       CommandLine::kRefused,
+       "statwrd: --history changes nothing: it takes no --dry-run; try --help\n"},
+      {&kStatwrdText,
+       {"--json", "--json"},
+       CommandLine::kRefused,
+       "statwrd: argument '--json' repeats an earlier option; try --help\n"},
+      {&kWardCfgText,
+       {"--json"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '--json'; try --help\n"},
       {&kWardCfgText,
        {"--undo"},
        CommandLine::kRefused,
@@ -160,6 +194,11 @@ TEST(CommandLineTest, WhatTheUndoAsks) {
     EXPECT_EQ(line.undo_partial, c.partial) << c.args[0];
     EXPECT_EQ(line.undo_from, c.from) << c.args[0];
   }
+  // The player --history names, and --json beside it.
+  CommandLine history = ParseCommandLine(kStatwrdText, {"--json", "--history", "Ann"});
+  EXPECT_EQ(history.history_name, "Ann");
+  EXPECT_TRUE(history.json);
+  EXPECT_EQ(history.undo_run, "");
   // A dry run without --undo is the checker's.
   EXPECT_FALSE(ParseCommandLine(kStatwrdText, {"-n"}).undo_dry_run);
 }
@@ -172,11 +211,11 @@ TEST(CommandLineTest, VersionIsTheBannersVersion) {
 TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   InstallDir dir = FindInstallDir("/srv/bbs/statwarden/statwrd");
   std::string usage = UsageText(kStatwrdText, dir);
-  EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run]\n", 0), 0u) << usage;
+  EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run] [--json]\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
-  for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "-h, --help",
-                             "-V, --version", "README.md"})
+  for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "--json",
+                             "--history [NAME]", "-h, --help", "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // The manual page, the README of this build and the exit codes.
   EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),

@@ -1,5 +1,8 @@
 #include "support/locks.h"
 
+#include <cstdint>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace warden {
@@ -47,6 +50,33 @@ void ReportMissing(Platform& p, std::string_view name, Files::Found found, bool 
 
 namespace {
 
+// How old a lock file is, as its takeover line says it.
+std::string AgeText(int64_t ns) {
+  if (ns < 0) return "dated " + AgeText(-ns) + " in the future";
+  int64_t tenths = ns / 100000000;
+  if (tenths < 600) return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+  int64_t s = ns / 1000000000;
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  if (s < 86400) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+  return std::to_string(s / 86400) + " days " + std::to_string(s % 86400 / 3600) + " h";
+}
+
+// The stale lock file is deleted; when that worked, one line on standard
+// error at the end of the run tells of it, so that a run slowed by
+// takeovers says why.
+void TakeOver(Platform& p, const std::string& lock) {
+  FileInfo info;
+  bool found = p.files.Look(lock, &info) == Files::Found::kFile;
+  std::string shown = p.files.HostName(lock);
+  int before = p.files.pending();
+  p.files.DeleteIfPresent(lock);
+  if (!found || p.files.pending() != before) return;
+  p.ErrorLine("took over the lock file " + shown + " as stale: it was " +
+              AgeText(p.clock.NowNs() - info.modified_ns) +
+              " old and no program of ours held it (left by a program that ended without "
+              "removing it, or held past the game's 0.45 s)");
+}
+
 // One poll of the wait for a lock: the forced deletion at the ninth wait,
 // the bounded wait after it.
 void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& counter) {
@@ -54,7 +84,7 @@ void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& 
   p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
   ++counter;
   if (counter == kStaleLockPoll) {
-    p.files.DeleteIfPresent(lock);
+    TakeOver(p, lock);
   } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
     // A lock we could not delete left its code pending; that must not
     // turn the message that says why we stop into a run-time error.

@@ -6,6 +6,8 @@
 #include "support/locks.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,45 @@ TEST_F(LocksTest, AStaleLockGoesAfterNineWaits) {
   }
 }
 
+// Each takeover is told at the end of the run, after what the run wrote:
+// the lock file, its age and that none of our programs held it. A lock
+// that goes before the ninth wait is no takeover.
+TEST_F(LocksTest, AStaleLockTakenOverIsToldAtTheEndOfTheRun) {
+  namespace fs = std::filesystem;
+  struct Case {
+    fs::file_time_type::duration age;
+    const char* shown;  // "" for no takeover
+  } cases[] = {
+      {std::chrono::hours(2) + std::chrono::minutes(5) + std::chrono::seconds(30), "2 h 5 min"},
+      {std::chrono::hours(76) + std::chrono::minutes(30), "3 days 4 h"},
+      {-(std::chrono::hours(1) + std::chrono::seconds(30)), "dated 1 h 0 min in the future"},
+      {std::chrono::hours(1), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    WriteFile(lock, "stale");
+    fs::last_write_time(lock, fs::file_time_type::clock::now() - c.age);
+    QuickPlatform t(dir.path());
+    bool takeover = *c.shown != '\0';
+    EXPECT_EQ(t.platform.Run("statwrd",
+                             [&] {
+                               if (!takeover) std::remove(lock.c_str());
+                               LockFile(t.platform, data, false);
+                               t.platform.WriteLn("the run's own line");
+                               EXPECT_EQ(t.console.errors(), "");
+                               UnlockFile(t.platform, data);
+                             }),
+              0);
+    std::string told = takeover ? "statwrd: took over the lock file " + lock +
+                                      " as stale: it was " + c.shown +
+                                      " old and no program of ours held it (left by a program "
+                                      "that ended without removing it, or held past the "
+                                      "game's 0.45 s)\n"
+                                : "";
+    EXPECT_EQ(t.console.errors(), told);
+  }
+}
+
 TEST_F(LocksTest, AnotherProcessHoldingTheLockLosesItAfterNineWaits) {
   WriteFile(data, "players");
   LockHolder other(lock, false);
@@ -105,10 +146,20 @@ TEST_F(LocksTest, ALockRemadeByAnotherProcessIsWaitedForAboutTenSeconds) {
       EXPECT_LE(q.clock.waited_ms, 11000);
       EXPECT_EQ(ConsoleText(q.console), data + " is locked by another program!\n");
       EXPECT_EQ(q.console.reported(), "");
-      EXPECT_EQ(q.console.errors(),
-                "statwrd: " + data + " is locked: its lock file " + lock +
-                    " came back for ten seconds after it was removed as stale; end the program "
-                    "that makes it, or delete the lock file if none runs\n");
+      // After the line of the takeover, when the lock was there to take
+      // over at the ninth wait.
+      std::string locked = "statwrd: " + data + " is locked: its lock file " + lock +
+                           " came back for ten seconds after it was removed as stale; end the "
+                           "program that makes it, or delete the lock file if none runs\n";
+      std::string errors = q.console.errors();
+      ASSERT_GE(errors.size(), locked.size());
+      EXPECT_EQ(errors.substr(errors.size() - locked.size()), locked);
+      std::string before = errors.substr(0, errors.size() - locked.size());
+      if (!before.empty()) {
+        EXPECT_EQ(before.find("statwrd: took over the lock file " + lock + " as stale: it was "),
+                  0u)
+            << before;
+      }
     }
     EXPECT_EQ(ReadFile(data), "players");
     unlink(lock.c_str());

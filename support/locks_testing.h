@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/clock.h"
 #include "files/files.h"
-#include "console/memory_console.h"
+#include "host/clock.h"
 #include "platform/platform.h"
+#include "tests/memory_console.h"
 #include "tests/test_support.h"
 
 namespace warden {

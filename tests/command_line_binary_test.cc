@@ -43,7 +43,7 @@ class CommandLineBinaryTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineBinaryTest, AnswersBeforeTouchingAnyFile) {
-  const std::string help = "Usage: statwrd [--dry-run]\n";
+  const std::string help = "Usage: statwrd [--dry-run] [--json]\n";
   const std::string cfg_help = "Usage: ward-cfg\n";
   const std::string dry = "DRY RUN: nothing is changed.";
   const std::string here = in.prog() + " (the program's own directory)\n";

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "checker/checker_run.h"
+#include "checker/history_run.h"
+#include "console/kept_console.h"
 #include "checker/undo_run.h"
 
 namespace warden {
@@ -85,6 +87,28 @@ void Installation::WriteTemplate(const std::string& text) { WriteFile(prog() + "
 
 int Installation::Run() { return RunChecker(platform_->platform); }
 int Installation::DryRun() { return RunChecker(platform_->platform, true); }
+// The platform of a --json run: the test's console and clock, its console
+// kept from the device as statwrd's main keeps it.
+template <class Body>
+int WithReportConsole(TestPlatform& test, bool json, Body body) {
+  if (!json) return body(test.platform, nullptr);
+  KeptConsole kept(test.console);
+  Platform platform(test.files, kept, test.clock, test.platform.exe_path());
+  platform.set_program_dir(test.platform.program_dir());
+  return body(platform, &kept);
+}
+
+int Installation::RunJson(bool dry_run) {
+  return WithReportConsole(*platform_, true, [&](Platform& p, KeptConsole* kept) {
+    return RunChecker(p, dry_run, kept);
+  });
+}
+
+int Installation::History(const std::string& name, bool json) {
+  return WithReportConsole(
+      *platform_, json, [&](Platform& p, KeptConsole* kept) { return RunHistory(p, name, kept); });
+}
+
 int Installation::Undo(const std::string& run, bool list, bool dry_run) {
   UndoRequest request;
   request.run = run;
@@ -94,5 +118,6 @@ int Installation::Undo(const std::string& run, bool list, bool dry_run) {
 }
 
 int Installation::Undo(const UndoRequest& request) { return RunUndo(platform_->platform, request); }
+int Installation::Last() { return RunLast(platform_->platform); }
 
 }  // namespace warden

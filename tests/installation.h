@@ -67,6 +67,12 @@ class Installation {
   // statwrd --undo RUN ("" the last), with --list or --dry-run.
   int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
   int Undo(const UndoRequest& request);  // with --partial or --from
+  int Last();                            // statwrd --last
+  // statwrd --json (with --dry-run), and statwrd --history [NAME] (with
+  // --json): a JSON report is what the console's device got (Reported).
+  int RunJson(bool dry_run = false);
+  int History(const std::string& name = "", bool json = false);
+  const std::string& Reported() const { return platform_->console.reported(); }
   // Standard error's lines so far.
   const std::string& Errors() const { return platform_->console.errors(); }
   MemoryConsole& console() { return platform_->console; }

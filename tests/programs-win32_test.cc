@@ -88,8 +88,9 @@ class StatwrdProcessTest : public ::testing::Test {
     std::filesystem::copy_file(STATWRD_BIN, exe());
     in.WriteSettings();
     in.WriteTemplate("1warned\r\n");
-    TestPlayer p = Over();
-    in.WritePlayers({p, TestPlayer()});  // one in two breaks the layout: not foreign
+    // A second, plain player: a file whose only record has a control byte
+    // in its name is not taken for the game's.
+    in.WritePlayers({Over(), TestPlayer()});
   }
   void TearDown() override { RemoveWhenFree(in.root()); }
   static TestPlayer Over() {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "files/files.h"
-#include "console/memory_console.h"
-#include "platform/platform.h"
 #include "console/screen.h"
+#include "files/files.h"
+#include "host/clock.h"
+#include "platform/platform.h"
+#include "tests/memory_console.h"
 #include "tests/test_support.h"
 
 namespace warden {

@@ -91,7 +91,10 @@ TEST_F(StatwrdBinaryTest, UndoTakesTheRunBackFromTheCommandLine) {
   ASSERT_NE(corrected, players);
   ASSERT_EQ(statwrd("--undo --list", &out), 0) << out;
   EXPECT_NE(out.find("\n  1  STATWRD-"), std::string::npos) << out;
-  EXPECT_NE(out.find("     1 record  " + in.game() + "PLAYER.DAT\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(", finished: 1 record, 1 violation in " + in.game() +
+                     "PLAYER.DAT; cut Ann\xE2\x98\xBA\n"),
+            std::string::npos)
+      << out;
   ASSERT_EQ(statwrd("--undo --dry-run", &out), 0) << out;
   EXPECT_NE(out.find("  PN#:   0  NAME:                 Ann\xE2\x98\xBA  would be put back\n"),
             std::string::npos)

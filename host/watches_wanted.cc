@@ -1,4 +1,4 @@
-#include "platform/program_host.h"
+#include "host/watches_wanted.h"
 
 #include <cstdlib>
 #include <cstring>

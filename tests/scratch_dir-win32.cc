@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
 
 namespace warden {
 

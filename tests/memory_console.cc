@@ -1,4 +1,4 @@
-#include "console/memory_console.h"
+#include "tests/memory_console.h"
 
 namespace warden {
 

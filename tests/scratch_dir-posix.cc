@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/clock.h"
-#include "tests/test_support.h"
+#include "tests/scratch_dir.h"
 
 namespace warden {
 

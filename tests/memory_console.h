@@ -1,7 +1,7 @@
 // A console that only draws into the 80x25 screen model and takes its keys
-// from a queue: the tests' console.
-#ifndef STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
-#define STATWARDEN_PLATFORM_MEMORY_CONSOLE_H_
+// from a queue: the tests' console, with a device that can be made to fail.
+#ifndef STATWARDEN_TESTS_MEMORY_CONSOLE_H_
+#define STATWARDEN_TESTS_MEMORY_CONSOLE_H_
 
 #include <deque>
 #include <string>
