@@ -1,5 +1,5 @@
 // statwrd: the checker. Its options are --help, --version, --dry-run,
-// --undo, --last, --json and --history, answered before anything else.
+// --undo, --last, --json, --history and --wait, answered before anything else.
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
 #include "checker/undo_run.h"
@@ -9,6 +9,7 @@
 #include "platform/program_host.h"
 #include "console/kept_console.h"
 #include "support/command_line.h"
+#include "support/run_lock.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +33,15 @@ int main(int argc, char** argv) {
   if (line.json) kept = std::make_unique<KeptConsole>(*console);
   Platform platform(files, kept ? *kept : *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
+  // One run at a time per installation, taken before anything else is
+  // touched; the undo's list, --last and --history only read.
+  OwnedHandle run_lock(*file_system);
+  bool only_reads = (line.request == CommandLine::kUndo && line.undo_list) ||
+                    line.request == CommandLine::kLast || line.request == CommandLine::kHistory;
+  if (!only_reads) {
+    int code = platform.Run("statwrd", [&] { TakeRunLock(platform, line.wait, &run_lock); });
+    if (code != kExitOk) return code;
+  }
   if (line.request == CommandLine::kLast) return RunLast(platform);
   if (line.request == CommandLine::kUndo)
     return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
