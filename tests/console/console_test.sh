@@ -78,7 +78,8 @@ pane_wait() {  # TEXT OUT.cells
   local last="" now
   for _ in $(seq 300); do
     now=$(T capture-pane -e -p -t s 2> /dev/null || true)
-    if [ "$now" = "$last" ] && T capture-pane -p -t s | grep -qF -- "$1"; then
+    # The text looked for in the very capture kept, its colours taken out.
+    if [ "$now" = "$last" ] && sed 's/\x1b\[[0-9;]*m//g' <<< "$now" | grep -qF -- "$1"; then
       python3 "$HERE/cells.py" from-ansi <<< "$now" > "$2"
       return 0
     fi
