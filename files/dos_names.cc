@@ -307,7 +307,8 @@ int DosNames::Check(HeldDir& held, bool now) {
   if (!now && !held.moved && t - held.checked_ns < kRecheckNs) return 0;
   // Is the path still this directory?
   FileInfo info;
-  int err = fs_.Stat(kCurrentDir, held.host_path.empty() ? "." : held.host_path, true, &info);
+  static const std::string kDot = ".";
+  int err = fs_.Stat(kCurrentDir, held.host_path.empty() ? kDot : held.host_path, true, &info);
   bool same = err == 0 && info.device == held.device && info.inode == held.inode;
   if (same && (!held.moved || holds())) {
     // Held, the same directory stays held even after a watch told of a
@@ -387,8 +388,17 @@ int DosNames::ReadListing(HeldDir& dir) {
 }
 
 void DosNames::ApplyEvents() {
+  // The events' vector is kept from read to read (its storage used again:
+  // a lookup costs no allocation for the events before it).
   std::vector<std::pair<int, DirEvent>> events;
-  if (fs_.ReadEvents(&events) != 0) {
+  events.swap(events_);
+  int err = fs_.ReadEvents(&events);
+  ApplyEvents(events, err);
+  events.swap(events_);
+}
+
+void DosNames::ApplyEvents(const std::vector<std::pair<int, DirEvent>>& events, int err) {
+  if (err != 0) {
     // Nothing can be trusted that the events would have told.
     for (auto& [key, dir] : dirs_) dir->listed = false;
     return;

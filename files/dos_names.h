@@ -230,6 +230,8 @@ class DosNames {
   int ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling);
   int ReadListing(HeldDir& dir);
   void ApplyEvents();
+  // Its work on the events read (err: the read's failure, if it failed).
+  void ApplyEvents(const std::vector<std::pair<int, DirEvent>>& events, int err);
   // A name the kept listing gains (added) or loses.
   void NoteListingChange(HeldDir& dir, const std::string& name, bool added);
 
@@ -239,6 +241,7 @@ class DosNames {
   // Split's path and directory key, kept from call to call: a lookup in a
   // directory already held allocates nothing.
   std::string split_name_, split_key_;
+  std::vector<std::pair<int, DirEvent>> events_;  // ApplyEvents' storage
   std::string notice_;
   Replaced replaced_;  // set: directories are held
 };
