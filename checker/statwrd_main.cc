@@ -1,7 +1,9 @@
 // statwrd: the checker. Its options are --help, --version, --dry-run,
-// --undo, --last, --json and --history, answered before anything else.
+// --undo, --last, --json, --history and --rotate-log, answered before
+// anything else.
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
+#include "checker/log_rotation.h"
 #include "checker/undo_run.h"
 #include "host/clock.h"
 #include "files/files.h"
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   Platform platform(files, kept ? *kept : *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
   if (line.request == CommandLine::kLast) return RunLast(platform);
+  if (line.request == CommandLine::kRotateLog) return RunRotateLog(platform);
   if (line.request == CommandLine::kUndo)
     return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
                               line.undo_from});

@@ -22,12 +22,14 @@ const ProgramText kStatwrdText = {
     "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
     "       statwrd --undo --list\n"
     "       statwrd --last\n"
-    "       statwrd --history [--json] [NAME]",
+    "       statwrd --history [--json] [NAME]\n"
+    "       statwrd --rotate-log",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
+    true,
     true,
     true,
     true};
@@ -40,6 +42,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
+    false,
     false,
     false,
     false};
@@ -61,7 +64,7 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false;
   bool partial = false, from = false, last = false;
-  bool json = false, history = false;
+  bool json = false, history = false, rotate_log = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
@@ -82,6 +85,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_undo && arg == "--last") option = &last;
     else if (program.takes_reports && arg == "--json") option = &json;
     else if (program.takes_reports && arg == "--history") option = &history;
+    else if (program.takes_rotate_log && arg == "--rotate-log") option = &rotate_log;
     if (option == &from && !from) {
       // The user's name is the next argument, whatever it looks like.
       if (i + 1 == args.size() || args[i + 1].empty())
@@ -105,6 +109,8 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (from && !undo) return Refuse(program, "--from goes with --undo");
   if (list && (run_named || dry_run || partial || from))
     return Refuse(program, "--undo --list takes neither a run nor another option");
+  if (rotate_log && (undo || dry_run || json || history || last))
+    return Refuse(program, "--rotate-log takes no other option");
   if (last && (undo || dry_run || json || history))
     return Refuse(program, "--last takes no other option");
   if (undo && history) return Refuse(program, "--undo and --history are two requests");
@@ -113,6 +119,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     return Refuse(program, "--history changes nothing: it takes no --dry-run");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
+  else if (rotate_log) line.request = CommandLine::kRotateLog;
   else if (last) line.request = CommandLine::kLast;
   else if (undo) line.request = CommandLine::kUndo;
   else if (history) line.request = CommandLine::kHistory;
@@ -166,6 +173,13 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "      --history [NAME]\n"
         "                  the players STATWRD.LOG shows cut, repeat offenders first;\n"
         "                  with NAME, every night of that player. Reads only\n";
+  if (program.takes_rotate_log)
+    text +=
+        "      --rotate-log\n"
+        "                  STATWRD.LOG becomes STATWRD.LOG.1 (.1 becomes .2 and so on;\n"
+        "                  8 are kept, the oldest removed), under the log's lock: it\n"
+        "                  waits for a run that writes the log. The next run makes a\n"
+        "                  new log; nothing is compressed\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"
