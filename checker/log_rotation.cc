@@ -53,9 +53,10 @@ void Rotate(Platform& p, const SettingsRecord& settings) {
   }
   p.files.Rename(log, Rotated(1));
   UnlockFile(p, log);
-  std::string older = moved == 0 ? "there was no older log"
-                                 : std::to_string(moved) + (moved == 1 ? " older log" : " older logs") +
-                                       " moved up by one, the oldest now " + Rotated(oldest);
+  std::string older = moved == 0
+                          ? "there was no older log"
+                          : std::to_string(moved) + (moved == 1 ? " older log" : " older logs") +
+                                " moved up by one, the oldest now " + Rotated(oldest);
   p.WriteGlyphs("Rotated " + shown + " to " + Rotated(1) + "; " + older + " (" +
                 std::to_string(kRotatedLogsKept) + " are kept). The next run makes a new " +
                 kLogName + ".");

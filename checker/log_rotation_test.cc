@@ -127,8 +127,7 @@ TEST_F(LogRotationTest, WhatTheLogsAndTheSettingsMake) {
     for (const auto& [name, bytes] : c.before) WriteFile(here.logs() + name, bytes);
     EXPECT_EQ(here.RotateLog(), c.code) << c.what << ": " << here.Errors();
     Logs found;
-    for (const std::string& name : Entries(here.logs()))
-      found[name] = ReadFile(here.logs() + name);
+    for (const std::string& name : Entries(here.logs())) found[name] = ReadFile(here.logs() + name);
     EXPECT_EQ(found, c.after) << c.what;
     std::string out = Slashes(here.Lines()), err = Slashes(here.Errors());
     EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
@@ -152,9 +151,8 @@ TEST_F(LogRotationTest, ARenameThatFailsLosesNoLog) {
   EXPECT_EQ(in.RotateLog(), 5);
   EXPECT_EQ(faulty.injected(), 1);
   EXPECT_EQ(Found(), (Logs{{"STATWRD.LOG", "a"}, {"STATWRD.LOG.2", "b"}}));
-  EXPECT_EQ(Slashes(in.Errors()),
-            "statwrd: cannot rename " + in.logs() + "STATWRD.LOG: " + strerror(EACCES) +
-                " (error 5)\n");
+  EXPECT_EQ(Slashes(in.Errors()), "statwrd: cannot rename " + in.logs() +
+                                      "STATWRD.LOG: " + strerror(EACCES) + " (error 5)\n");
   in.NewPlatform();  // off the fault wrapper before it goes
 }
 

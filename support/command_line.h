@@ -23,8 +23,8 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
-  bool takes_undo;     // --undo [RUN], --undo --list, --last
-  bool takes_reports;  // --json, --history [NAME]
+  bool takes_undo;        // --undo [RUN], --undo --list, --last
+  bool takes_reports;     // --json, --history [NAME]
   bool takes_rotate_log;  // --rotate-log
 };
 extern const ProgramText kStatwrdText;
