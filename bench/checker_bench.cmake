@@ -14,6 +14,17 @@ add_executable(minimal-checker ${CMAKE_CURRENT_LIST_DIR}/minimal_checker_main.cc
 target_link_libraries(minimal-checker PRIVATE warden_checker)
 set_target_properties(minimal-checker PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# statwrd with its allocations counted (bench/counting_allocator.cc), for
+# the benchmark's allocations per record and per violation.
+add_executable(statwrd-counting ${CMAKE_SOURCE_DIR}/checker/statwrd_main.cc
+                                ${CMAKE_CURRENT_LIST_DIR}/counting_allocator.cc)
+target_link_libraries(statwrd-counting PRIVATE warden_checker)
+set_target_properties(statwrd-counting PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The benchmark's timer: wall time, peak memory and CPU time of one run.
+add_executable(timed-run ${CMAKE_CURRENT_LIST_DIR}/timed_run_main.cc)
+set_target_properties(timed-run PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # report_bench: statwrd --json beside a normal run at 200,000 records, 10%
 # over, and --history over a log of 365 nights of 2,000 cuts:
 #   ctest --test-dir build -L bench -R report_bench -V

@@ -2,12 +2,18 @@
 # Times the checker on generated player files beside a minimal-I/O program
 # that makes only the file operations a checker run requires (names spelled
 # exactly, no case-insensitive lookup: bench/minimal_checker_main.cc), and
-# reports for each: wall time, peak memory, and system calls per record
-# and per violation. Run on purpose (ctest -L bench), never as part of the
-# test command: it takes minutes and measures the machine as much as the
-# program.
+# reports for each: wall time and CPU time (user + system), peak memory,
+# system calls per record and per violation, and statwrd's allocations per
+# record and per violation. Run on purpose (ctest -L bench), never as part
+# of the test command: it takes minutes and measures the machine as much as
+# the program.
 #
-#   bench/checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS]
+#   bench/checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS] [PLACES]
+#
+# PLACES are the directories the installations are made in, each a table
+# of its own named by its file system: by default a RAM disk (/dev/shm,
+# where the disk costs nothing and the programs' own work shows) and
+# $TMPDIR (or /var/tmp) on the disk.
 #
 # Each run is a fresh installation: the program directory holds the
 # program, STATWRD.DAT (logging on, news threshold 0) and WARNMSG.DAT; the
@@ -15,31 +21,35 @@
 # over the hit point maximum, so every such record is one violation, one
 # new mail file and one log entry. Console output goes to a file. The two
 # programs run in PAIRS (3 by default) A B pairs, one after the other, so
-# both see the same machine; the ratio is the median of the pairs' ratios.
+# both see the same machine; the ratio is the median of the pairs' ratios,
+# of the wall times and of the CPU times.
 # System calls are counted in one more run of each under strace -c (not
 # timed): per record from the 0% case, per violation from the rise of the
-# other cases over it; below each case with violations, the undo journal's
+# other cases over it. Allocations are counted in one more run of
+# statwrd-counting (statwrd with bench/counting_allocator.cc), not timed:
+# per record from the rise of each 0% case over a run of one record, per
+# violation from the rise of the other cases over the 0% case of the same
+# size. Below each case with violations, the undo journal's
 # entries and the run's flushes (the entries of a read-ahead block are
 # appended and flushed together, beside the minimal program's). Installations stay until the end: deleting
 # thousands of files between runs would load the next run with the file
 # system's clean-up.
 set -eu
 
-build=${1:?usage: checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS]}
+build=${1:?usage: checker_bench.sh BUILD_DIR [COUNTS] [PERCENTS] [PAIRS] [PLACES]}
 counts=${2:-"1000 20000 200000"}
 percents=${3:-"0 10"}
 pairs=${4:-3}
+places=${5:-"/dev/shm ${TMPDIR:-/var/tmp}"}
 build=$(cd "$build" && pwd)
-for tool in statwrd wardgen minimal-checker; do
+for tool in statwrd statwrd-counting wardgen minimal-checker timed-run; do
   [ -x "$build/$tool" ] || { echo "checker_bench: no $build/$tool; build first" >&2; exit 2; }
 done
-[ -x /usr/bin/time ] || { echo "checker_bench: needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
 tracing=1
 command -v strace > /dev/null || { tracing=0; echo "checker_bench: no strace; system calls not counted" >&2; }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/warden-bench-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-echo "checker_bench: $(uname -sr), scratch on $(df -T "$scratch" | awk 'NR == 2 { print $2 }')"
+scratches=""
+trap 'for s in $scratches; do rm -rf "$s"; done' EXIT
 
 # A fresh installation in $1 for COUNT records, PERCENT over.
 install() {
@@ -59,25 +69,36 @@ command_of() {
   if [ "$1" = statwrd ]; then echo "$2/prog/statwrd"; else echo "$build/minimal-checker $2/prog/"; fi
 }
 
-# One timed run; prints "wall_seconds peak_rss_kb violations".
+# Allocations of one untimed run of statwrd-counting in place of statwrd.
+allocations_of() {
+  case_dir=$1 count=$2 percent=$3
+  install "$case_dir" "$count" "$percent"
+  cp "$build/statwrd-counting" "$case_dir/prog/statwrd"
+  WARDEN_ALLOCATIONS="$case_dir/allocations" "$case_dir/prog/statwrd" > /dev/null 2>&1 || {
+    echo "checker_bench: statwrd-counting failed on $count records, $percent%" >&2
+    exit 1
+  }
+  cat "$case_dir/allocations"
+}
+
+# One timed run; prints "wall_seconds peak_rss_kb cpu_seconds violations",
+# the CPU time user + system.
 run_once() {
   program=$1 case_dir=$2 count=$3 percent=$4
   install "$case_dir" "$count" "$percent"
   status=0
-  # The wall time to the microsecond (time's own has hundredths), the
-  # same start and end costs for both programs.
-  start=$(date +%s.%N)
+  # Wall and CPU time to the microsecond (time(1) has hundredths), the
+  # same start and end costs for both programs (bench/timed_run_main.cc).
   # shellcheck disable=SC2046
-  /usr/bin/time -f '%M' -o "$case_dir/time" $(command_of "$program" "$case_dir") \
-    > "$case_dir/console.txt" 2>&1 || status=$?
-  end=$(date +%s.%N)
+  "$build/timed-run" "$case_dir/console.txt" $(command_of "$program" "$case_dir") \
+    > "$case_dir/time" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "checker_bench: $program exited $status on $count records, $percent%" >&2
     tail -5 "$case_dir/console.txt" >&2
     exit 1
   fi
   violations=$(sed -n 's/.*Total Violations: *\([0-9]*\).*/\1/p' "$case_dir/console.txt")
-  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$case_dir/time") $violations"
+  echo "$(cat "$case_dir/time") $violations"
 }
 
 # System calls of one untimed run.
@@ -128,48 +149,62 @@ flushes_of() {
        END { print n + 0 }' "$1/calls"
 }
 
-printf '%8s %5s %10s | %8s %8s %6s | %9s %9s | %7s %7s | %9s %9s\n' \
-  records over violations "statwrd" minimal ratio "RSS KB" "min RSS" \
-  "sc/rec" "min" "sc/viol" "min"
+for place in $places; do
+scratch=$(mktemp -d "$place/warden-bench-XXXXXX")
+scratches="$scratches $scratch"
+echo "checker_bench: $(uname -sr), on $(df -T "$scratch" | awk 'NR == 2 { print $2 }') ($place)"
+# The walk's fixed cost: a run of one record.
+alloc_one=$(allocations_of "$scratch/one-alloc" 1 0)
+printf '%-6s %8s %5s %10s | %8s %8s %6s | %6s %6s %6s | %9s %9s | %7s %7s | %9s %9s | %7s %7s\n' \
+  on records over violations "statwrd" minimal ratio "cpu" "min" "ratio" "RSS KB" "min RSS" \
+  "sc/rec" "min" "sc/viol" "min" "al/rec" "al/viol"
+fs=$(df -T "$scratch" | awk 'NR == 2 { print $2 }')
 for count in $counts; do
-  base_a="" base_b=""
+  base_a="" base_b="" base_alloc=""
   for percent in $percents; do
-    ratios="" walls_a="" walls_b="" rss_a=0 rss_b=0 violations=0
+    ratios="" cpu_ratios="" walls_a="" walls_b="" cpus_a="" cpus_b="" rss_a=0 rss_b=0 violations=0
     i=0
     while [ "$i" -lt "$pairs" ]; do
       i=$((i + 1))
       set -- $(run_once statwrd "$scratch/$count-$percent-$i-a" "$count" "$percent")
-      wa=$1 ra=$2 violations=$3
+      wa=$1 ra=$2 ua=$3 violations=$4
       set -- $(run_once minimal "$scratch/$count-$percent-$i-b" "$count" "$percent")
-      wb=$1 rb=$2
-      [ "$3" = "$violations" ] || { echo "checker_bench: the programs disagree: $violations and $3 violations" >&2; exit 1; }
+      wb=$1 rb=$2 ub=$3
+      [ "$4" = "$violations" ] || { echo "checker_bench: the programs disagree: $violations and $4 violations" >&2; exit 1; }
       walls_a="$walls_a$wa
 " walls_b="$walls_b$wb
+" cpus_a="$cpus_a$ua
+" cpus_b="$cpus_b$ub
 "
       ratios="$ratios$(awk -v a="$wa" -v b="$wb" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+"
+      cpu_ratios="$cpu_ratios$(awk -v a="$ua" -v b="$ub" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
 "
       [ "$ra" -gt "$rss_a" ] && rss_a=$ra
       [ "$rb" -gt "$rss_b" ] && rss_b=$rb
     done
     ca=$(calls_of statwrd "$scratch/$count-$percent-calls-a" "$count" "$percent")
     cb=$(calls_of minimal "$scratch/$count-$percent-calls-b" "$count" "$percent")
+    al=$(allocations_of "$scratch/$count-$percent-alloc" "$count" "$percent")
     if [ -z "$base_a" ]; then
-      base_a=$ca base_b=$cb base_case="$scratch/$count-$percent-calls"
+      base_a=$ca base_b=$cb base_alloc=$al base_case="$scratch/$count-$percent-calls"
     elif [ "$tracing" = 1 ] && [ "$violations" -gt 0 ]; then
       table_of_kinds "$base_case-a/calls" "$base_case-b/calls" \
         "$scratch/$count-$percent-calls-a/calls" "$scratch/$count-$percent-calls-b/calls" \
         "$violations" "$count" "$percent" >> "$scratch/kinds"
     fi
-    printf '%s' "$walls_a" | median > "$scratch/ma"
-    printf '%s' "$walls_b" | median > "$scratch/mb"
-    printf '%s' "$ratios" | median > "$scratch/mr"
-    awk -v n="$count" -v p="$percent" -v v="$violations" -v ma="$(cat "$scratch/ma")" \
-      -v mb="$(cat "$scratch/mb")" -v r="$(cat "$scratch/mr")" -v ra="$rss_a" -v rb="$rss_b" \
-      -v ca="$ca" -v cb="$cb" -v ba="$base_a" -v bb="$base_b" 'BEGIN {
+    m() { printf '%s' "$1" | median; }
+    awk -v n="$count" -v p="$percent" -v v="$violations" -v ma="$(m "$walls_a")" \
+      -v mb="$(m "$walls_b")" -v r="$(m "$ratios")" -v ua="$(m "$cpus_a")" -v ub="$(m "$cpus_b")" \
+      -v ur="$(m "$cpu_ratios")" -v ra="$rss_a" -v rb="$rss_b" -v fs="$fs" \
+      -v ca="$ca" -v cb="$cb" -v ba="$base_a" -v bb="$base_b" \
+      -v al="$al" -v bal="$base_alloc" -v one="$alloc_one" 'BEGIN {
         per_a = v > 0 ? sprintf("%9.1f", (ca - ba) / v) : sprintf("%9s", "-")
         per_b = v > 0 ? sprintf("%9.1f", (cb - bb) / v) : sprintf("%9s", "-")
-        printf "%8d %4d%% %10d | %8.3f %8.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s\n",
-          n, p, v, ma, mb, r, ra, rb, ca / n, cb / n, per_a, per_b
+        al_rec = v == 0 && n > 1 ? sprintf("%7.3f", (al - one) / (n - 1)) : sprintf("%7s", "-")
+        al_viol = v > 0 ? sprintf("%7.1f", (al - bal) / v) : sprintf("%7s", "-")
+        printf "%-6s %8d %4d%% %10d | %8.3f %8.3f %6.2f | %6.3f %6.3f %6.2f | %9d %9d | %7.3f %7.3f | %s %s | %s %s\n",
+          fs, n, p, v, ma, mb, r, ua, ub, ur, ra, rb, ca / n, cb / n, per_a, per_b, al_rec, al_viol
       }'
     # The undo journal: one entry per corrected record, one append and one
     # flush a read-ahead block that holds any; every record over its
@@ -187,6 +222,7 @@ done
 if [ -s "$scratch/kinds" ]; then
   echo
   cat "$scratch/kinds"
+  rm "$scratch/kinds"
   # What each call beyond the minimal program's buys, per violation.
   cat <<'LEGEND'
   statwrd's calls beyond the minimal program's, per violation:
@@ -196,8 +232,13 @@ if [ -s "$scratch/kinds" ]; then
                     before the lookup is found, never a second file made
     newfstatat  +2  each lock's identity before its removal (the lock is held
                     open; one a stale takeover deleted is not ours to delete)
+                +2  each lock's identity right after its exclusive create
                 +1  the template's identity under its lock (device, inode,
                     size, change time): its kept copy only while it is the file
+                +1  the mail lock's asked spelling (mailN.daX), looked for
+                +3  the contested-lock checks (RetakeIfShared): the player
+                    lock before the fresh read and before the write, the
+                    mail lock before the append
     openat      -1  the template's open, saved by the kept copy (a new mail
                     file's exact spelling is tested by its exclusive create)
     pread, close -1 each: the template's read and close, saved likewise
@@ -208,3 +249,4 @@ if [ -s "$scratch/kinds" ]; then
   (one every 0.1 s, so more in a slower traced run), not per violation.
 LEGEND
 fi
+done

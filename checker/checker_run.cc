@@ -46,59 +46,6 @@ void ShowMarkRow(CheckerRun& run, TableRow::Kind kind) {
   run.p.TextColor(kLightGray);
 }
 
-// The exempt entries as they are compared: upper case, trailing blanks
-// gone, one slot each. An entry that is blank then names nobody: ten empty
-// slots must not exempt every player whose second name is empty. Made once
-// a run, so a record costs no copies of them.
-void PrepareExempt(CheckerRun& run) {
-  run.exempt.clear();
-  for (int i = 0; i < kExemptCount; ++i)
-    run.exempt.push_back(UpperCase(TrimTrailing(run.settings.ExemptPlayer(i))));
-  run.any_exempt = false;
-  for (const std::string& entry : run.exempt) run.any_exempt |= !entry.empty();
-}
-
-// A statistic over its maximum that this record's checks will lower.
-struct Lowering {
-  Statistic statistic;
-  int16_t value;
-  int16_t maximum;
-};
-
-// Every lowering of the current record, in check order. Each check reads
-// its own field only, so the list is what the checks one after the other
-// find.
-std::vector<Lowering> PlanLowerings(const CheckerRun& run, const PlayerRecord& player) {
-  std::vector<Lowering> plan;
-  int level = std::clamp<int>(player.Level(), 1, kLevels);
-  for (int s = 0; s < kStatisticCount; ++s) {
-    Statistic statistic = static_cast<Statistic>(s);
-    if (run.settings.CheckFlag(statistic) != 1) continue;
-    int16_t value = player.Get(statistic);
-    int16_t maximum = run.settings.Limit(level, ColumnOf(statistic));
-    if (value > maximum) plan.push_back({statistic, value, maximum});
-  }
-  return plan;
-}
-
-// How many exempt entries name the player; each writes its own row.
-int ExemptMatches(const CheckerRun& run, const PlayerRecord& player) {
-  if (!run.any_exempt) return 0;
-  std::string second = UpperCase(player.SecondName());
-  std::string name = UpperCase(StripColorCodes(player.Name()));
-  int matches = 0;
-  for (const std::string& wanted : run.exempt)
-    if (!wanted.empty() && (second == wanted || name == wanted)) ++matches;
-  return matches;
-}
-
-// Whether the checks will lower anything of the record as it stands:
-// CheckRecord's decision, without its rows and log lines.
-bool WillLower(const CheckerRun& run, const PlayerRecord& player) {
-  return !player.IsDeleted() && !player.OnNow() && ExemptMatches(run, player) == 0 &&
-         !PlanLowerings(run, player).empty();
-}
-
 // The walk reads records ahead in blocks, and the game may rewrite a record
 // after its block was read (it takes the player file's lock over when we
 // hold it long). A record that is to be lowered is therefore read again by
@@ -112,7 +59,7 @@ bool WillLower(const CheckerRun& run, const PlayerRecord& player) {
 // on ours) believes it holds it: the record is read only once it has let
 // go and the lock is ours again.
 void ReadPlayerAfresh(CheckerRun& run) {
-  RetakeIfShared(run.p, run.settings.GameDir() + "PLAYER.DAT");
+  RetakeIfShared(run.p, run.player_name);
   run.p.files.Seek(run.player_file, run.player_index);
   run.p.files.ReadRecordFresh(run.player_file, run.player.bytes.data());
 }
@@ -172,48 +119,54 @@ JournalWriter& Journal(CheckerRun& run) {
   return *run.journal;
 }
 
-std::string RecordText(const PlayerRecord& r) {
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+std::string_view RecordText(const PlayerRecord& r) {
+  return std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
 }
 
 uint64_t OffsetOf(long index) { return static_cast<uint64_t>(index) * kPlayerRecordSize; }
 
-// The journal entry of all the writes of record index: the copy they
-// start from, then each image the checks write.
-JournalEntry EntryFor(const CheckerRun& run, long index, const PlayerRecord& before) {
-  JournalEntry entry;
-  entry.offset = OffsetOf(index);
-  entry.before = RecordText(before);
+// The journal entry of all the writes of record index, appended to out:
+// the copy they start from, then each image the plan's lowerings write.
+void AppendEntry(std::string& out, long index, const PlayerRecord& before, const RecordPlan& plan) {
+  size_t start = StartEntry(out, OffsetOf(index), plan.count);
+  out.append(RecordText(before));
   PlayerRecord written = before;
-  for (const Lowering& lowering : PlanLowerings(run, before)) {
-    written.Set(lowering.statistic, lowering.maximum);
-    entry.images.push_back(RecordText(written));
+  for (int i = 0; i < plan.count; ++i) {
+    written.Set(plan.lowerings[i].statistic, plan.lowerings[i].maximum);
+    out.append(RecordText(written));
   }
-  return entry;
+  FinishEntry(out, start);
 }
 
-// When the walk comes to a new read-ahead block: the journal entries of
-// the block's records that the checks will lower, from the block's copies,
-// appended together and flushed once. So the flush that puts an entry on
-// the disk before its record is written is paid once a block, not once a
-// record, and never between a record's fresh read and its write-back.
-// The block has passed the layout check by then.
-void PrepareBlock(CheckerRun& run) {
-  Platform& p = run.p;
+// The records per read-ahead block of the player file.
+constexpr long kBlockRecords = static_cast<long>(kReadAheadBytes / kPlayerRecordSize);
+
+// When the walk comes to a new read-ahead block (it has passed the layout
+// check by then): the plan of each of its records, and the journal entries
+// of those the checks will lower, from the block's copies, appended
+// together and flushed once. So the flush that puts an entry on the disk
+// before its record is written is paid once a block, not once a record,
+// and never between a record's fresh read and its write-back.
+void PlanBlock(CheckerRun& run) {
+  const DosFile& f = run.player_file;
+  long end = std::min(run.records, f.read_ahead_end());
   run.prepared.clear();
   run.next_prepared = 0;
-  long end = std::min(run.records, run.player_file.read_ahead_end());
-  std::vector<JournalEntry> entries;
-  PlayerRecord copy;
+  run.block_plans.resize(static_cast<size_t>(end - run.player_index));
+  run.journal_bytes.clear();
+  uint64_t parts = 0;
   for (long i = run.player_index; i < end; ++i) {
-    p.files.Seek(run.player_file, i);
-    p.files.ReadRecord(run.player_file, copy.bytes.data());
-    if (!WillLower(run, copy)) continue;
-    entries.push_back(EntryFor(run, i, copy));
-    run.prepared.push_back({i, entries.back().before});
+    const uint8_t* copy = f.read_ahead() + (i - f.read_ahead_first()) * kPlayerRecordSize;
+    RecordPlan& plan = run.block_plans[i - run.player_index];
+    run.planner.Plan(copy, &plan);
+    if (run.dry_run || !plan.Lowers()) continue;
+    CheckerRun::Prepared& prepared = run.prepared.emplace_back();
+    prepared.index = i;
+    std::copy(copy, copy + kPlayerRecordSize, prepared.before.bytes.begin());
+    AppendEntry(run.journal_bytes, i, prepared.before, plan);
+    ++parts;
   }
-  if (entries.empty()) return;
-  Journal(run).Cover(entries);
+  if (parts > 0) Journal(run).CoverEncoded(run.journal_bytes, parts);
 }
 
 // The prepared entry of the current record, if it has one.
@@ -231,10 +184,13 @@ CheckerRun::Prepared* PreparedEntry(CheckerRun& run) {
 // when the copy read afresh is still the block's; when the game wrote the
 // record since, a new entry for the fresh copy is appended and flushed
 // first (rare), and being later it is the one the undo goes by.
-void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh) {
+void CoverInJournal(CheckerRun& run, const PlayerRecord& fresh, const RecordPlan& plan) {
   CheckerRun::Prepared* prepared = PreparedEntry(run);
-  if (!prepared || prepared->before != RecordText(fresh))
-    Journal(run).Cover({EntryFor(run, run.player_index, fresh)});
+  if (!prepared || prepared->before.bytes != fresh.bytes) {
+    run.journal_bytes.clear();
+    AppendEntry(run.journal_bytes, run.player_index, fresh, plan);
+    Journal(run).CoverEncoded(run.journal_bytes, 1);
+  }
   if (prepared) prepared->state = CheckerRun::Prepared::kWritten;
   run.wrote = true;
 }
@@ -268,23 +224,34 @@ void WithdrawTheRest(CheckerRun& run) {
     if (prepared.state == CheckerRun::Prepared::kPending) Withdraw(run, prepared);
 }
 
-void CheckRecord(CheckerRun& run) {
-  Platform& p = run.p;
-  const PlayerRecord& player = run.player;
-  bool eligible = !(player.IsDeleted() || player.OnNow());
-  if (player.OnNow()) ShowMarkRow(run, TableRow::kOnNow);
-  for (int i = ExemptMatches(run, player); i > 0; --i) {
-    ShowMarkRow(run, TableRow::kExempt);
-    eligible = false;
+// The warning's values: the record as the checks have left it so far.
+WarningValues ValuesOf(const CheckerRun& run) {
+  WarningValues values;
+  values.level = run.player.Level();
+  for (int s = 0; s < kStatisticCount; ++s) {
+    values.current[s] = run.player.Get(static_cast<Statistic>(s));
+    values.previous[s] = run.previous_value[s];
   }
-  if (!eligible) return;
-  std::vector<Lowering> plan = PlanLowerings(run, player);
-  if (plan.empty()) return;
+  return values;
+}
+
+// The rows, warnings, log lines and writes of the current record, by its
+// plan (made from run.player as it now is).
+void CheckRecord(CheckerRun& run, const RecordPlan& plan) {
+  Platform& p = run.p;
+  if (plan.on_now) ShowMarkRow(run, TableRow::kOnNow);
+  for (int i = plan.exempt_rows; i > 0; --i) ShowMarkRow(run, TableRow::kExempt);
+  if (!plan.Lowers()) return;
   const PlayerRecord fresh = run.player;
-  for (const Lowering& lowering : plan) {
+  // The name and level do not change with the lowerings: one row, its
+  // statistic filled in for each.
+  TableRow row = MarkRow(TableRow::kLowered, run.player_index, run.player);
+  for (int k = 0; k < plan.count; ++k) {
+    const Lowering& lowering = plan.lowerings[k];
     Statistic statistic = lowering.statistic;
-    TableRow row =
-        LoweredRow(run.player_index, run.player, statistic, lowering.value, lowering.maximum);
+    row.statistic = statistic;
+    row.before = lowering.value;
+    row.allowed = lowering.maximum;
     ShowRow(run, row);
     run.previous_value[statistic] = lowering.value;
     run.player.Set(statistic, lowering.maximum);
@@ -294,14 +261,16 @@ void CheckRecord(CheckerRun& run) {
       ForecastWarning(run);
       continue;
     }
-    WarnPlayer(run, statistic);
+    WarnPlayer(run, statistic, ValuesOf(run));
     WriteLogRow(run, row);
-    if (&lowering == &plan.front()) CoverInJournal(run, fresh);
-    if (RetakeIfShared(p, run.settings.GameDir() + "PLAYER.DAT")) {
+    if (k == 0) CoverInJournal(run, fresh, plan);
+    if (RetakeIfShared(p, run.player_name)) {
       // Another program took the lock meanwhile and may have written the
       // record: it is checked again from the copy it left.
       ReadPlayerAfresh(run);
-      CheckRecord(run);
+      RecordPlan again;
+      run.planner.Plan(run.player.bytes.data(), &again);
+      CheckRecord(run, again);
       return;
     }
     WriteBackPlayer(run);
@@ -396,7 +365,8 @@ void Run(CheckerRun& run) {
   run.started = p.clock.Now();
   LoadSettings(p, run.settings, !run.dry_run);
   HoldRunDirectories(p, RunDirectoryFiles(run.settings));
-  PrepareExempt(run);
+  run.planner.Prepare(run.settings);
+  run.player_name = run.settings.GameDir() + "PLAYER.DAT";
   p.WriteLn();
   if (run.dry_run) ForecastStart(run);
   if (run.Logging()) WriteLogHeader(run);
@@ -406,19 +376,35 @@ void Run(CheckerRun& run) {
 
   run.records = p.files.RecordCount(run.player_file);
   try {
+    // Allocated once: a block's plans and prepared records.
+    run.block_plans.reserve(kBlockRecords);
+    run.prepared.reserve(kBlockRecords);
+    DosFile& f = run.player_file;
     for (run.player_index = 0; run.player_index < run.records; ++run.player_index) {
-      bool new_block = run.player_index >= run.player_file.read_ahead_end();
-      p.files.Seek(run.player_file, run.player_index);
-      p.files.ReadRecord(run.player_file, run.player.bytes.data());
-      if (new_block) JudgeBlock(run);
-      if (run.dry_run) {
-        CheckRecord(run);
-        continue;
+      if (run.player_index >= f.read_ahead_end()) {
+        // The next block is read with its first record.
+        p.files.Seek(f, run.player_index);
+        p.files.ReadRecord(f, run.player.bytes.data());
+        JudgeBlock(run);
+        PlanBlock(run);
       }
-      if (new_block) PrepareBlock(run);
-      if (WillLower(run, run.player)) ReadPlayerAfresh(run);
-      CheckRecord(run);
-      WithdrawIfUnwritten(run);
+      RecordPlan& plan = run.block_plans[run.player_index - f.read_ahead_first()];
+      // A record that gives no row and is lowered by nothing costs its plan
+      // only: no copy, no name compared but in place.
+      if (!plan.Shows()) continue;
+      const uint8_t* copy =
+          f.read_ahead() + (run.player_index - f.read_ahead_first()) * kPlayerRecordSize;
+      std::copy(copy, copy + kPlayerRecordSize, run.player.bytes.begin());
+      if (!run.dry_run && plan.Lowers()) {
+        ReadPlayerAfresh(run);
+        // The game wrote the record since its block was read: it is
+        // planned again from the copy read afresh.
+        CheckerRun::Prepared* prepared = PreparedEntry(run);
+        if (!prepared || prepared->before.bytes != run.player.bytes)
+          run.planner.Plan(run.player.bytes.data(), &plan);
+      }
+      CheckRecord(run, plan);
+      if (!run.dry_run) WithdrawIfUnwritten(run);
     }
   } catch (const Halt&) {
     WithdrawTheRest(run);
@@ -441,7 +427,7 @@ void Run(CheckerRun& run) {
     ReportForecast(run, ReportWarningTemplate(run));
     return;
   }
-  UnlockFile(p, run.settings.GameDir() + "PLAYER.DAT");
+  UnlockFile(p, run.player_name);
   SaveSettings(p, run.settings);
 }
 

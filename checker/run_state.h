@@ -11,7 +11,10 @@
 
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
+#include "checker/record_plan.h"
 #include "checker/undo_journal.h"
+#include "checker/warning_template.h"
+#include "checker/warning_text.h"
 #include "checker/write_forecast.h"
 #include "files/files.h"
 #include "settings/settings_record.h"
@@ -20,6 +23,19 @@ namespace warden {
 
 class Platform;
 struct RunReport;
+
+// The warning template as the run read it last, and each statistic's
+// warning text made from it, kept while Files' kept copy of the template
+// is these bytes.
+struct WarningTexts {
+  bool valid = false;
+  std::string source;  // the template's bytes
+  WarningTemplate lines;
+  WarningText text[kStatisticCount];  // by selector digit, '1' first
+  bool made[kStatisticCount] = {};
+  WarningText other;  // for a template read anew, made each time
+  std::string out;    // the warning being written
+};
 
 struct CheckerRun {
   explicit CheckerRun(Platform& platform) : p(platform) {}
@@ -42,15 +58,20 @@ struct CheckerRun {
   int16_t previous_value[kStatisticCount] = {};
   // How often each statistic was lowered in this run.
   long lowered[kStatisticCount] = {};
-  // The exempt entries, upper case and trimmed, one per slot.
-  std::vector<std::string> exempt;
-  bool any_exempt = false;
+  // The settings as each record's plan reads them, made once a run.
+  RecordPlanner planner;
+  // The plan of each record of the current read-ahead block, by its place
+  // in the block, made when the walk comes to the block; a record read
+  // afresh that the game changed since is planned again.
+  std::vector<RecordPlan> block_plans;
+  WarningTexts warning_texts;
   // The characters of a UTF-8 template that CP437 lacks are told once a run.
   bool told_lacking_characters = false;
   // A dry run's tests of the writes the real run would make.
   WriteForecasts forecasts;
   DosFile player_file;
-  long records = 0;  // whole records in the player file when the walk began
+  std::string player_name;  // GameDir's PLAYER.DAT, as it is opened and locked
+  long records = 0;         // whole records in the player file when the walk began
   DosFile log;
   std::string log_name;
   // When the run began: the name and head of its undo journal.
@@ -62,11 +83,14 @@ struct CheckerRun {
   // written ahead, together and flushed once, in walk order.
   struct Prepared {
     long index;
-    std::string before;  // the block's copy, the entry's "before"
+    PlayerRecord before;  // the block's copy, the entry's "before"
     enum State { kPending, kWritten, kWithdrawn } state = kPending;
   };
   std::vector<Prepared> prepared;
   size_t next_prepared = 0;  // the first that the walk has not passed
+  // The journal's entries being encoded, kept between blocks so that its
+  // bytes are allocated once a run.
+  std::string journal_bytes;
   bool wrote = false;        // a record was (or was being) written
   bool news_posted = false;  // the news lines were written to LOGNOW.TXT
   // Each read-ahead block held against the layout before the walk

@@ -1,6 +1,6 @@
 // statwrd: the checker. Its options are --help, --version, --dry-run,
-// --undo, --last, --json, --history and --rotate-log, answered before
-// anything else.
+// --undo, --last, --json, --history, --wait and --rotate-log, answered
+// before anything else.
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
 #include "checker/log_rotation.h"
@@ -11,6 +11,7 @@
 #include "platform/program_host.h"
 #include "console/kept_console.h"
 #include "support/command_line.h"
+#include "support/run_lock.h"
 
 #include <memory>
 #include <string>
@@ -34,6 +35,18 @@ int main(int argc, char** argv) {
   if (line.json) kept = std::make_unique<KeptConsole>(*console);
   Platform platform(files, kept ? *kept : *console, clock, OwnExecutablePath());
   platform.set_program_dir(dir);
+  // One run at a time per installation, taken before anything else is
+  // touched; the undo's list, --last and --history only read.
+  OwnedHandle run_lock(*file_system);
+  bool only_reads = (line.request == CommandLine::kUndo && line.undo_list) ||
+                    line.request == CommandLine::kLast || line.request == CommandLine::kHistory;
+  if (!only_reads) {
+    // The log's rotation is run by a timer to wait for a run, never to
+    // refuse: it always waits.
+    bool wait = line.wait || line.request == CommandLine::kRotateLog;
+    int code = platform.Run("statwrd", [&] { TakeRunLock(platform, wait, &run_lock); });
+    if (code != kExitOk) return code;
+  }
   if (line.request == CommandLine::kLast) return RunLast(platform);
   if (line.request == CommandLine::kRotateLog) return RunRotateLog(platform);
   if (line.request == CommandLine::kUndo)

@@ -148,13 +148,23 @@ std::string EncodeHead(const JournalHead& head) {
   return out;
 }
 
+size_t StartEntry(std::string& out, uint64_t offset, size_t images) {
+  size_t start = out.size();
+  Put(out, offset, 8);
+  Put(out, images, 1);
+  return start;
+}
+
+void FinishEntry(std::string& out, size_t start) {
+  Put(out, Crc32(std::string_view(out).substr(start)), 4);
+}
+
 std::string EncodeEntry(const JournalEntry& entry) {
   std::string out;
-  Put(out, entry.offset, 8);
-  Put(out, entry.images.size(), 1);
+  size_t start = StartEntry(out, entry.offset, entry.images.size());
   out += entry.before;
   for (const std::string& image : entry.images) out += image;
-  PutCrc(out);
+  FinishEntry(out, start);
   return out;
 }
 
@@ -363,7 +373,7 @@ void JournalWriter::Begin() {
   Append(bytes);
 }
 
-void JournalWriter::Append(const std::string& bytes) {
+void JournalWriter::Append(std::string_view bytes) {
   if (broken_) return;
   broken_ = true;  // until the bytes are on the disk
   p_.files.AppendDurably(file_, bytes);
@@ -387,11 +397,15 @@ void JournalWriter::RemoveOldJournals() {
 }
 
 void JournalWriter::Cover(const std::vector<JournalEntry>& entries) {
-  if (!file_.is_open()) Begin();
   std::string bytes;
   for (const JournalEntry& entry : entries) bytes += EncodeEntry(entry);
-  Append(bytes);
-  parts_ += entries.size();
+  CoverEncoded(bytes, entries.size());
+}
+
+void JournalWriter::CoverEncoded(std::string_view entries, uint64_t parts) {
+  if (!file_.is_open()) Begin();
+  Append(entries);
+  parts_ += parts;
 }
 
 void JournalWriter::Withdraw(uint64_t offset) {

@@ -153,6 +153,12 @@ std::vector<JournalEntry> WrittenEntries(const Journal& journal);
 // The bytes of a head and of an entry, as the format above gives them.
 std::string EncodeHead(const JournalHead& head);
 std::string EncodeEntry(const JournalEntry& entry);
+// An entry encoded straight into out, for a writer that makes no
+// JournalEntry: StartEntry puts the offset and the count of images and
+// returns where the entry starts; the caller appends the record before and
+// each image; FinishEntry puts the CRC of the entry's bytes.
+size_t StartEntry(std::string& out, uint64_t offset, size_t images);
+void FinishEntry(std::string& out, size_t start);
 // The closing mark after `parts` parts, the journal so far being `before`.
 std::string EncodeClosingMark(std::string_view before, uint64_t parts);
 // False with *error when the bytes are not a journal this version applies
@@ -206,6 +212,8 @@ class JournalWriter {
   JournalHead head;
 
   void Cover(const std::vector<JournalEntry>& entries);
+  // The same for entries already encoded (StartEntry), parts of them.
+  void CoverEncoded(std::string_view entries, uint64_t parts);
   // Appended and flushed too; only ever for an offset already covered.
   void Withdraw(uint64_t offset);
   bool begun() const { return file_.is_open(); }
@@ -223,7 +231,7 @@ class JournalWriter {
 
  private:
   void Begin();
-  void Append(const std::string& bytes);
+  void Append(std::string_view bytes);
   void RemoveOldJournals();
 
   Platform& p_;

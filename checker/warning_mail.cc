@@ -11,20 +11,6 @@ namespace warden {
 
 namespace {
 
-// The statistic of a macro letter (either case), or -1.
-int MacroStatistic(char letter) {
-  switch (letter) {
-    case 'H': case 'h': return kHitPoints;
-    case 'D': case 'd': return kDefense;
-    case 'S': case 's': return kStrength;
-    case 'C': case 'c': return kCharm;
-    case 'K': case 'k': return kKids;
-    case 'F': case 'f': return kForestFights;
-    case 'U': case 'u': return kUserFights;
-    default: return -1;
-  }
-}
-
 // Once a run, what of a UTF-8 template the mail cannot hold.
 void TellLackingCharacters(CheckerRun& run, const std::string& name, const WarningTemplate& text) {
   if (run.told_lacking_characters || text.lacking.empty()) return;
@@ -39,53 +25,35 @@ char WarningSelector(Statistic statistic) {
   return kSelectors[statistic];
 }
 
-std::string ExpandWarningText(std::string_view text, const WarningValues& values) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '|' || i + 1 == text.size()) {
-      out += text[i++];
-      continue;
-    }
-    char macro = text[i + 1];
-    if (macro == 'V' || macro == 'v') {
-      out += kVersion;
-      i += 2;
-    } else if (macro == 'L' || macro == 'l') {
-      out += std::to_string(values.level);
-      i += 2;
-    } else if (macro == 'O' || macro == 'o' || macro == 'C' || macro == 'c') {
-      if (i + 2 == text.size()) {  // "|O" at the end of the line stays
-        out.append(text.substr(i, 2));
-        i += 2;
-        continue;
-      }
-      int statistic = MacroStatistic(text[i + 2]);
-      if (statistic < 0) {
-        out.append(text.substr(i, 3));
-      } else if (macro == 'O' || macro == 'o') {
-        out += std::to_string(values.previous[statistic]);
-      } else {
-        out += std::to_string(values.current[statistic]);
-      }
-      i += 3;
-    } else {
-      out += '|';  // the next character is read again on its own
-      ++i;
-    }
-  }
-  return out;
-}
-
 char LineOwner(const std::string& line, char owner_above) {
   return line.empty() ? owner_above : line[0];
 }
 
-void WarnPlayer(CheckerRun& run, Statistic statistic) {
-  ComposeWarning(run, WarningSelector(statistic), std::to_string(run.player_index));
+void WarnPlayer(CheckerRun& run, Statistic statistic, const WarningValues& values) {
+  ComposeWarning(run, WarningSelector(statistic), run.player_index, values);
 }
 
-void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
+namespace {
+
+// The lines of a template that carry selector, as one text: the lines
+// after the first joined by CR LF, each without its selector digit.
+void SelectLines(const WarningTemplate& lines, char selector, WarningText* text) {
+  text->Clear();
+  char owner = 0;  // the selector of the nearest non-empty line above
+  bool any = false;
+  for (const std::string& line : lines.lines) {
+    owner = LineOwner(line, owner);
+    if (owner != selector) continue;
+    if (any) text->AddPlainText("\r\n");
+    if (!line.empty()) text->AddMacroText(std::string_view(line).substr(1));
+    any = true;
+  }
+  text->any = any;
+}
+
+}  // namespace
+
+void ComposeWarning(CheckerRun& run, char selector, long number, const WarningValues& values) {
   Platform& p = run.p;
   std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
   // The template is looked for once, under its lock: the look that tells
@@ -124,33 +92,40 @@ void ComposeWarning(CheckerRun& run, char selector, const std::string& number) {
     UnlockFile(p, template_name);
     return;
   }
-  std::string mail_name = run.settings.GameDir() + "mail" + number + ".dat";
+  std::string mail_name = run.settings.GameDir() + "mail" + std::to_string(number) + ".dat";
   LockFile(p, mail_name, false);
   // Opened for appending, created when missing: a mail file that is there
   // after all is never emptied.
   DosFile mail;
   p.files.AppendText(mail, mail_name);
-  WarningValues values;
-  values.level = run.player.Level();
-  for (int s = 0; s < kStatisticCount; ++s) {
-    values.current[s] = run.player.Get(static_cast<Statistic>(s));
-    values.previous[s] = run.previous_value[s];
+  // The template's lines, read whole to tell a UTF-8 template from a
+  // CP437 one, and each statistic's text made from them, are kept while
+  // the copy of the template that Files keeps is the same bytes: only the
+  // player's values are new in each warning.
+  WarningTexts& texts = run.warning_texts;
+  if (!(warning.kept && texts.valid && texts.source == warning.buffer)) {
+    texts.valid = false;
+    for (bool& made : texts.made) made = false;
+    if (warning.kept) texts.source = warning.buffer;
+    texts.lines = ReadWarningTemplate(p.files, warning);
+    texts.valid = warning.kept;
   }
-  char owner = 0;  // the selector of the nearest non-empty line above
-  // Read whole, to tell a UTF-8 template from a CP437 one.
-  WarningTemplate lines = ReadWarningTemplate(p.files, warning);
-  TellLackingCharacters(run, template_name, lines);
+  TellLackingCharacters(run, template_name, texts.lines);
+  WarningText* selected = &texts.other;
+  int slot = selector - '1';
+  if (slot >= 0 && slot < kStatisticCount && texts.valid) {
+    selected = &texts.text[slot];
+    if (!texts.made[slot]) SelectLines(texts.lines, selector, selected);
+    texts.made[slot] = true;
+  } else {
+    SelectLines(texts.lines, selector, selected);
+  }
   // The lines of this warning go out in one write: a crash or a full disk
   // leaves the whole warning or none of it.
-  std::string text;
-  bool any = false;
-  for (const std::string& line : lines.lines) {
-    owner = LineOwner(line, owner);
-    if (owner != selector) continue;
-    if (any) text += "\r\n";
-    if (!line.empty()) text += ExpandWarningText(line.substr(1), values);
-    any = true;
-  }
+  std::string& text = texts.out;
+  text.clear();
+  selected->ExpandInto(values, &text);
+  bool any = selected->any;
   // A DOS program that took the mail lock too may have appended since the
   // file was opened: it is opened again (its Ctrl-Z cut) once the lock is
   // ours again.

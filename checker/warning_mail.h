@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/warning_text.h"
 #include "checker/write_forecast.h"
 #include "settings/settings_record.h"
 
@@ -20,24 +21,14 @@ struct CheckerRun;
 // fights.
 char WarningSelector(Statistic statistic);
 
-// What the macros of a template line can name: the player's level, and
-// each statistic's value now and before its latest lowering in the run,
-// indexed by Statistic.
-struct WarningValues {
-  int16_t level = 0;
-  int16_t current[kStatisticCount] = {};
-  int16_t previous[kStatisticCount] = {};
-};
-
-// A template line's text with "|V", "|L", "|O?" and "|C?" filled in.
-std::string ExpandWarningText(std::string_view text, const WarningValues& values);
-
 // The selector a template line belongs to: its first character, or for an
 // empty line the selector of the line above (0 for none).
 char LineOwner(const std::string& line, char owner_above);
 
-void WarnPlayer(CheckerRun& run, Statistic statistic);
-void ComposeWarning(CheckerRun& run, char selector, const std::string& number);
+// The warning of the current player for statistic, its values as the
+// record now holds them.
+void WarnPlayer(CheckerRun& run, Statistic statistic, const WarningValues& values);
+void ComposeWarning(CheckerRun& run, char selector, long number, const WarningValues& values);
 
 // The end of a dry run: for each statistic, how often the run would lower
 // it and how many template lines each warning would send (a statistic

@@ -39,7 +39,7 @@ class Console {
   virtual void WriteGlyphs(std::string_view bytes) = 0;
   virtual void WriteLn() = 0;  // ends the line
 
-  virtual void SetTextColor(int colour) = 0;  // 0-15; blinking off
+  virtual void SetTextColor(int colour) = 0;   // 0-15; blinking off
   virtual void SetBackground(int colour) = 0;  // 0-7
   virtual int TextColor() const = 0;
   virtual int Background() const = 0;
@@ -67,6 +67,11 @@ class Console {
   // A line on standard error: what made the program fail. Its own failure
   // is not reported: the exit code still says it.
   virtual void ReportError(std::string_view text);
+  // A line that tells, while the program waits for another program, whom
+  // it waits for: at once, on standard error. A full-screen console shows
+  // it on the terminal's bottom row instead, so that nothing is written
+  // over the screen; the next redraw gives that row back.
+  virtual void ShowNotice(std::string_view line) { ReportError(line); }
 
   // The errno of the first write to the device that failed (a full disk
   // behind a redirect, a closed pipe, a terminal that went away), 0 while

@@ -164,6 +164,25 @@ void TerminalConsole::Flush() {
   WriteOut();
 }
 
+void TerminalConsole::ShowNotice(std::string_view line) {
+  if (!started_ || finished_) {
+    Console::ShowNotice(line);
+    return;
+  }
+  std::string text(line.substr(0, line.find('\n')));
+  int width = columns_ < kScreenWidth ? columns_ : kScreenWidth;
+  if (static_cast<int>(text.size()) > width - 1) text.resize(width - 1);
+  text.resize(width - 1, ' ');
+  int row = rows_ < kScreenHeight ? rows_ : kScreenHeight;
+  out_ += "\x1b[" + std::to_string(row) + ";1H\x1b[0;7m" + text + "\x1b[0m";
+  WriteOut();
+  // What the terminal shows is no longer the model: the next Flush sends
+  // the whole screen, that row included.
+  sgr_attr_ = -1;
+  cursor_known_ = false;
+  Invalidate();
+}
+
 void TerminalConsole::RepaintAll() {
   // Cursor hidden while it runs over the screen; the area outside the
   // 80x25 model cleared in the terminal's own colours.

@@ -64,6 +64,10 @@ class TerminalConsole : public ScreenConsole {
   void Finish() override;
   // Written to standard output once the terminal is given back.
   void Report(std::string_view text) override;
+  // On the terminal's last row (row 25 of the model, which the screens
+  // leave blank, on a terminal of 25 rows or more; else row 24), in
+  // reverse video, till the next Flush repaints the screen.
+  void ShowNotice(std::string_view line) override;
   int WriteError() const override { return write_error_; }
   const char* DeviceName() const override { return "the terminal"; }
 

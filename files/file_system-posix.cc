@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -11,6 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace warden {
 
@@ -38,7 +44,8 @@ int Dir(int dir) { return dir == kCurrentDir ? AT_FDCWD : dir; }
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(bool watches) : watches_(watches) {}
+PosixFileSystem::PosixFileSystem(bool watches, bool os_locks)
+    : watches_(watches), os_locks_(os_locks) {}
 
 PosixFileSystem::~PosixFileSystem() {
   if (inotify_ >= 0) ::close(inotify_);
@@ -162,6 +169,53 @@ uint32_t PosixFileSystem::CreationMask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+int PosixFileSystem::TryLock(int handle, bool exclusive) {
+  // flock, not fcntl: an fcntl lock is the process's, so a second Files
+  // of the same process would share it, and any close of the file by the
+  // process (a look at the lock file) would drop it; and it needs a
+  // descriptor opened for writing to be exclusive. Over NFS Linux makes a
+  // flock a lock of the server's.
+  if (!os_locks_) return ENOSYS;
+  int result;
+  do {
+    result = ::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0 && errno == EAGAIN) return EWOULDBLOCK;
+  return Err(result);
+}
+
+int PosixFileSystem::LockHolder(int handle, long* pid) {
+  // A flock does not tell its holder (fcntl's F_GETLK would, but its
+  // locks are the process's, above); /proc/locks lists every lock of the
+  // machine with the pid that took it and the file's device and inode:
+  //   "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10953613 0 EOF"
+  // Lines of a waiter ("1: -> FLOCK ...") are not holders.
+  *pid = 0;
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return errno;
+  FILE* locks = fopen("/proc/locks", "re");
+  if (!locks) return ENOSYS;
+  char line[256];
+  int err = ENOENT;
+  while (err == ENOENT && fgets(line, sizeof line, locks)) {
+    char kind[16];
+    long holder = 0;
+    unsigned major_number = 0, minor_number = 0;
+    uint64_t inode = 0;
+    if (sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%" SCNu64, kind, &holder, &major_number,
+               &minor_number, &inode) != 5)
+      continue;
+    if (strcmp(kind, "FLOCK") != 0 || holder <= 0) continue;
+    if (major_number == major(st.st_dev) && minor_number == minor(st.st_dev) &&
+        inode == st.st_ino) {
+      *pid = holder;
+      err = 0;
+    }
+  }
+  fclose(locks);
+  return err;
 }
 
 int PosixFileSystem::Rename(int from_dir, const std::string& from, int to_dir,

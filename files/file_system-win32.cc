@@ -71,6 +71,8 @@ FileInfo InfoOf(const BY_HANDLE_FILE_INFORMATION& by, HANDLE h, bool link) {
 
 class WindowsFileSystem : public FileSystem {
  public:
+  explicit WindowsFileSystem(bool os_locks) : os_locks_(os_locks) {}
+
   int OpenDir(int dir, const std::string& name, int* handle) override {
     std::wstring path = Path(dir, name);
     HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -250,6 +252,22 @@ class WindowsFileSystem : public FileSystem {
   }
   // Windows has no file-size limit of a process: the base form's answer.
 
+  // The first byte of the file, locked whether or not the file holds it
+  // (a lock file is empty); no program reads it. A lock goes with the
+  // handle's close or the process's end. Who holds one no call tells:
+  // LockHolder stays ENOSYS.
+  int TryLock(int handle, bool exclusive) override {
+    if (!os_locks_) return ENOSYS;
+    HANDLE h = HandleOf(handle);
+    if (h == INVALID_HANDLE_VALUE) return EBADF;
+    OVERLAPPED where = At(0);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(h, flags, 0, 1, 0, &where)) return 0;
+    DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return EWOULDBLOCK;
+    return ErrnoOfSystem(error);
+  }
+
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override {
     // In one step or not at all; back only once the new name is on the disk.
     if (!MoveFileExW(Path(from_dir, from).c_str(), Path(to_dir, to).c_str(),
@@ -409,10 +427,13 @@ class WindowsFileSystem : public FileSystem {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Entry>> entries_;
   uint32_t temps_ = 0;
+  bool os_locks_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewWindowsFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<FileSystem> NewWindowsFileSystem(bool os_locks) {
+  return std::make_unique<WindowsFileSystem>(os_locks);
+}
 
 }  // namespace warden

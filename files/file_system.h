@@ -134,6 +134,23 @@ class FileSystem {
     return 0;
   }
   virtual uint64_t FileSizeLimit() { return UINT64_MAX; }
+  // OS locks, which the system drops when the handle is closed or the
+  // process ends however it ends: they tell our own programs apart from
+  // the game and DOS programs, which take none. A lock is one open
+  // handle's (flock on POSIX: two opens in one process conflict as two
+  // processes do, closing another handle of the file drops nothing, and
+  // a descriptor opened for reading may take it; LockFileEx on Windows),
+  // and is never waited for here: 0 when taken, EWOULDBLOCK when another
+  // handle holds one that conflicts. Closing the handle lets it go.
+  virtual int TryLock(int handle, bool exclusive) = 0;
+  // The process that holds an OS lock on the open file: 0 and its pid, or
+  // ENOENT when none is found (let go meanwhile, or held on another
+  // machine), ENOSYS where the host cannot tell (Windows).
+  virtual int LockHolder(int handle, long* pid) {
+    (void)handle;
+    *pid = 0;
+    return ENOSYS;
+  }
 
   // Names. Rename replaces what has the new name; Link gives a file a
   // second name only when nothing has it (EEXIST otherwise).
@@ -182,10 +199,12 @@ class FileSystem {
 };
 
 // The calls as Linux makes them. With watches off (or where inotify cannot
-// be had) Watch returns ENOSYS. POSIX-only.
+// be had) Watch returns ENOSYS. With os_locks off TryLock returns ENOSYS,
+// as on a host without such locks: the form of the game's stand-in in the
+// tests, since the game takes none and sees none. POSIX-only.
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(bool watches = true);
+  explicit PosixFileSystem(bool watches = true, bool os_locks = true);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -205,6 +224,8 @@ class PosixFileSystem : public FileSystem {
   int CanWrite(int dir, const std::string& name) override;
   int FreeSpace(int dir, uint64_t* bytes) override;
   uint64_t FileSizeLimit() override;
+  int TryLock(int handle, bool exclusive) override;
+  int LockHolder(int handle, long* pid) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;
@@ -218,6 +239,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool watches_;
+  bool os_locks_;
   int inotify_ = -1;  // opened at the first Watch
 };
 
@@ -226,8 +248,9 @@ class PosixFileSystem : public FileSystem {
 // own table of HANDLEs, a directory handle the directory held open with
 // its full path (the names inside it are reached by path: Windows has no
 // *at calls). No watches: Files keeps to the timestamps there, and the
-// system's own lookup ignores case. Windows-only.
-std::unique_ptr<FileSystem> NewWindowsFileSystem();
+// system's own lookup ignores case. With os_locks off TryLock returns
+// ENOSYS, as PosixFileSystem's. Windows-only.
+std::unique_ptr<FileSystem> NewWindowsFileSystem(bool os_locks = true);
 
 }  // namespace warden
 

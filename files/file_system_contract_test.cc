@@ -88,6 +88,35 @@ TEST_P(FileSystemContract, ATruncatingOpenEmptiesTheFile) {
   EXPECT_EQ(Read("T.DAT"), "");
 }
 
+// The OS lock beside our lock files: one handle's (a second handle of the
+// same process conflicts with it, another handle's close drops nothing),
+// taken by a handle opened for reading too, and gone with its handle.
+TEST_P(FileSystemContract, AnOsLockIsOneHandlesTillItIsClosed) {
+  Make("L.DAX", "");
+  OpenMode write;
+  write.read = false;
+  write.write = true;
+  int holder = -1;
+  ASSERT_EQ(fs().Open(d, "L.DAX", write, &holder), 0);
+  ASSERT_EQ(fs().TryLock(holder, true), 0);
+  int reader = Open("L.DAX", OpenMode{});
+  EXPECT_EQ(fs().TryLock(reader, false), EWOULDBLOCK);
+  EXPECT_EQ(fs().TryLock(reader, true), EWOULDBLOCK);
+  long pid = 0;
+  int err = fs().LockHolder(reader, &pid);
+  if (err == 0) {
+    EXPECT_GT(pid, 0);
+  } else {
+    EXPECT_EQ(err, ENOSYS);  // a host that cannot tell
+  }
+  int other = -1;
+  ASSERT_EQ(fs().Open(d, "L.DAX", OpenMode{}, &other), 0);
+  ASSERT_EQ(fs().Close(other), 0);
+  EXPECT_EQ(fs().TryLock(reader, false), EWOULDBLOCK);
+  ASSERT_EQ(fs().Close(holder), 0);
+  EXPECT_EQ(fs().TryLock(reader, true), 0);
+}
+
 TEST_P(FileSystemContract, StatOfANameAndOfItsHandleAgree) {
   Make("A.DAT", "12345");
   Make("B.DAT", "");

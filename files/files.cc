@@ -813,6 +813,51 @@ void Files::RemoveHeldLocks() {
   if (failure.code) Fail(failure);
 }
 
+Files::OwnLock Files::TakeOwnLock(std::string_view name, OwnedHandle* held, long* holder,
+                                  std::string* reason) {
+  *holder = 0;
+  HeldDir* dir = nullptr;
+  std::string base;
+  std::string shown = HostSpelling(name, fs_.Separator());
+  if (int err = names_.Split(name, &dir, &base)) {
+    Fail(err, "open", shown);
+    return OwnLock::kFailed;
+  }
+  OwnedHandle file(fs_);
+  OpenMode mode;  // for reading, no symlink followed, never blocking
+  mode.create = mode.exclusive = true;
+  int err = fs_.Open(dir->handle.get(), base, mode, file.Receive());
+  bool made = err == 0;
+  bool there = err == EEXIST;
+  if (there) {
+    mode.create = mode.exclusive = false;
+    err = fs_.Open(dir->handle.get(), base, mode, file.Receive());
+  }
+  FileInfo info;
+  const char* operation = there ? "open" : "create";
+  if (err == 0) err = fs_.StatHandle(file.get(), &info);
+  if (err != 0 || info.type != FileInfo::Type::kFile) {
+    // A symlink (ELOOP), a directory or a FIFO in its place is refused.
+    Fail(err ? DosErrorOf(err) : kDosAccessDenied, operation, dir->host_path + base, err);
+    return OwnLock::kFailed;
+  }
+  // The mode a create gives follows the umask: 0644 whatever it is, so
+  // that a member whose umask is 077 does not lock the others out.
+  if (made) fs_.SetMode(file.get(), 0644);
+  err = fs_.TryLock(file.get(), true);
+  if (err == EWOULDBLOCK) {
+    fs_.LockHolder(file.get(), holder);
+    return OwnLock::kHeld;
+  }
+  if (err != 0) {
+    *reason = strerror(err);
+    *held = std::move(file);
+    return OwnLock::kNoLock;
+  }
+  *held = std::move(file);
+  return OwnLock::kTaken;
+}
+
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes, ReplaceMode replace,
                         Writers writers) {
   bool placed = true;

@@ -241,6 +241,24 @@ class Files {
   // the same check: at a stop, so that neither the game nor the next run
   // has to wait for a lock nobody holds.
   void RemoveHeldLocks();
+  // What is at a lock's name (LockFiles::Look): there, held by a program
+  // of ours (its OS lock) and by whom, and which file it is. Untested;
+  // nothing is left pending.
+  LockFiles::Look LookAtLock(std::string_view name) { return locks_.LookAt(name); }
+
+  // An OS lock on a file that no DOS program uses and that holds nothing
+  // (the installation's run lock), for our own programs alone. The file is
+  // made when missing with the mode 0644 whatever the umask (no one else
+  // may write it; every member of the installation's group may read it),
+  // reached by its exact name, never through a symlink and never a FIFO's
+  // blocking open; it is opened for reading only, so that anyone who may
+  // read it can lock it whoever made it. kTaken with *held owning the lock
+  // (closing it lets go); kHeld when another open holds it, *holder its
+  // pid (0 when the host cannot tell); kNoLock when the host gives no such
+  // lock there (a file system without locks: *reason says why); kFailed
+  // with the failure pending (untested).
+  enum class OwnLock { kTaken, kHeld, kNoLock, kFailed };
+  OwnLock TakeOwnLock(std::string_view name, OwnedHandle* held, long* holder, std::string* reason);
 
   // The host path of a DOS name as it is found on disk: the directory's
   // spelling on disk and the file's (any letter case), "/" between the
@@ -316,7 +334,7 @@ class Files {
   FileSystem& fs_;
   Clock& clock_;
   DosNames names_;
-  LockFiles locks_{fs_, names_};
+  LockFiles locks_{fs_, names_, clock_};
   // The text OpenTextKept keeps, and what the file was when it was read.
   struct KeptText {
     std::string name;

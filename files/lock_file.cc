@@ -9,6 +9,10 @@
 namespace warden {
 
 namespace {
+// Tries of the OS lock after the create, 1 ms apart: another program's
+// look holds a shared lock for microseconds.
+constexpr int kOsLockTries = 20;
+
 // A lock by its directory (whatever the spelling of its path) and its name.
 std::string LockKey(const HeldDir& dir, const std::string& base) {
   return std::to_string(dir.device) + ":" + std::to_string(dir.inode) + "/" + FoldCase(base);
@@ -71,9 +75,20 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   }
   made.dir = dir;
   made.spelling = upper;
-  // Its identity and times as made, for Shared: another program's write or
-  // truncation moves them. A lock whose identity we cannot read is still
-  // ours to remove.
+  made.watched = watched;
+  // Another program of ours that looks at a lock takes a shared OS lock
+  // for a moment (LookAt), and may do so right now: a few tries. A lock
+  // the host will not give (a file system without locks) leaves the lock
+  // file as the protocol has it, which is no failure.
+  for (int attempt = 0; attempt < kOsLockTries; ++attempt) {
+    if (fs_.TryLock(made.handle.get(), true) != EWOULDBLOCK) break;
+    clock_.SleepMs(1);
+  }
+  // Its identity and times as made: for Shared (another program's write or
+  // truncation moves them), and where no watch is, for the delete, since a
+  // network file system's client renames a file deleted while open (its
+  // link count tells nothing). A lock whose identity we cannot read is
+  // still ours to remove.
   if (fs_.StatHandle(made.handle.get(), &info) == 0 ||
       fs_.Stat(dir->handle.get(), upper, false, &info) == 0) {
     made.device = info.device;
@@ -82,14 +97,9 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
     made.modified_ns = info.modified_ns;
     made.known = true;
   }
-  // Held open until it is removed only where a watch is: a local file
-  // system, whose link count tells a deleted file (a network client that
-  // renames a file deleted while open would not). Elsewhere its identity
-  // is what tells.
-  if (!watched) made.handle.Reset();
-  // Held open, its inode cannot go to another file meanwhile, and whether
-  // it still has its name (a stale takeover deletes it) is one look at the
-  // descriptor then.
+  // Held open, its OS lock stays, its inode cannot go to another file
+  // meanwhile, and in a watched directory whether it still has its name
+  // (a stale takeover deletes it) is one look at the descriptor then.
   made_[LockKey(*dir, base)] = std::move(made);
   return true;
 }
@@ -140,12 +150,11 @@ void LockFiles::RemoveIn(HeldDir& dir, const std::string& key, FileFailure* fail
   made_.erase(it);
   FileInfo info;
   int err = 0;
-  if (made.handle.is_open()) {
+  if (made.watched && made.handle.is_open()) {
     // Deleted by another program (a stale takeover) it has no name left;
     // a lock of that name now is theirs. One we cannot look at is ours.
     bool ours = fs_.StatHandle(made.handle.get(), &info) != 0 || info.links > 0;
     err = ours ? fs_.Unlink(dir.handle.get(), made.spelling) : 0;
-    made.handle.Reset();
   } else {
     err = fs_.Stat(dir.handle.get(), made.spelling, false, &info);
     if (err == ENOENT) return;
@@ -158,8 +167,51 @@ void LockFiles::RemoveIn(HeldDir& dir, const std::string& key, FileFailure* fail
     if (!ours) return;
     err = fs_.Unlink(dir.handle.get(), made.spelling);
   }
+  // The OS lock goes after the name: a program of ours that finds the
+  // file meanwhile still sees it held. (Made falls out of scope here and
+  // closes the descriptor.)
   if (err != 0 && err != ENOENT)
     *failure = FileFailure{DosErrorOf(err), "delete", dir.host_path + made.spelling, err};
+}
+
+LockFiles::Look LockFiles::LookAt(std::string_view name) {
+  Look look;
+  HeldDir* dir = nullptr;
+  std::string base;
+  if (name.empty() || names_.Split(name, &dir, &base) != 0 || base.empty()) return look;
+  // Opened for reading, never through a symlink, never blocking on a
+  // FIFO: any user who may read the lock can see whether it is held.
+  OpenMode mode;
+  OwnedHandle file(fs_);
+  std::string spelling;
+  int err = names_.TrySpellings(*dir, base, &spelling, [&](const std::string& each) {
+    file.Reset();
+    return fs_.Open(dir->handle.get(), each, mode, file.Receive());
+  });
+  FileInfo info;
+  if (err == ENOENT || err == ENOTDIR) return look;
+  look.there = true;
+  if (err != 0) {
+    // There but not ours to open (another user's, a directory): its
+    // identity by name, and nobody of ours can be seen holding it.
+    if (fs_.Stat(dir->handle.get(), spelling, false, &info) == 0) {
+      look.device = info.device;
+      look.inode = info.inode;
+      look.changed_ns = info.changed_ns;
+    }
+    return look;
+  }
+  if (fs_.StatHandle(file.get(), &info) == 0) {
+    look.device = info.device;
+    look.inode = info.inode;
+    look.changed_ns = info.changed_ns;
+  }
+  if (info.type != FileInfo::Type::kFile) return look;
+  if (fs_.TryLock(file.get(), false) == EWOULDBLOCK) {
+    look.ours = true;
+    fs_.LockHolder(file.get(), &look.holder);
+  }
+  return look;
 }
 
 }  // namespace warden

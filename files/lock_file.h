@@ -6,9 +6,15 @@
 // there. It is deleted only while it is still the file this program made
 // (the same inode, and the same change time, since a file system hands a
 // freed inode to the next new file): after a stale takeover another
-// program's lock of the same name is left alone. In a watched directory
-// the lock is held open till it is deleted, so that its identity is one
-// look at the descriptor then.
+// program's lock of the same name is left alone.
+//
+// Beside the file, our own programs hold an OS lock on it (FileSystem::
+// TryLock, exclusive), taken right after the create on the descriptor the
+// create opened and held open till the file is deleted: the system drops
+// it when the program ends, however it ends, so a lock file that a live
+// program of ours holds can be told from one left behind, or one of the
+// game's (the game and DOS programs take no OS lock). In a watched
+// directory its identity at the delete is one look at that descriptor.
 #ifndef STATWARDEN_FILES_LOCK_FILE_H_
 #define STATWARDEN_FILES_LOCK_FILE_H_
 
@@ -21,12 +27,15 @@
 #include "files/file_failure.h"
 #include "files/file_system.h"
 #include "files/owned_handle.h"
+#include "host/clock.h"
 
 namespace warden {
 
 class LockFiles {
  public:
-  LockFiles(FileSystem& fs, DosNames& names) : fs_(fs), names_(names) {}
+  // The clock paces the OS lock's few tries after the create.
+  LockFiles(FileSystem& fs, DosNames& names, Clock& clock)
+      : fs_(fs), names_(names), clock_(clock) {}
   // The locks it made are held once: a copy would remove them twice.
   LockFiles(const LockFiles&) = delete;
   LockFiles& operator=(const LockFiles&) = delete;
@@ -46,6 +55,26 @@ class LockFiles {
   // Deletes, each the same way, every lock made and still held.
   void RemoveHeld(FileFailure* failure);
 
+  // What is at a lock's name, for a program that waits for it: whether a
+  // file of any spelling is there, whether a program of ours holds its OS
+  // lock (and its pid, 0 when the host cannot tell), and the file's
+  // identity, so that a waiter can tell a file that came meanwhile from
+  // the one it waited for. Looking takes a shared OS lock for a moment;
+  // a failure to look leaves the file as one that nobody of ours holds.
+  struct Look {
+    bool there = false;
+    bool ours = false;
+    long holder = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changed_ns = 0;
+    bool SameFile(const Look& other) const {
+      return there && other.there && device == other.device && inode == other.inode &&
+             changed_ns == other.changed_ns;
+    }
+  };
+  Look LookAt(std::string_view name);
+
  private:
   struct Made {
     HeldDir* dir = nullptr;  // held for the life of the DosNames
@@ -55,12 +84,14 @@ class LockFiles {
     int64_t changed_ns = 0;
     int64_t modified_ns = 0;
     bool known = false;
-    OwnedHandle handle;  // held open till removed, in a watched directory
+    bool watched = false;  // its identity at the delete is the descriptor's
+    OwnedHandle handle;    // held open till removed: it holds the OS lock
   };
   void RemoveIn(HeldDir& dir, const std::string& key, FileFailure* failure);
 
   FileSystem& fs_;
   DosNames& names_;
+  Clock& clock_;
   // By directory and folded name.
   std::map<std::string, Made> made_;
 };

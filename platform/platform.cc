@@ -154,6 +154,12 @@ void Platform::ErrorLine(std::string_view text) {
   else console_.ReportError(line);
 }
 
+void Platform::Notice(std::string_view text) {
+  std::string name = program_.empty() ? "statwarden" : program_;
+  console_.Flush();
+  console_.ShowNotice(ShownOnTerminal(name + ": " + std::string(text)) + "\n");
+}
+
 void Platform::ReportFailure(std::string_view what_to_do) {
   const Files::Failure& failure = files.last_failure();
   std::string text = FailureText(failure);

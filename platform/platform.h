@@ -91,6 +91,11 @@ class Platform {
   // gone), before the line of a run-time error; none when standard output
   // was a pipe whose reader went away.
   void ErrorLine(std::string_view text);
+  // A line, "statwrd: " before it, that tells whom the program waits
+  // for: shown at once (ErrorLine's wait for the end of the run), on
+  // standard error or on the full screen's bottom row (Console::
+  // ShowNotice). Control bytes are shown as "?".
+  void Notice(std::string_view text);
   // The line of the latest file failure (FailureText), then what to do
   // about it, unless the line already names the group to join.
   void ReportFailure(std::string_view what_to_do = {});

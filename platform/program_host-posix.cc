@@ -50,8 +50,8 @@ void StartProgram() {
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
-std::unique_ptr<FileSystem> OpenFileSystem() {
-  return std::make_unique<PosixFileSystem>(WatchesWanted());
+std::unique_ptr<FileSystem> OpenFileSystem(bool os_locks) {
+  return std::make_unique<PosixFileSystem>(WatchesWanted(), os_locks);
 }
 
 }  // namespace warden

@@ -99,6 +99,6 @@ void StartProgram() {
 void IgnoreBrokenPipe() {}  // a write to a closed pipe fails, as the POSIX form makes it
 
 // Windows has no watches of ours: the lookup keeps to the timestamps.
-std::unique_ptr<FileSystem> OpenFileSystem() { return NewWindowsFileSystem(); }
+std::unique_ptr<FileSystem> OpenFileSystem(bool os_locks) { return NewWindowsFileSystem(os_locks); }
 
 }  // namespace warden

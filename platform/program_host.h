@@ -26,8 +26,10 @@ void StartProgram();
 void IgnoreBrokenPipe();
 
 // The host's file system as the programs use it (watches as WatchesWanted,
-// host/watches_wanted.h, says, where the host has them).
-std::unique_ptr<FileSystem> OpenFileSystem();
+// host/watches_wanted.h, says, where the host has them). With os_locks off
+// it takes no OS lock and sees none (FileSystem::TryLock fails): the game's
+// stand-in in the tests, as blind to them as the game.
+std::unique_ptr<FileSystem> OpenFileSystem(bool os_locks = true);
 
 // The checker's console: lines on standard output, coloured on a terminal
 // or a console window unless NO_COLOR is set, plain UTF-8 otherwise.

@@ -18,8 +18,8 @@ namespace warden {
 
 const ProgramText kStatwrdText = {
     "statwrd",
-    "statwrd [--dry-run] [--json]\n"
-    "       statwrd --undo [--dry-run] [--partial] [--from USER] [RUN]\n"
+    "statwrd [--dry-run] [--json] [--wait]\n"
+    "       statwrd --undo [--dry-run] [--partial] [--from USER] [--wait] [RUN]\n"
     "       statwrd --undo --list\n"
     "       statwrd --last\n"
     "       statwrd --history [--json] [NAME]\n"
@@ -29,6 +29,7 @@ const ProgramText kStatwrdText = {
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
+    true,
     true,
     true,
     true,
@@ -42,6 +43,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
+    false,
     false,
     false,
     false,
@@ -62,7 +64,7 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 }  // namespace
 
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
-  bool help = false, version = false, dry_run = false, undo = false, list = false;
+  bool help = false, version = false, dry_run = false, undo = false, list = false, wait = false;
   bool partial = false, from = false, last = false;
   bool json = false, history = false, rotate_log = false;
   bool run_named = false;
@@ -86,6 +88,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_reports && arg == "--json") option = &json;
     else if (program.takes_reports && arg == "--history") option = &history;
     else if (program.takes_rotate_log && arg == "--rotate-log") option = &rotate_log;
+    else if (program.takes_wait && arg == "--wait") option = &wait;
     if (option == &from && !from) {
       // The user's name is the next argument, whatever it looks like.
       if (i + 1 == args.size() || args[i + 1].empty())
@@ -109,7 +112,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (from && !undo) return Refuse(program, "--from goes with --undo");
   if (list && (run_named || dry_run || partial || from))
     return Refuse(program, "--undo --list takes neither a run nor another option");
-  if (rotate_log && (undo || dry_run || json || history || last))
+  if (rotate_log && (undo || dry_run || json || history || last || wait))
     return Refuse(program, "--rotate-log takes no other option");
   if (last && (undo || dry_run || json || history))
     return Refuse(program, "--last takes no other option");
@@ -117,6 +120,10 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (undo && json) return Refuse(program, "--undo gives no --json report");
   if (history && dry_run)
     return Refuse(program, "--history changes nothing: it takes no --dry-run");
+  if (list && wait) return Refuse(program, "--undo --list only reads: it takes no --wait");
+  if ((last || history) && wait)
+    return Refuse(program,
+                  std::string(last ? "--last" : "--history") + " only reads: it takes no --wait");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
   else if (rotate_log) line.request = CommandLine::kRotateLog;
@@ -128,6 +135,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   line.undo_dry_run = undo && dry_run;
   line.undo_partial = partial;
   line.json = json;
+  line.wait = wait;
   return line;
 }
 
@@ -148,7 +156,8 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   if (program.takes_dry_run)
     text +=
         "  -n, --dry-run   show the table and total of a run and what WARNMSG.DAT\n"
-        "                  would send, changing nothing: no file is written or locked\n";
+        "                  would send, changing nothing: no file of the game, the log\n"
+        "                  or the settings is written or locked\n";
   if (program.takes_undo)
     text +=
         "      --undo [RUN]\n"
@@ -180,6 +189,11 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "                  8 are kept, the oldest removed), under the log's lock: it\n"
         "                  waits for a run that writes the log. The next run makes a\n"
         "                  new log; nothing is compressed\n";
+  if (program.takes_wait)
+    text +=
+        "      --wait      when another statwrd is at work in this installation, wait\n"
+        "                  for it to end (without it: a line on standard error, exit\n"
+        "                  1, nothing done)\n";
   text +=
       "  -h, --help      show this text\n"
       "  -V, --version   show the version\n"

@@ -25,6 +25,7 @@ struct ProgramText {
   bool takes_dry_run;
   bool takes_undo;        // --undo [RUN], --undo --list, --last
   bool takes_reports;     // --json, --history [NAME]
+  bool takes_wait;        // --wait: for another run of the installation
   bool takes_rotate_log;  // --rotate-log
 };
 extern const ProgramText kStatwrdText;
@@ -46,6 +47,9 @@ struct CommandLine {
   bool json = false;
   // For kHistory: the player named after --history ("" for all).
   std::string history_name;
+  // --wait: a run (a dry run, an undo) that finds another at work in the
+  // installation waits for it instead of refusing.
+  bool wait = false;
 };
 
 // An argument that is not an option of the program, or an option given
@@ -56,7 +60,9 @@ struct CommandLine {
 // anything but --undo beside --list, is refused. --last and --rotate-log
 // stand alone (--help and --version still win). --history may be
 // followed by a player's name; --json goes with a run, a dry run or
-// --history, and with neither --undo nor --history --dry-run.
+// --history, and with neither --undo nor --history --dry-run. --wait goes
+// with every request that takes the run lock: not with --undo --list,
+// --last or --history, which only read.
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args);
 
 std::string UsageText(const ProgramText& program, const InstallDir& dir);

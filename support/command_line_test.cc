@@ -96,6 +96,22 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        {"--undo", "--from"},
        CommandLine::kRefused,
        "statwrd: --from takes the name of a user; try --help\n"},
+      // --wait with everything that takes the run lock, not with the list.
+      {&kStatwrdText, {"--wait"}, CommandLine::kRun, ""},
+      {&kStatwrdText, {"--wait", "-n"}, CommandLine::kDryRun, ""},
+      {&kStatwrdText, {"--undo", "--wait", "2"}, CommandLine::kUndo, ""},
+      {&kStatwrdText,
+       {"--undo", "--list", "--wait"},
+       CommandLine::kRefused,
+       "statwrd: --undo --list only reads: it takes no --wait; try --help\n"},
+      {&kStatwrdText,
+       {"--wait", "--wait"},
+       CommandLine::kRefused,
+       "statwrd: argument '--wait' repeats an earlier option; try --help\n"},
+      {&kWardCfgText,
+       {"--wait"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '--wait'; try --help\n"},
       {&kStatwrdText,
        {"--undo", "1", "2"},
        CommandLine::kRefused,
@@ -148,6 +164,10 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        "statwrd: --rotate-log takes no other option; try --help\n"},
       {&kStatwrdText,
        {"--rotate-log", "--undo"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "--wait"},
        CommandLine::kRefused,
        "statwrd: --rotate-log takes no other option; try --help\n"},
       {&kStatwrdText,
@@ -246,12 +266,12 @@ TEST(CommandLineTest, VersionIsTheBannersVersion) {
 TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   InstallDir dir = FindInstallDir("/srv/bbs/statwarden/statwrd");
   std::string usage = UsageText(kStatwrdText, dir);
-  EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run] [--json]\n", 0), 0u) << usage;
+  EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run] [--json] [--wait]\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
   for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "--json",
-                             "--history [NAME]", "      --rotate-log\n", "statwrd --rotate-log\n",
-                             "-h, --help", "-V, --version", "README.md"})
+                             "--history [NAME]", "--wait", "      --rotate-log\n",
+                             "statwrd --rotate-log\n", "-h, --help", "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // The manual page, the README of this build and the exit codes.
   EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),
@@ -268,6 +288,7 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_EQ(usage.find("--dry-run"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--undo"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--rotate-log"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("--wait"), std::string::npos) << usage;
 
   // Every line fits an 80-column terminal.
   for (const ProgramText* program : {&kStatwrdText, &kWardCfgText}) {

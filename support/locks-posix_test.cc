@@ -1,7 +1,10 @@
-// Lock files on POSIX: a lock in a directory nobody may delete from, and
-// symlinks planted in a lock's or error.log's place.
+// Lock files on POSIX: a lock in a directory nobody may delete from,
+// symlinks planted in a lock's or error.log's place, and the OS locks our
+// own programs hold beside their lock files.
 #include "support/locks.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +86,78 @@ TEST_F(LocksTest, SymlinksPlantedAsLockOrErrorLogAreNeverWrittenThrough) {
   ASSERT_EQ(lstat((here / "error.log").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(ReadFile(here / "error.log"), dir / "MISSING.DAT Did Not Exist!\r\n");
+}
+
+// A lock file that a live program of ours holds (its OS lock) is never
+// stale: it is waited for past the tenth poll, as long as it takes, with
+// one line after a second that names the lock, the program and its pid;
+// the wait ends when the holder lets go.
+TEST_F(LocksTest, ALockAProgramOfOursHoldsIsWaitedForTillItLetsGo) {
+  WriteFile(data, "players");
+  LockHolder other(lock, false, true);
+  std::string pid = std::to_string(other.pid());
+  QuickPlatform q(dir.path());
+  constexpr int kLetGoAt = 60;  // polls: three seconds of the protocol's time
+  q.clock.after_sleep = [&](int sleeps) {
+    if (sleeps == kLetGoAt) other.LetGo();
+  };
+  ASSERT_EQ(q.platform.Run([&] { LockFile(q.platform, data, true); }), 0) << q.console.errors();
+  EXPECT_EQ(q.clock.sleeps, kLetGoAt);
+  EXPECT_EQ(q.console.errors(), "statwrd: waiting for " + lock + ", the lock that ward-cfg (pid " +
+                                    pid + ") holds; Ctrl-C ends the wait\n");
+  EXPECT_EQ(ReadFile(data), "players");
+  // The lock there now is ours, and was removed at the end of the run.
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
+}
+
+// The game holds no OS lock, and a program of ours that was killed holds
+// none any more: their lock files keep the stale rule.
+TEST_F(LocksTest, ALockNoProgramOfOursHoldsIsTakenOverAtTheTenthPoll) {
+  WriteFile(data, "players");
+  for (bool ours : {false, true}) {
+    LockHolder other(lock, false, ours);
+    if (ours) other.Die();
+    QuickPlatform q(dir.path());
+    ASSERT_EQ(q.platform.Run([&] {
+      LockFile(q.platform, data, true);
+      EXPECT_EQ(q.clock.sleeps, 9) << ours;
+      UnlockFile(q.platform, data);
+    }),
+              0);
+    // Told at the end of the run, with that nobody of ours held it.
+    EXPECT_EQ(
+        q.console.errors().rfind("statwrd: took over the lock file " + lock + " as stale: ", 0), 0u)
+        << q.console.errors();
+    EXPECT_NE(q.console.errors().find("no program of ours held it"), std::string::npos) << ours;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"}) << ours;
+  }
+}
+
+// Between its exclusive create and its OS lock a program of ours holds a
+// lock file that looks like nobody's. A file that came since the last
+// poll is never taken over at the stale poll: it gets a wait, and by the
+// next look its maker holds it.
+TEST_F(LocksTest, ALockMadeRightBeforeTheStalePollIsNotTakenOver) {
+  WriteFile(data, "players");
+  WriteFile(lock, "");  // left behind by a game that ended
+  QuickPlatform q(dir.path());
+  int made = -1;
+  q.clock.after_sleep = [&](int sleeps) {
+    if (sleeps == 9) {
+      // Right before the stale poll's look: the old lock goes, a program
+      // of ours makes its own and has not locked it yet.
+      unlink(lock.c_str());
+      made = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } else if (sleeps == 10) {
+      EXPECT_EQ(flock(made, LOCK_EX | LOCK_NB), 0);
+    } else if (sleeps == 30) {
+      unlink(lock.c_str());
+      close(made);
+    }
+  };
+  ASSERT_EQ(q.platform.Run([&] { LockFile(q.platform, data, true); }), 0) << q.console.errors();
+  EXPECT_EQ(q.clock.sleeps, 30);
+  EXPECT_EQ(ReadFile(data), "players");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "support/locks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "host/process_info.h"
 #include "platform/platform.h"
 
 namespace warden {
@@ -63,37 +65,73 @@ std::string AgeText(int64_t ns) {
 
 // The stale lock file is deleted; when that worked, one line on standard
 // error at the end of the run tells of it, so that a run slowed by
-// takeovers says why.
-void TakeOver(Platform& p, const std::string& lock) {
+// takeovers says why. When it could not be deleted (another user's lock
+// in a sticky directory), *refused says why, for the line the wait ends
+// with.
+void TakeOver(Platform& p, const std::string& lock, std::string* refused) {
   FileInfo info;
   bool found = p.files.Look(lock, &info) == Files::Found::kFile;
   std::string shown = p.files.HostName(lock);
   int before = p.files.pending();
   p.files.DeleteIfPresent(lock);
-  if (!found || p.files.pending() != before) return;
+  if (p.files.pending() != before) {
+    const Files::Failure& failure = p.files.last_failure();
+    *refused = failure.err ? std::string(strerror(failure.err))
+                           : "DOS error " + std::to_string(failure.code);
+    return;
+  }
+  refused->clear();
+  if (!found) return;
   p.ErrorLine("took over the lock file " + shown + " as stale: it was " +
               AgeText(p.clock.NowNs() - info.modified_ns) +
               " old and no program of ours held it (left by a program that ended without "
               "removing it, or held past the game's 0.45 s)");
 }
 
-// One poll of the wait for a lock: the forced deletion at the ninth wait,
-// the bounded wait after it.
-void WaitOnce(Platform& p, std::string_view name, const std::string& lock, int& counter) {
+// Who holds a lock of ours, for the line that says whom we wait for.
+std::string HolderText(long pid) {
+  if (pid <= 0) return "another program of ours";
+  ProcessInfo info;
+  DescribeProcess(pid, &info);
+  return (info.name.empty() ? std::string("a program") : info.name) + " (pid " +
+         std::to_string(pid) + ")";
+}
+
+// One poll of the wait for a lock that no program of ours holds: the
+// forced deletion at the ninth wait, the bounded wait after it. seen is
+// what the look before this wait found at the lock's name.
+void WaitOnce(Platform& p, std::string_view name, const std::string& lock,
+              const LockFiles::Look& seen, int& counter, std::string* refused) {
   p.clock.SleepMs(kLockPollMs);
   p.PollBreak();  // a sysop's Ctrl-C must not wait out another's lock
   ++counter;
   if (counter == kStaleLockPoll) {
-    TakeOver(p, lock);
+    // Looked at again right before the delete: a program of ours that
+    // made the lock since the last look holds its OS lock by now (it
+    // takes it microseconds after the create), and a file that came
+    // since then gets this poll's wait before it can be taken over.
+    LockFiles::Look now = p.files.LookAtLock(lock);
+    if (now.ours) {
+      counter = 1;
+    } else if (now.there && !now.SameFile(seen)) {
+      --counter;
+    } else {
+      TakeOver(p, lock, refused);
+    }
   } else if (counter > kStaleLockPoll + kLockPollsAfterTakeover) {
     // A lock we could not delete left its code pending; that must not
     // turn the message that says why we stop into a run-time error.
     p.files.IoResult();
     p.WriteGlyphs(name);
     p.WriteLn(" is locked by another program!");
-    p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
-                " came back for ten seconds after it was removed as stale; end the program that "
-                "makes it, or delete the lock file if none runs");
+    if (!refused->empty())
+      p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
+                  " could not be removed as stale (" + *refused +
+                  "); have its owner or root delete it if no program holds it");
+    else
+      p.ErrorLine(p.files.HostName(name) + " is locked: its lock file " + p.files.HostName(lock) +
+                  " came back for ten seconds after it was removed as stale; end the program "
+                  "that makes it, or delete the lock file if none runs");
     p.Stop();
   }
 }
@@ -107,6 +145,9 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
   }
   std::string lock = LockFileName(name);
   int counter = 1;
+  int polls = 0;
+  bool told = false;
+  std::string refused;  // why the stale lock could not be deleted, if it could not
   while (true) {
     // The create tests for the lock and makes it in one step. A failure
     // leaves its code pending for the caller's next tested operation.
@@ -114,7 +155,23 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
     if (p.files.CreateLock(lock) || p.files.pending() != before) return;
     // There (or made meanwhile, or there but could not be seen): a wait,
     // so the bound holds and we never spin.
-    WaitOnce(p, name, lock, counter);
+    LockFiles::Look look = p.files.LookAtLock(lock);
+    if (look.ours) {
+      // A live program of ours holds it: never stale, waited for however
+      // long it takes, and after a second it is said whom we wait for.
+      // The stale count starts again for whatever is there after it.
+      counter = 1;
+      if (!told && polls >= kLockNoticePolls) {
+        p.Notice("waiting for " + p.files.HostName(lock) + ", the lock that " +
+                 HolderText(look.holder) + " holds; Ctrl-C ends the wait");
+        told = true;
+      }
+      p.clock.SleepMs(kLockPollMs);
+      p.PollBreak();
+    } else {
+      WaitOnce(p, name, lock, look, counter, &refused);
+    }
+    ++polls;
   }
 }
 

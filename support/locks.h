@@ -1,8 +1,11 @@
 // Lock files: a program that uses a file it shares with the game or with
 // another copy of itself first creates an empty file named like the data
 // file with its last character replaced by "X" (PLAYER.DAT is locked by
-// PLAYER.DAX), and deletes it when done. Nothing but presence counts; a
-// lock that stays longer than nine polls of 50 ms is taken to be stale.
+// PLAYER.DAX), and deletes it when done. For the game nothing but presence
+// counts: a lock that stays longer than nine polls of 50 ms is taken to be
+// stale. Our own programs also hold an OS lock on the lock files they make
+// (lock_file.h), which dies with the program: a lock file held so is never
+// stale, and is waited for as long as it takes.
 #ifndef STATWARDEN_SUPPORT_LOCKS_H_
 #define STATWARDEN_SUPPORT_LOCKS_H_
 
@@ -20,15 +23,22 @@ constexpr int kLockPollMs = 50;
 constexpr int kStaleLockPoll = 10;
 // Polls after the forced deletion before we give up (about 10 seconds).
 constexpr int kLockPollsAfterTakeover = 200;
+// Polls of a wait (about a second) after which whom we wait for is said,
+// once, when a program of ours holds the lock.
+constexpr int kLockNoticePolls = 20;
 
 std::string LockFileName(std::string_view name);
 
 // Returns holding the lock of the named data file. With must_exist, a
 // missing data file is reported on the console and in error.log, and on
 // standard error with its path and what_to_do, and the program stops. A
-// lock that another program keeps re-creating for about ten seconds after
-// the stale takeover also stops the program, and the data file is left
-// alone.
+// lock that a live program of ours holds (its OS lock) is waited for
+// however long it takes, with a line after a second that names the lock,
+// the program and its pid (Platform::Notice); Ctrl-C ends the wait. A lock
+// that no program of ours holds is deleted as stale at the tenth poll,
+// once two looks 50 ms apart found the same file there unheld; a lock
+// that another program keeps re-creating for about ten seconds after the
+// stale takeover stops the program, and the data file is left alone.
 void LockFile(Platform& p, std::string_view name, bool must_exist,
               std::string_view what_to_do = {});
 void UnlockFile(Platform& p, std::string_view name);

@@ -6,6 +6,7 @@
 #define STATWARDEN_SUPPORT_LOCKS_TESTING_H_
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ namespace warden {
 
 // Counts each wait at its full length but sleeps a tenth of it, so that
 // the ten-second bound costs one second of the test run. Other processes
-// still get real time to act between polls.
+// still get real time to act between polls. after_sleep, when set, acts
+// after each wait: another program's move at a chosen poll.
 class QuickClock : public Clock {
  public:
   DateTime Now() override { return TestDate(); }
@@ -32,9 +34,11 @@ class QuickClock : public Clock {
     ++sleeps;
     waited_ms += ms;
     std::this_thread::sleep_for(std::chrono::microseconds(ms * 100));
+    if (after_sleep) after_sleep(sleeps);
   }
   int sleeps = 0;
   long waited_ms = 0;
+  std::function<void(int sleeps)> after_sleep;
 
  private:
   SystemClock host_;
@@ -65,13 +69,19 @@ class InDirectory {
 // Another program, in a process of its own (on Windows a thread
 // of this one: the lock is a file all the same): it makes the lock file and
 // holds it, or with keep_remaking makes it again as fast as it can
-// whenever it is gone.
+// whenever it is gone. The game takes no OS lock; as_ours, the holder is a
+// program of ours named ward-cfg: it holds an OS lock on the file it made,
+// as ours do (POSIX only), until LetGo removes the file and ends it, or
+// Die ends it and leaves the file.
 class LockHolder {
  public:
-  LockHolder(const std::string& lock, bool keep_remaking);
+  LockHolder(const std::string& lock, bool keep_remaking, bool as_ours = false);
   ~LockHolder();
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
+  long pid() const;
+  void LetGo();
+  void Die();
 
  private:
   struct Host;

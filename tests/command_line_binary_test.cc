@@ -43,7 +43,7 @@ class CommandLineBinaryTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineBinaryTest, AnswersBeforeTouchingAnyFile) {
-  const std::string help = "Usage: statwrd [--dry-run] [--json]\n";
+  const std::string help = "Usage: statwrd [--dry-run] [--json] [--wait]\n";
   const std::string cfg_help = "Usage: ward-cfg\n";
   const std::string dry = "DRY RUN: nothing is changed.";
   const std::string here = in.prog() + " (the program's own directory)\n";
@@ -73,6 +73,9 @@ TEST_F(CommandLineBinaryTest, AnswersBeforeTouchingAnyFile) {
       {"./prog/ward-cfg --bogus", 2, "", "ward-cfg: unknown argument '--bogus'; try --help\n"},
       {"./prog/ward-cfg --dry-run", 2, "", "ward-cfg: unknown argument '--dry-run'; try --help\n"},
   };
+  // The run lock that the first run of an installation makes (a dry run
+  // too), empty and kept: what the dry runs below may lock, not change.
+  WriteFile(in.prog() + "STATWRD.RUN", "");
   for (const Case& c : cases) {
     TreeState before = ReadTree(in.root());
     std::string out, err;

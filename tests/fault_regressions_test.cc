@@ -111,7 +111,9 @@ TEST_F(FaultRegression, TheIdentityOfANewLockCannotBeRead) {
   BlindToTheLock blind(posix);
   in.UseFileSystem(blind);
   EXPECT_EQ(in.Run(), 0) << in.Lines();
-  EXPECT_EQ(blind.blind, 4);  // one for each warning
+  // Two for each warning: as the lock is made, and as the mail's write
+  // looks whether a DOS program took the lock too.
+  EXPECT_EQ(blind.blind, 8);
   EXPECT_EQ(Locks(), std::vector<std::string>{});
   in.UseFileSystem(fs);  // the installation's Files go while blind is there
 }

@@ -6,9 +6,10 @@ namespace warden {
 
 const char* FaultyFileSystem::OpName(Op op) {
   static const char* const kNames[] = {
-      "opendir", "open",      "close", "stat",        "fstat",  "pread",     "write",
-      "pwrite",  "ftruncate", "fsync", "fchmod",      "rename", "link",      "unlink",
-      "mkstemp", "listdir",   "watch", "read-events", "mkdir",  "can-write", "any"};
+      "opendir", "open",      "close",     "stat",        "fstat",  "pread",
+      "write",   "pwrite",    "ftruncate", "fsync",       "fchmod", "rename",
+      "link",    "unlink",    "mkstemp",   "listdir",     "watch",  "read-events",
+      "mkdir",   "can-write", "flock",     "lock-holder", "any"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -65,6 +66,13 @@ int FaultyFileSystem::Stat(int dir, const std::string& name, bool follow, FileIn
 }
 int FaultyFileSystem::CanWrite(int dir, const std::string& name) {
   WARDEN_FAULT(Op::kCanWrite, name, real_.CanWrite(dir, name));
+}
+int FaultyFileSystem::TryLock(int handle, bool exclusive) {
+  WARDEN_FAULT(Op::kLock, "", real_.TryLock(handle, exclusive));
+}
+int FaultyFileSystem::LockHolder(int handle, long* pid) {
+  *pid = 0;
+  WARDEN_FAULT(Op::kLockHolder, "", real_.LockHolder(handle, pid));
 }
 int FaultyFileSystem::StatHandle(int handle, FileInfo* info) {
   WARDEN_FAULT(Op::kStatHandle, "", real_.StatHandle(handle, info));

@@ -40,6 +40,8 @@ class FaultyFileSystem : public FileSystem {
     kReadEvents,
     kMakeDir,
     kCanWrite,
+    kLock,
+    kLockHolder,
     kAny
   };
   static const char* OpName(Op op);
@@ -84,6 +86,8 @@ class FaultyFileSystem : public FileSystem {
   int CanWrite(int dir, const std::string& name) override;
   int FreeSpace(int dir, uint64_t* bytes) override { return real_.FreeSpace(dir, bytes); }
   uint64_t FileSizeLimit() override { return real_.FileSizeLimit(); }
+  int TryLock(int handle, bool exclusive) override;
+  int LockHolder(int handle, long* pid) override;
   int Rename(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Link(int from_dir, const std::string& from, int to_dir, const std::string& to) override;
   int Unlink(int dir, const std::string& name) override;

@@ -54,7 +54,8 @@ TEST_F(InstallDirBinaryTest, TheCheckerWorksInTheNamedDirectory) {
     // there too, nothing beside the programs.
     EXPECT_EQ(StoredProgramDir(), in.prog()) << dir;
     EXPECT_EQ(Entries(in.root() + "bin"), (std::vector<std::string>{"statwrd", "ward-cfg"}));
-    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "undo"}));
+    EXPECT_EQ(Entries(in.prog()),
+              (std::vector<std::string>{"STATWRD.DAT", "STATWRD.RUN", "WARNMSG.DAT", "undo"}));
   }
 }
 

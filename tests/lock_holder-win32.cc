@@ -24,7 +24,8 @@ struct LockHolder::Host {
   std::thread thread;
 };
 
-LockHolder::LockHolder(const std::string& lock, bool keep_remaking) : host_(new Host) {
+// A thread holds no OS lock of a process of its own: as_ours is POSIX's.
+LockHolder::LockHolder(const std::string& lock, bool keep_remaking, bool) : host_(new Host) {
   std::wstring wide = WideName(lock);
   Make(wide);
   if (!keep_remaking) return;
@@ -32,6 +33,10 @@ LockHolder::LockHolder(const std::string& lock, bool keep_remaking) : host_(new 
     while (!host_->stop) Make(wide);
   });
 }
+
+long LockHolder::pid() const { return 0; }
+void LockHolder::LetGo() {}
+void LockHolder::Die() {}
 
 LockHolder::~LockHolder() {
   host_->stop = true;

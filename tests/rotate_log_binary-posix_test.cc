@@ -48,7 +48,8 @@ class RotateLogBinaryTest : public ::testing::Test {
     fs.after_call = [&](FaultyFileSystem::Op op, const std::string& name) {
       if (done || op != FaultyFileSystem::Op::kOpen || name != "MAIL1.DAT") return;
       done = true;
-      EXPECT_TRUE(Exists(in.logs() + "STATWRD.LOX")) << "the run does not hold the log's lock mid-walk";
+      EXPECT_TRUE(Exists(in.logs() + "STATWRD.LOX"))
+          << "the run does not hold the log's lock mid-walk";
       meanwhile();
     };
     in.UseFileSystem(fs);

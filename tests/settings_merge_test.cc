@@ -6,11 +6,18 @@
 // once a day, not again after the session).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "checker/checker_run.h"
 #include "editor/editor_settings.h"
 #include "files/file_system.h"
 #include "settings/settings_file.h"
 #include "tests/faulty_file_system.h"
+#include "support/locks.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -149,6 +156,72 @@ TEST_F(SettingsMerge, AFileThatHoldsNoWholeRecordGetsWhatTheProgramHolds) {
     EXPECT_EQ(OnDisk(in).bytes, editor.settings.bytes);
     EXPECT_EQ(Date(OnDisk(in)), "2026-12-21");
   }
+}
+
+// A clock for a program on a thread of its own: each wait counted where
+// the test can read it, and slept for a moment so that it never spins.
+class CountingClock : public Clock {
+ public:
+  DateTime Now() override { return TestDate(); }
+  int64_t NowNs() override { return host_.NowNs(); }
+  void SleepMs(int) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ++sleeps;
+  }
+  std::atomic<int> sleeps{0};
+
+ private:
+  SystemClock host_;
+};
+
+// On a slow disk the checker's end-of-run save holds the settings lock
+// through a long flush. The editor saving then waits for it (the lock's
+// OS lock says a program of ours holds it) instead of taking it over as
+// stale after 0.45 s, and then saves over the checker's record: its
+// exempt name is not lost to the checker's rename that follows.
+TEST_F(SettingsMerge, AnEditorSaveDuringACheckersSlowSaveWaitsAndStays) {
+  Editor editor(in.prog());
+  editor.Load();
+  editor.settings.SetExemptPlayer(4, "Newly Exempt");
+  CountingClock editor_clock;
+  Files editor_files(TestFileSystem(), editor_clock);
+  MemoryConsole editor_console;
+  Platform editor_platform(editor_files, editor_console, editor_clock, in.prog() + "ward-cfg");
+  std::atomic<bool> editor_done{false};
+  std::thread editor_thread;
+  bool in_save = false;
+  fs.after_call = [&](Op op, const std::string& name) {
+    if (op == Op::kCreateTemp && name.find("STATWRD.DAT") != std::string::npos) in_save = true;
+    if (op != Op::kSync || !in_save || editor_thread.joinable()) return;
+    // The flush of the checker's new settings file is slow: the editor
+    // saves meanwhile, and the flush ends once the editor has waited well
+    // past the stale poll, or has saved.
+    editor_thread = std::thread([&] {
+      EXPECT_EQ(editor_platform.Run([&] { SaveEditedSettings(editor_platform, editor.settings); }),
+                0);
+      editor_done = true;
+    });
+    for (int i = 0; i < 30000 && !editor_done && editor_clock.sleeps < 4 * kStaleLockPoll; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(editor_done || editor_clock.sleeps >= 4 * kStaleLockPoll)
+        << "the editor never came to the settings lock";
+  };
+  in.UseFileSystem(fs);
+  ASSERT_EQ(in.Run(), 0) << in.Lines();
+  ASSERT_TRUE(editor_thread.joinable());
+  editor_thread.join();
+  // It said whom it waited for: this process, where the checker runs.
+  std::string said = editor_console.errors();
+  EXPECT_EQ(said.rfind("ward-cfg: waiting for " + in.prog() + "STATWRD.DAX, the lock that ", 0), 0u)
+      << said;
+#ifndef _WIN32  // Windows tells no lock's holder
+  EXPECT_NE(said.find(" (pid " + std::to_string(getpid()) + ") holds; Ctrl-C ends the wait\n"),
+            std::string::npos)
+      << said;
+#endif
+  SettingsRecord after = OnDisk(in);
+  EXPECT_EQ(after.ExemptPlayer(4), "Newly Exempt");
+  EXPECT_EQ(Date(after), "2026-12-22");  // the run's date kept by the editor's save
 }
 
 }  // namespace

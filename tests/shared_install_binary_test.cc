@@ -222,9 +222,10 @@ TEST_F(SharedInstallBinaryTest, AUserOutsideTheGroupIsToldWhichGroupToJoin) {
   EXPECT_EQ(Run("ward-cfg", &out, &err, as_other), 5) << out;
   EXPECT_EQ(err, "ward-cfg: cannot create " + in.prog() +
                      "STATWRD.DAX: Permission denied (error 5)" + join);
-  EXPECT_EQ(Run("statwrd", &out, &err, as_other), 5) << out;
+  // The checker's first file is its run lock.
+  EXPECT_EQ(Run("statwrd", &out, &err, as_other), 1) << out;
   EXPECT_EQ(err, "statwrd: cannot create " + in.prog() +
-                     "STATWRD.DAX: Permission denied (error 5)" + join);
+                     "STATWRD.RUN: Permission denied (error 5)" + join);
   EXPECT_EQ(TreeChanges(before, ReadTree(in.prog())), "");
 }
 
@@ -399,6 +400,9 @@ TEST_F(SharedInstallBinaryTest, AStaleLockThatCannotBeRemovedFailsTheDryRunAsThe
   TreeState before = ReadTree(in.game());
   EXPECT_EQ(Run("statwrd", &out, &err, as_user), 1) << out << err;
   EXPECT_NE(out.find("is locked by another program!"), std::string::npos) << out;
+  EXPECT_EQ(err, "statwrd: " + in.game() + "PLAYER.DAT is locked: its lock file " + lock +
+                     " could not be removed as stale (Operation not permitted); have its owner "
+                     "or root delete it if no program holds it\n");
   EXPECT_EQ(TreeChanges(before, ReadTree(in.game())), "");
   // Without the other user's lock there is nothing to forecast.
   ASSERT_EQ(unlink(lock.c_str()), 0);

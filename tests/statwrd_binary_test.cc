@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "support/locks_testing.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -286,8 +288,8 @@ TEST_F(StatwrdBinaryTest, EndingSignalsRemoveTheLocksHeld) {
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.signal_number;
     // The journal is begun before the first warning; a run that wrote
     // nothing removes it (its directory stays for the next run).
-    EXPECT_EQ(Entries(in.prog()),
-              (std::vector<std::string>{"STATWRD.DAT", "WARNMSG.DAT", "statwrd", "undo"}))
+    EXPECT_EQ(Entries(in.prog()), (std::vector<std::string>{"STATWRD.DAT", "STATWRD.RUN",
+                                                            "WARNMSG.DAT", "statwrd", "undo"}))
         << c.signal_number;
     EXPECT_TRUE(Entries(in.prog() + "undo/").empty()) << c.signal_number;
     EXPECT_EQ(Entries(in.game()), (std::vector<std::string>{"MAIL0.DAX", "PLAYER.DAT"}))
@@ -331,6 +333,183 @@ TEST_F(StatwrdBinaryTest, CtrlCWhileWaitingForALockExits255) {
   p.name = "Ann\x01";
   p.hit_points_max = 51;
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), PlayerBytes(p) + PlayerBytes(TestPlayer()));
+}
+
+// Two runs of one installation at once: each is started in the background
+// (its pid the checker's own: sh execs it), with standard output and error
+// in files named after it.
+class RunsAtOnce : public StatwrdBinaryTest {
+ protected:
+  void SetUp() override {
+    StatwrdBinaryTest::SetUp();
+    in.TurnOnLogAndNews();
+    in.WriteSettings();
+    players = ReadFile(in.game() + "PLAYER.DAT");
+  }
+  pid_t Start(const std::string& args, const std::string& tag) {
+    unlink((in.root() + "/" + tag + ".err").c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string command = "cd " + in.root() + " && exec " + Emulated("./prog/statwrd") + " " +
+                            args + " >" + tag + ".out 2>" + tag + ".err";
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  // Waits (up to 60 s) for the run to end: its exit code, -1 when it was
+  // killed, or when it never ended (then it is killed).
+  static int ExitCode(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      usleep(10000);
+    }
+    ADD_FAILURE() << "pid " << pid << " never ended";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  // Waits (up to 30 s) until the run's standard error holds text.
+  bool SaysOnStderr(const std::string& tag, const std::string& text) {
+    std::string path = in.root() + "/" + tag + ".err";
+    for (int i = 0; i < 3000; ++i) {
+      if (Exists(path) && ReadFile(path).find(text) != std::string::npos) return true;
+      usleep(10000);
+    }
+    ADD_FAILURE() << tag << " never said \"" << text
+                  << "\"; it said: " << (Exists(path) ? ReadFile(path) : "nothing");
+    return false;
+  }
+  std::string Said(const std::string& tag, const char* stream = "err") {
+    return ReadFile(in.root() + "/" + tag + "." + stream);
+  }
+  // A first run held at the player file's lock, which a program of ours
+  // keeps: it holds the run lock, and says so on its standard error.
+  pid_t StartHeldRun() {
+    started_after = time(nullptr);
+    pid_t first = Start("", "first");
+    SaysOnStderr("first", "waiting for " + in.game() + "PLAYER.DAX");
+    started_before = time(nullptr);
+    return first;
+  }
+  // The refusal, with the first run's pid and the time it started.
+  void ExpectRefused(const std::string& said, pid_t first) {
+    bool matches = false;
+    for (time_t t = started_after - 2; t <= started_before + 1 && !matches; ++t) {
+      struct tm local;
+      localtime_r(&t, &local);
+      char hms[16];
+      strftime(hms, sizeof hms, "%H:%M:%S", &local);
+      matches = said == "statwrd: another statwrd (pid " + std::to_string(first) + ", started " +
+                            hms + ") is at work in this installation; nothing done\n";
+    }
+    EXPECT_TRUE(matches) << said;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  std::string players;
+  time_t started_after = 0, started_before = 0;
+};
+
+// The timer and a cron line at the same minute: one run.
+TEST_F(RunsAtOnce, TheSecondRunTouchesNothingAndSaysWhoIsAtWork) {
+  LockHolder game(in.game() + "PLAYER.DAX", false, true);
+  pid_t first = StartHeldRun();
+  TreeState before = ReadTree(in.root());
+  EXPECT_EQ(ExitCode(Start("", "second")), 1);
+  EXPECT_EQ(Said("second", "out"), "");
+  ExpectRefused(Said("second"), first);
+  EXPECT_EQ(TreeChanges(before, ReadTree(in.root())), "new second.err\nnew second.out\n");
+  game.LetGo();
+  EXPECT_EQ(ExitCode(first), 0) << Said("first");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n");
+  EXPECT_EQ(Count(ReadFile(in.logs() + "STATWRD.LOG"), "Total Violations"), 1);
+}
+
+// --wait: the second run starts when the first has ended, and finds
+// nothing more to do.
+TEST_F(RunsAtOnce, WithWaitTheSecondRunsAfterTheFirst) {
+  LockHolder game(in.game() + "PLAYER.DAX", false, true);
+  pid_t first = StartHeldRun();
+  pid_t second = Start("--wait", "second");
+  SaysOnStderr("second", "statwrd: waiting for another statwrd (pid " + std::to_string(first));
+  game.LetGo();
+  EXPECT_EQ(ExitCode(first), 0) << Said("first");
+  EXPECT_EQ(ExitCode(second), 0) << Said("second");
+  EXPECT_NE(Said("first", "out").find("Total Violations:   1"), std::string::npos);
+  EXPECT_NE(Said("second", "out").find("Total Violations:   0"), std::string::npos)
+      << Said("second", "out");
+  EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n");
+  std::string log = ReadFile(in.logs() + "STATWRD.LOG");
+  EXPECT_EQ(Count(log, "Total Violations:   1"), 1);
+  EXPECT_EQ(Count(log, "Total Violations:   0"), 1);
+}
+
+// An undo started beside a run refuses, or with --wait undoes that run
+// once it has ended: no record is lowered twice, nobody mailed twice.
+TEST_F(RunsAtOnce, AnUndoBesideARunRefusesOrWaits) {
+  for (bool wait : {false, true}) {
+    SCOPED_TRACE(wait ? "--undo --wait" : "--undo");
+    unlink((in.game() + "MAIL0.DAT").c_str());
+    std::filesystem::remove_all(in.prog() + "undo");
+    WriteFile(in.game() + "PLAYER.DAT", players);
+    LockHolder game(in.game() + "PLAYER.DAX", false, true);
+    pid_t first = StartHeldRun();
+    pid_t undo = Start(wait ? "--undo --wait" : "--undo", "undo");
+    if (wait) SaysOnStderr("undo", "statwrd: waiting for another statwrd");
+    else EXPECT_EQ(ExitCode(undo), 1);
+    if (!wait) ExpectRefused(Said("undo"), first);
+    game.LetGo();
+    EXPECT_EQ(ExitCode(first), 0) << Said("first");
+    if (wait) {
+      EXPECT_EQ(ExitCode(undo), 0) << Said("undo");
+      EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players);
+    } else {
+      EXPECT_EQ(Said("undo", "out"), "");
+      EXPECT_FALSE(ReadFile(in.game() + "PLAYER.DAT") == players);
+    }
+    EXPECT_EQ(ReadFile(in.game() + "MAIL0.DAT"), "warned\r\n");
+  }
+}
+
+// The log's rotation beside a run always waits for it (no --wait needed:
+// a timer starts it), then renames the log that run wrote whole.
+TEST_F(RunsAtOnce, TheLogsRotationWaitsForTheRun) {
+  LockHolder game(in.game() + "PLAYER.DAX", false, true);
+  pid_t first = StartHeldRun();
+  pid_t rotation = Start("--rotate-log", "rotate");
+  SaysOnStderr("rotate", "statwrd: waiting for another statwrd (pid " + std::to_string(first));
+  EXPECT_FALSE(Exists(in.logs() + "STATWRD.LOG.1"));
+  game.LetGo();
+  EXPECT_EQ(ExitCode(first), 0) << Said("first");
+  EXPECT_EQ(ExitCode(rotation), 0) << Said("rotate");
+  EXPECT_EQ(Said("rotate", "out").rfind("Rotated " + in.logs() + "STATWRD.LOG to STATWRD.LOG.1", 0),
+            0u)
+      << Said("rotate", "out");
+  EXPECT_EQ(Entries(in.logs()), std::vector<std::string>{"STATWRD.LOG.1"});
+  EXPECT_EQ(Count(ReadFile(in.logs() + "STATWRD.LOG.1"), "Total Violations:   1"), 1);
+}
+
+// Ctrl-C ends a wait however long it would be: for a lock a program of
+// ours holds, and for another run with --wait.
+TEST_F(RunsAtOnce, CtrlCEndsAWaitForAProgramOfOurs) {
+  LockHolder game(in.game() + "PLAYER.DAX", false, true);
+  pid_t first = StartHeldRun();
+  pid_t second = Start("--wait", "second");
+  SaysOnStderr("second", "statwrd: waiting for another statwrd");
+  for (pid_t run : {second, first}) {
+    kill(run, SIGINT);
+    EXPECT_EQ(ExitCode(run), 255);
+  }
+  EXPECT_TRUE(ReadFile(in.game() + "PLAYER.DAT") == players);
+  EXPECT_FALSE(Exists(in.game() + "MAIL0.DAT"));
+  // The lock the first waited for is still its holder's.
+  EXPECT_TRUE(Exists(in.game() + "PLAYER.DAX"));
 }
 
 }  // namespace

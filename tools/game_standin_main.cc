@@ -6,6 +6,9 @@
 //
 //   game-standin GAME_DIR SECONDS HOLD_MS FIRST_RECORD RECORDS [SEED]
 //
+// It takes no OS lock and sees none, as the game: the lock files of our
+// programs are taken over as stale after 0.45 s all the same.
+//
 // It prints how many turns it made on each record; a test compares that
 // with the counters left in the file to count lost updates.
 //
@@ -53,7 +56,9 @@ int Shorten(int argc, char** argv) {
   int after_ms = atoi(argv[3]);
   long records = atol(argv[4]);
   SystemClock clock;
-  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  // The game takes no OS lock and sees none: it keeps the protocol's
+  // presence and 0.45 s rule alone, over our programs' locks too.
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem(false);
   Files files(*file_system, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());
@@ -87,7 +92,9 @@ int main(int argc, char** argv) {
   int first = atoi(argv[4]), records = atoi(argv[5]);
   std::mt19937 rng(argc > 6 ? atoi(argv[6]) : 1);
   SystemClock clock;
-  std::unique_ptr<FileSystem> file_system = OpenFileSystem();
+  // The game takes no OS lock and sees none: it keeps the protocol's
+  // presence and 0.45 s rule alone, over our programs' locks too.
+  std::unique_ptr<FileSystem> file_system = OpenFileSystem(false);
   Files files(*file_system, clock);
   LineConsole console(2, false, false);
   Platform p(files, console, clock, OwnExecutablePath());

@@ -74,7 +74,7 @@ def mixed(bins, seconds):
     root = fresh(bins)
     stop = threading.Event()
     codes = {"checker": [], "editor": []}
-    threads = [threading.Thread(target=loop, daemon=True, args=(["./prog/statwrd"], root, stop, codes["checker"]))
+    threads = [threading.Thread(target=loop, daemon=True, args=(["./prog/statwrd", "--wait"], root, stop, codes["checker"]))
                for _ in range(3)]
     if os.path.exists(bins["ward-cfg"]):
         threads += [threading.Thread(target=loop, daemon=True, args=(["./prog/ward-cfg"], root, stop, codes["editor"], b"q"))

@@ -9,6 +9,7 @@ next run clears the locks and makes the corrections.
     crash.py BUILD_DIR [--runs 200] [--players 20000] [--jobs 4] [--seed 1]
 """
 import argparse
+import errno
 import os
 import random
 import shutil
@@ -31,7 +32,17 @@ def copy(template):
 def one(template, golden, delay):
     root = copy(template)
     before = snapshot(root)
-    p = subprocess.Popen(["./prog/statwrd"], cwd=root, stdout=subprocess.DEVNULL)
+    # An exec that meets the program file another thread's fork still holds
+    # open for writing (ETXTBSY, a race of the harness's threads) is tried
+    # again, as faultlib.run does.
+    for attempt in range(5):
+        try:
+            p = subprocess.Popen(["./prog/statwrd"], cwd=root, stdout=subprocess.DEVNULL)
+            break
+        except OSError as e:
+            if e.errno != errno.ETXTBSY or attempt == 4:
+                raise
+            time.sleep(0.1)
     time.sleep(delay)
     p.kill()
     code = p.wait()

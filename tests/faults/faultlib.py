@@ -1,5 +1,6 @@
 """What the fault runs share: a scratch installation, the checker run, and
 the checks that no file was lost or torn."""
+import errno
 import os
 import re
 import shutil
@@ -177,8 +178,13 @@ def run(cmd, cwd, timeout=60, stdin=None):
     ends a program that strace let go of. An exec that met a program file
     another thread's fork still held open for writing (ETXTBSY, a race of
     the harness's threads) is tried again."""
-    for _ in range(5):
-        code, out = run_once(cmd, cwd, timeout, stdin)
+    for attempt in range(5):
+        try:
+            code, out = run_once(cmd, cwd, timeout, stdin)
+        except OSError as e:  # the exec of Popen itself met it
+            if e.errno != errno.ETXTBSY or attempt == 4:
+                raise
+            code, out = 1, b"exec: Text file busy\n"
         if not (code == 1 and out.endswith(b"exec: Text file busy\n")):
             break
         time.sleep(0.1)

@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultlib import (check_files, mask_settings, leftovers, make_installation, player_line, run, scratch, snapshot)
 
 SYSCALLS = ["openat", "read", "write", "pread64", "pwrite64", "close", "newfstatat", "fstat",
-            "ftruncate", "fsync", "rename", "unlink", "getdents64", "lseek", "fchmod", "fcntl",
+            "ftruncate", "fsync", "rename", "unlink", "getdents64", "lseek", "fchmod", "fcntl", "flock",
             "unlinkat", "renameat", "renameat2", "linkat", "fstatfs", "inotify_init1",
             "inotify_add_watch"]
 PLAYERS = (player_line("Bob", hpmax=300, hp=290, st=150, kids=9) + player_line("Alice", level=2, ch=61) +
