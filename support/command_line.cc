@@ -185,10 +185,8 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
   if (program.takes_rotate_log)
     text +=
         "      --rotate-log\n"
-        "                  STATWRD.LOG becomes STATWRD.LOG.1 (.1 becomes .2 and so on;\n"
-        "                  8 are kept, the oldest removed), under the log's lock: it\n"
-        "                  waits for a run that writes the log. The next run makes a\n"
-        "                  new log; nothing is compressed\n";
+        "                  STATWRD.LOG becomes STATWRD.LOG.1, each older one moving up\n"
+        "                  by one (8 kept), once no run is writing it\n";
   if (program.takes_wait)
     text +=
         "      --wait      when another statwrd is at work in this installation, wait\n"
