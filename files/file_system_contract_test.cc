@@ -309,6 +309,10 @@ TEST_P(FileSystemContract, AWatchSeesAnotherProgramsNamesOrIsNotThere) {
     EXPECT_EQ(fs().ReadEvents(&events), 0);
     std::erase_if(events, [&](const auto& e) { return e.first != w; });
   };
+  // What other tests' watches left in a shared form's queue goes first: a
+  // queue that overflowed meanwhile would drop this test's events.
+  read_events();
+  events.clear();
   // Another program's changes (made here without the seam).
   WriteFile(dir / "Mail1.Dat", "");
   read_events();

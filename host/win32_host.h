@@ -47,8 +47,10 @@ void RestoreConsoleCodePage();
 // (terminal_signals.h's RepaintAsked).
 void AskRepaint();
 
-// Whether the console of out_fd takes virtual-terminal sequences.
-bool ConsoleTakesSequences(int out_fd);
+// The screen buffer the editor draws on while it holds the console
+// (terminal_mode.h's TakeTerminal makes it and shows it);
+// INVALID_HANDLE_VALUE before.
+HANDLE HeldScreenBuffer();
 
 }  // namespace warden
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/console_window-win32.h"
 #include "console/scripted_console.h"
-#include "console/terminal_console.h"
 #include "console/terminal_mode.h"
 #include "host/owned_fd.h"
 #include "host/win32_host.h"
@@ -38,12 +38,6 @@ std::unique_ptr<Console> OpenEditorConsole() {
   int out = ConsoleFd(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
   if (in < 0) in = 0;
   if (out < 0) out = 1;
-  if (!ConsoleTakesSequences(out)) {
-    fprintf(
-        stderr,
-        "ward-cfg needs a console that takes virtual-terminal sequences (Windows 10 or later).\n");
-    return nullptr;
-  }
   int columns, rows;
   if (TerminalSize(out, &columns, &rows) && (columns < kScreenWidth || rows < kUsedRows)) {
     fprintf(stderr,
@@ -51,10 +45,10 @@ std::unique_ptr<Console> OpenEditorConsole() {
             kScreenWidth, kUsedRows, columns, rows);
     return nullptr;
   }
-  // The farewell after the editor's screen is written in UTF-8; the code
-  // page the window had goes back at the end.
+  // What the editor reports after its screen is written in UTF-8; the
+  // code page the window had goes back at the end.
   atexit(RestoreConsoleCodePage);
-  auto console = std::make_unique<TerminalConsole>(in, out, true);
+  auto console = std::make_unique<ConsoleWindow>(in, out);
   // Closed by the console when it is done; standard input and output stay.
   if (in != 0) console->Own(OwnedFd(in));
   if (out != 1) console->Own(OwnedFd(out));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "console/console_lines-win32.h"
 #include "console/line_console.h"
 #include "platform/program_host.h"
 
@@ -27,18 +28,15 @@ void RestoreOutput() {
 std::unique_ptr<Console> OpenLineConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  bool colour = false;
-  if (GetConsoleMode(out, &mode)) {
-    // A console window: UTF-8 glyphs, and colours where it takes the
-    // sequences (Windows 10 and later), both put back at the end.
-    g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
-    atexit(RestoreOutput);
-    SetConsoleOutputCP(CP_UTF8);
-    const char* no_colour = getenv("NO_COLOR");
-    colour = !(no_colour && *no_colour) &&
-             SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-  return std::make_unique<LineConsole>(1, colour, true);
+  if (!GetConsoleMode(out, &mode)) return std::make_unique<LineConsole>(1, false, false);
+  // A console window: whole lines in the console's own colours. What the
+  // run reports outside the lines goes out as UTF-8; the code page the
+  // window had is put back at the end.
+  g_saved_output = SavedOutput{out, mode, GetConsoleOutputCP()};
+  atexit(RestoreOutput);
+  SetConsoleOutputCP(CP_UTF8);
+  const char* no_colour = getenv("NO_COLOR");
+  return std::make_unique<ConsoleLines>(out, !(no_colour && *no_colour));
 }
 
 }  // namespace warden

@@ -7,6 +7,11 @@
 # Wine needs no display for console programs: each test binary is started
 # as `wine prog.exe` (scripts/wine-run.sh) with its standard streams the
 # caller's pipes or files, DISPLAY unset and WINEDEBUG=-all.
+#
+# Then the screens (tests/console/console_test.sh): both programs in Wine's
+# console window under Xvfb and in a terminal, compared cell for cell with
+# what the Linux programs (build/, built here when missing) draw for the
+# same files and keys.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/packages.sh"
@@ -34,4 +39,19 @@ done
 export WINEPREFIX=$build/wine-prefix
 "$ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 cd "$build"
-ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@"
+# The screens are compared even when a test failed: both results count.
+suite=0
+ctest --output-on-failure -LE bench -j"${CROSS_TEST_JOBS:-$(machine_jobs)}" "$@" || suite=$?
+
+need_packages tmux xvfb
+native=$ROOT/build
+if [ ! -x "$native/statwrd" ] || [ ! -x "$native/ward-cfg" ] || [ ! -x "$native/wardgen" ]; then
+  [ -f "$native/CMakeCache.txt" ] ||
+    cmake -S "$ROOT" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARDEN_WERROR=ON > /dev/null
+  cmake --build "$native" --target statwrd ward-cfg wardgen
+fi
+echo "=== the screens in Wine's console, against Linux's"
+status=0
+bash "$ROOT/tests/console/console_test.sh" "$native" "$build" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+exit "$suite"

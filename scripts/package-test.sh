@@ -184,8 +184,10 @@ grep -q "^statwrd: cannot open $dir/STATWRD.DAT: a symbolic link, not followed" 
   { cat "$work/planted.err"; fail "standard error does not say the settings are a symbolic link"; }
 rm "$dir/STATWRD.DAT" "$dir/WARNMSG.DAT"
 mv "$dir/kept.dat" "$dir/STATWRD.DAT" && cp -p "$work/template.kept" "$dir/WARNMSG.DAT"
-# The runs that corrected a record left their undo journals, nothing else.
+# The runs that corrected a record left their undo journals and the
+# installation's run lock (kept: it is never removed), nothing else.
 [ "$(ls "$dir")" = "STATWRD.DAT
+STATWRD.RUN
 WARNMSG.DAT
 undo" ] || fail "the planted runs left: $(ls "$dir")"
 ls "$dir/undo" | grep -qx 'STATWRD-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\?\.UND' || fail "no undo journal: $(ls "$dir/undo")"
@@ -253,6 +255,7 @@ install_deb
 [ "$(sum "$dir/WARNMSG.DAT")" = "$template" ] || fail "the upgrade changed WARNMSG.DAT"
 [ "$(stat -c '%U:%G %a' "$dir")" = "root:statwarden 2775" ] || fail "after the upgrade $dir is $(stat -c '%U:%G %a' "$dir")"
 [ "$(ls "$dir")" = "STATWRD.DAT
+STATWRD.RUN
 WARNMSG.DAT
 undo" ] || fail "after the upgrade $dir holds: $(ls "$dir")"
 

@@ -129,6 +129,11 @@ def check_files(before, golden, after, exit_code, output, can_report=True):
         old, new, got = before.get(name, b""), golden.get(name, b""), after.get(name)
         if name.endswith("STATWRD.LOG"):
             new, got = mask_time(new), mask_time(got) if got is not None else None
+            # A run that stops before its total ends its block with one line
+            # that says why, which a clean run does not write: what comes
+            # before it must be the clean run's.
+            if got is not None:
+                got = re.sub(rb" ?Run stopped: [^\r\n]*\r\n\Z", b"", got)
         if got is None:
             if name in before:
                 broken.append(f"{name} lost")

@@ -156,7 +156,7 @@ done_run() { [ "$(prop ActiveState)" != activating ] && [ -z "$(systemctl list-j
 wait_for 20 "the run ended" done_run
 [ "$(prop Result) $(prop ExecMainStatus)" = "success 0" ] || fail "the run: $(prop Result), exit $(prop ExecMainStatus)"
 [ "$(runs_logged)" = $((before + 1)) ] || fail "two starts made $(($(runs_logged) - before)) runs"
-[ "$(grep -c "maximum hit points were .*800" "$game/mail1.dat")" = 1 ] || fail "Dee was not warned once: $(cat "$game/mail1.dat")"
+[ "$(grep -c "maximum hit points were .*800" "$game/MAIL1.DAT")" = 1 ] || fail "Dee was not warned once: $(cat "$game/MAIL1.DAT")"
 echo "     one job for both starts; STATWRD.LOG: $before runs before, $(runs_logged) after; Dee warned once"
 rm -rf "$drop_in/zz-gate.conf" /run/statwarden-gate
 systemctl daemon-reload
