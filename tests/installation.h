@@ -77,6 +77,7 @@ class Installation {
   int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
   int Undo(const UndoRequest& request);  // with --partial or --from
   int Last();                            // statwrd --last
+  int RotateLog();                       // statwrd --rotate-log
   // statwrd --json (with --dry-run), and statwrd --history [NAME] (with
   // --json): a JSON report is what the console's device got (Reported).
   int RunJson(bool dry_run = false);
