@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/faulty_file_system.h"
+#include "files/dos_names.h"
 #include "tests/installation.h"
 
 namespace warden {
@@ -52,9 +53,9 @@ TEST_F(LogRotationTest, EachLogMovesUpByOneAndTheEighthGoes) {
   // No new log (the next run makes it), no lock left.
   EXPECT_EQ(Found(), after);
   EXPECT_EQ(Slashes(in.Lines()),
-            "Rotated " + in.logs() +
-                "STATWRD.LOG to STATWRD.LOG.1; 7 older logs moved up by one, the oldest now "
-                "STATWRD.LOG.8 (8 are kept). The next run makes a new STATWRD.LOG.\n");
+            Slashes("Rotated " + in.logs() +
+                    "STATWRD.LOG to STATWRD.LOG.1; 7 older logs moved up by one, the oldest now "
+                    "STATWRD.LOG.8 (8 are kept). The next run makes a new STATWRD.LOG.\n"));
   EXPECT_EQ(in.Errors(), "");
 }
 
@@ -130,9 +131,15 @@ TEST_F(LogRotationTest, WhatTheLogsAndTheSettingsMake) {
     for (const std::string& name : Entries(here.logs())) found[name] = ReadFile(here.logs() + name);
     EXPECT_EQ(found, c.after) << c.what;
     std::string out = Slashes(here.Lines()), err = Slashes(here.Errors());
-    EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
+    std::string want = Slashes(c.out);
+#ifdef _WIN32
+    // Where names ignore case a file is named by the spelling asked for.
+    out = UpperName(out);
+    want = UpperName(want);
+#endif
+    EXPECT_NE(out.find(want), std::string::npos) << c.what << ": " << out;
     if (c.err.empty()) EXPECT_EQ(err, "") << c.what;
-    else EXPECT_EQ(err.rfind(c.err, 0), 0u) << c.what << ": " << err;
+    else EXPECT_EQ(err.rfind(Slashes(c.err), 0), 0u) << c.what << ": " << err;
   }
 }
 
@@ -151,8 +158,8 @@ TEST_F(LogRotationTest, ARenameThatFailsLosesNoLog) {
   EXPECT_EQ(in.RotateLog(), 5);
   EXPECT_EQ(faulty.injected(), 1);
   EXPECT_EQ(Found(), (Logs{{"STATWRD.LOG", "a"}, {"STATWRD.LOG.2", "b"}}));
-  EXPECT_EQ(Slashes(in.Errors()), "statwrd: cannot rename " + in.logs() +
-                                      "STATWRD.LOG: " + strerror(EACCES) + " (error 5)\n");
+  EXPECT_EQ(Slashes(in.Errors()), Slashes("statwrd: cannot rename " + in.logs() +
+                                          "STATWRD.LOG: " + strerror(EACCES) + " (error 5)\n"));
   in.NewPlatform();  // off the fault wrapper before it goes
 }
 
