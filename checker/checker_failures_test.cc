@@ -151,11 +151,19 @@ TEST_F(CheckerFailureTest, AStoppedRunSaysWhyAtTheEndOfItsLogBlock) {
   const Case cases[] = {
       {"Ctrl-C", 255, at_second_mail([] { RequestBreak(); }),
        "Run stopped: Ctrl-C after 2 of 3 players"},
+#ifndef _WIN32
+      // Windows has no SIGTERM to end a program by; and where names ignore
+      // case the new mail file is not asked for by this spelling first.
       {"SIGTERM", 143, at_second_mail([] { RequestEndBySignal(15); }),
        "Run stopped: SIGTERM after 2 of 3 players"},
       {"a mail file that cannot be created", 5, failing(Op::kOpen, "MAIL1.DAT", EACCES, 1),
        "Run stopped: runtime error 5 creating " + mail1 + " after 1 of 3 players"},
+#endif
   };
+#ifdef _WIN32
+  (void)failing;
+  (void)mail1;
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(log.c_str());

@@ -288,7 +288,7 @@ TEST_F(HistoryTest, ADamagedBlockIsNamedAndSkipped) {
   WriteFile(in.logs() + "STATWRD.LOG", log);
   in.NewPlatform();
   ASSERT_EQ(in.History(), 0) << in.Errors();
-  EXPECT_EQ(in.Errors(), "statwrd: " + in.logs() +
+  EXPECT_EQ(in.Errors(), "statwrd: " + HostShown(in.logs()) +
                              "STATWRD.LOG: the block at line 11 cannot be read, a row cannot be "
                              "read (line 17); skipped\n");
   EXPECT_NE(in.Lines().find("(2 runs read)"), std::string::npos) << in.Lines();

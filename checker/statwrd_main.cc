@@ -1,7 +1,9 @@
 // statwrd: the checker. Its options are --help, --version, --dry-run,
-// --undo, --last, --json, --history and --wait, answered before anything else.
+// --undo, --last, --json, --history, --wait and --rotate-log, answered
+// before anything else.
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
+#include "checker/log_rotation.h"
 #include "checker/undo_run.h"
 #include "host/clock.h"
 #include "files/files.h"
@@ -39,10 +41,14 @@ int main(int argc, char** argv) {
   bool only_reads = (line.request == CommandLine::kUndo && line.undo_list) ||
                     line.request == CommandLine::kLast || line.request == CommandLine::kHistory;
   if (!only_reads) {
-    int code = platform.Run("statwrd", [&] { TakeRunLock(platform, line.wait, &run_lock); });
+    // The log's rotation is run by a timer to wait for a run, never to
+    // refuse: it always waits.
+    bool wait = line.wait || line.request == CommandLine::kRotateLog;
+    int code = platform.Run("statwrd", [&] { TakeRunLock(platform, wait, &run_lock); });
     if (code != kExitOk) return code;
   }
   if (line.request == CommandLine::kLast) return RunLast(platform);
+  if (line.request == CommandLine::kRotateLog) return RunRotateLog(platform);
   if (line.request == CommandLine::kUndo)
     return RunUndo(platform, {line.undo_run, line.undo_list, line.undo_dry_run, line.undo_partial,
                               line.undo_from});

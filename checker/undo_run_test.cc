@@ -229,8 +229,8 @@ TEST_F(UndoTest, ARunThatCorrectsNothingLeavesNoJournal) {
 // date in STATWRD.DAT is later than the newest journal), and a run
 // stopped by Ctrl-C. Exit 0 only when the newest run finished.
 TEST_F(UndoTest, LastTellsTheNewestRunAndExitsZeroOnlyWhenItFinished) {
-  std::string cut = " by " + Me() + ", finished: 3 records, 5 violations in " + players() +
-                    "; cut Bob, Cid and Dee";
+  std::string cut = " by " + Me() + ", finished: 3 records, 5 violations in " +
+                    HostShown(players()) + "; cut Bob, Cid and Dee";
   auto at_day = [&](int day) {
     in.NewPlatform();
     DateTime t = TestDate();
@@ -275,17 +275,20 @@ TEST_F(UndoTest, LastTellsTheNewestRunAndExitsZeroOnlyWhenItFinished) {
   in.WritePlayers(Players());
   FaultyFileSystem fs(TestFileSystem());
   fs.after_call = [](FaultyFileSystem::Op op, const std::string& name) {
-    if (op == FaultyFileSystem::Op::kOpen && name.find("MAIL4.DAT") != std::string::npos)
+    // In any letter case: where names ignore case (Windows) the mail file
+    // of an earlier run opens by the spelling asked first.
+    if (op == FaultyFileSystem::Op::kOpen && UpperName(name).find("MAIL4.DAT") != std::string::npos)
       RequestBreak();
   };
   in.UseFileSystem(fs);
   in.clock().set(DateTime{2026, 12, 24, 4, 14, 5, 9});
-  ASSERT_EQ(in.Run(), 255);
+  EXPECT_EQ(in.Run(), 255);  // not ASSERT: the platform must not outlive fs
   ClearBreak();
   in.NewPlatform();
   EXPECT_EQ(in.Last(), 1);
   EXPECT_EQ(in.Lines(), "Last run: STATWRD-20261224-140509 12/24/2026 14:05:09 by " + Me() +
-                            ", stopped before its end: 3 records, 5 violations in " + players() +
+                            ", stopped before its end: 3 records, 5 violations in " +
+                            HostShown(players()) +
                             "; cut Bob, Cid and Dee; STATWRD.DAT: last run 12/23/2026\n");
 }
 
@@ -402,13 +405,13 @@ TEST_F(UndoTest, AnUndoCanBeUndoneAndARunIsNeverUndoneTwice) {
   EXPECT_NE(in.Lines().find("  " + run_a + "  12/22/2026 14:05:01 by " + Me() +
                             ", finished, undone on 12/22/2026 "
                             "14:05:09 by STATWRD-20261222-140509-3: 3 records, 5 violations in " +
-                            players() + "; cut Bob, Cid and Dee\n"),
+                            HostShown(players()) + "; cut Bob, Cid and Dee\n"),
             std::string::npos)
       << in.Lines();
   EXPECT_NE(in.Lines().find("  STATWRD-20261222-140509-3  12/22/2026 14:05:09 by " + Me() +
                             ", finished: "
                             "undo of " +
-                            run_a + ", 3 records put back in " + players() + "\n"),
+                            run_a + ", 3 records put back in " + HostShown(players()) + "\n"),
             std::string::npos)
       << in.Lines();
 }

@@ -116,15 +116,18 @@ TEST_F(FilesTest, CreateLockIsExclusiveAndFailuresStayPending) {
   }
 }
 
-TEST_F(FilesTest, RemoveLockLeavesALockMadeAfterATakeoverAlone) {
+TEST_F(FilesTest, ALockHeldOpenCannotBeMadeAnewUntilItsMakerLetsGo) {
   Files first(TestFileSystem(), clock), second(TestFileSystem(), clock);
   ASSERT_TRUE(first.CreateLock(dir / "PLAYER.DAX"));
-  // The second program takes the lock over as stale: deleted and made
-  // anew under the same name, at once.
+  // Another program deletes it as stale while its maker lives: Windows
+  // keeps the name of a file that is open until the last handle closes,
+  // so no second lock is made under it meanwhile (the maker holds it
+  // open, with its OS lock, till it removes it).
   ASSERT_TRUE(DeleteFileW(WideName(dir / "PLAYER.DAX").c_str()));
-  ASSERT_TRUE(second.CreateLock(dir / "PLAYER.DAX"));
+  EXPECT_FALSE(second.CreateLock(dir / "PLAYER.DAX"));
   first.RemoveLock(dir / "player.dax");
-  EXPECT_TRUE(Exists(dir / "PLAYER.DAX"));
+  EXPECT_FALSE(Exists(dir / "PLAYER.DAX"));
+  ASSERT_TRUE(second.CreateLock(dir / "PLAYER.DAX"));
   second.RemoveLock(dir / "player.dax");
   EXPECT_FALSE(Exists(dir / "PLAYER.DAX"));
   // A lock this program did not make is never removed.

@@ -795,6 +795,37 @@ void Files::DeleteIfPresent(std::string_view name) {
     Fail(DosErrorOf(err), "delete", HostSpelling(name, fs_.Separator()), err);
 }
 
+bool Files::Rename(std::string_view name, std::string_view new_base) {
+  HeldDir* dir = nullptr;
+  std::string base, spelling, target;
+  FileInfo info, existing;
+  bool renamed = false;
+  if (int split = names_.Split(name, &dir, &base)) {
+    Fail(split, "rename", HostSpelling(name, fs_.Separator()));
+  } else if (int found = base.empty() ? ENOENT : names_.Find(*dir, base, &spelling, &info);
+             found != 0) {
+    // Nothing of that name is not a failure; a look that failed is.
+    if (found != ENOENT) Fail(DosErrorOf(found), "rename", dir->host_path + base, found);
+  } else if (info.type != FileInfo::Type::kFile) {
+    Fail(kDosAccessDenied, "rename", dir->host_path + spelling,
+         info.type == FileInfo::Type::kDirectory ? EISDIR : ELOOP);
+  } else {
+    std::string wanted(new_base);
+    int taken = names_.Find(*dir, wanted, &target, &existing);
+    if (taken == ENOENT) target = wanted;
+    if (taken != 0 && taken != ENOENT) {
+      Fail(DosErrorOf(taken), "rename", dir->host_path + wanted, taken);
+    } else if (int err = fs_.Rename(dir->handle.get(), spelling, dir->handle.get(), target)) {
+      Fail(DosErrorOf(err), "rename", dir->host_path + spelling, err);
+    } else {
+      renamed = true;
+      fs_.Sync(dir->handle.get());  // the new names on the disk too
+    }
+  }
+  RunErrorIfPending();
+  return renamed;
+}
+
 bool Files::CreateLock(std::string_view name) {
   Failure failure;
   bool made = locks_.Create(name, &failure);

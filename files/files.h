@@ -212,6 +212,14 @@ class Files {
   bool FileExists(std::string_view name);
   // Deletes a file that FilePresent finds; untested, like DOS's.
   void DeleteIfPresent(std::string_view name);
+  // Gives the file name (any spelling) the name new_base in the same
+  // directory, relative to its handle, in one step, replacing what has
+  // new_base there (in any spelling: no second file beside it) and never
+  // following a symlink in either place; the directory is flushed, so the
+  // new name survives a crash. An open descriptor of the file goes on
+  // writing it under its new name. False, nothing pending, when no file
+  // has the name; a failure sets the pending code. Tested.
+  bool Rename(std::string_view name, std::string_view new_base);
 
   // Lock files (lock_file.h). Creates an empty lock file, its name in
   // upper case when new, never through a symlink and never over a file

@@ -84,7 +84,8 @@ gid=$(getent group statwarden | cut -d: -f3) || fail "no group statwarden"
 cmp -s "$dir/WARNMSG.DAT" "$sample" || fail "no sample WARNMSG.DAT in $dir"
 [ "$(stat -c '%U:%G %a' "$dir/WARNMSG.DAT")" = "root:statwarden 664" ] || fail "the sample is $(stat -c '%U:%G %a' "$dir/WARNMSG.DAT")"
 for f in /usr/bin/statwrd /usr/bin/ward-cfg /usr/share/man/man1/statwrd.1.gz /usr/share/man/man1/ward-cfg.1.gz \
-         /usr/share/doc/statwarden/WARNMSG.DAT /usr/share/doc/statwarden/copyright; do
+         /usr/share/doc/statwarden/WARNMSG.DAT /usr/share/doc/statwarden/copyright \
+         /usr/share/doc/statwarden/logrotate.example; do
   [ -f "$f" ] || fail "$f is not installed"
 done
 man -l /usr/share/man/man1/statwrd.1.gz 2>&1 | grep -q STATWARDEN_DIR || fail "man statwrd does not render"
@@ -93,13 +94,22 @@ statwrd --help | grep -q "/usr/share/doc/statwarden/README.md" || fail "statwrd 
 
 step "the systemd units: installed, not enabled, verified; the user of the service"
 units=$(dirname "$(dpkg -L statwarden | grep '/statwarden\.service$')")
-[ -f "$units/statwarden.service" ] && [ -f "$units/statwarden.timer" ] || fail "no systemd units in the package"
-[ -z "$(find /etc/systemd/system -name 'statwarden.*' 2>/dev/null)" ] || fail "the units were enabled: $(find /etc/systemd/system -name 'statwarden.*')"
-verify=$(cd "$work" && systemd-analyze verify "$units/statwarden.service" "$units/statwarden.timer" 2>&1) ||
+all_units="statwarden.service statwarden.timer statwarden-rotate.service statwarden-rotate.timer"
+for u in $all_units; do
+  [ -f "$units/$u" ] || fail "no $u in the package"
+done
+[ -z "$(find /etc/systemd/system -name 'statwarden*' 2>/dev/null)" ] || fail "the units were enabled: $(find /etc/systemd/system -name 'statwarden*')"
+verify=$(cd "$work" && systemd-analyze verify $(printf "$units/%s " $all_units) 2>&1) ||
   fail "systemd-analyze verify failed: $verify"
 [ -z "$verify" ] || fail "systemd-analyze verify is not clean: $verify"
-grep -qx 'Type=oneshot' "$units/statwarden.service" || fail "the service is not a oneshot"
-grep -qx 'Persistent=true' "$units/statwarden.timer" || fail "the timer is not persistent"
+for u in statwarden statwarden-rotate; do
+  grep -qx 'Type=oneshot' "$units/$u.service" || fail "$u.service is not a oneshot"
+  grep -qx 'Persistent=true' "$units/$u.timer" || fail "$u.timer is not persistent"
+done
+grep -qx 'ExecStart=/usr/bin/statwrd --rotate-log' "$units/statwarden-rotate.service" || fail "the rotation's service does not run statwrd --rotate-log"
+# The rotation runs in the nightly job's sandbox, as its user.
+[ "$(sed -n '/^ProtectSystem=/,$p' "$units/statwarden-rotate.service" | grep -v '^#')" = \
+  "$(sed -n '/^ProtectSystem=/,$p' "$units/statwarden.service" | grep -v '^#')" ] || fail "the rotation's sandbox is not the nightly job's"
 unit_value() { sed -n "s/^$1=//p" "$units/statwarden.service" | tail -1; }
 svc_user=$(unit_value User) svc_group=$(unit_value Group)
 [ "$svc_user" = statwarden ] && [ "$svc_group" = statwarden ] || fail "the service runs as $svc_user:$svc_group"
@@ -125,6 +135,32 @@ grep -q "Total Violations:   2" "$work/run.out" || { cat "$work/run.out"; fail "
 [ -s "$game/MAIL0.DAT" ] || fail "no warning was mailed"
 grep -q "maximum hit points were .*70" "$game/MAIL0.DAT" || fail "the mail is not the sample's: $(cat "$game/MAIL0.DAT")"
 [ -z "$(find "$dir" "$game" -iname '*.??x')" ] || fail "lock files left: $(find "$dir" "$game" -iname '*.??x')"
+# The settings ward-cfg made keep no log: the rotation says so, exit 1.
+rc=0; (cd "$work" && as_sysop statwrd --rotate-log > "$work/rotate.out" 2>&1) || rc=$?
+[ "$rc" = 1 ] && grep -q "^statwrd: no log to rotate: logging is off in the settings" "$work/rotate.out" ||
+  { cat "$work/rotate.out"; fail "statwrd --rotate-log without a log: exit $rc"; }
+
+step "the logrotate example rotates by rename, compressing a week later"
+if command -v logrotate > /dev/null; then
+  mkdir "$work/logs"
+  printf 'week one\r\n' > "$work/logs/STATWRD.LOG"
+  sed -e "s|/srv/bbs/logs/|$work/logs/|" -e 's/^\tsu bbs bbs$/\tsu root root/' /usr/share/doc/statwarden/logrotate.example > "$work/logrotate.conf"
+  grep -q "^$work/logs/STATWRD.LOG {" "$work/logrotate.conf" || fail "the logrotate example names no /srv/bbs/logs/STATWRD.LOG"
+  # A run that holds the log open (as one that was writing during the
+  # rename) goes on writing into the renamed file.
+  exec 7>> "$work/logs/STATWRD.LOG"
+  logrotate -f -s "$work/logrotate.state" "$work/logrotate.conf" || fail "logrotate refused the example"
+  printf 'rest of week one\r\n' >&7
+  exec 7>&-
+  [ "$(ls "$work/logs")" = STATWRD.LOG.1 ] || fail "after the first rotation: $(ls "$work/logs")"
+  [ "$(cat "$work/logs/STATWRD.LOG.1")" = "$(printf 'week one\r\nrest of week one\r')" ] || fail "the renamed log lost lines: $(cat -A "$work/logs/STATWRD.LOG.1")"
+  printf 'week two\r\n' > "$work/logs/STATWRD.LOG"
+  logrotate -f -s "$work/logrotate.state" "$work/logrotate.conf" || fail "logrotate refused the example"
+  [ "$(ls "$work/logs" | tr '\n' ' ')" = "STATWRD.LOG.1 STATWRD.LOG.2.gz " ] || fail "after the second rotation: $(ls "$work/logs")"
+  [ "$(zcat "$work/logs/STATWRD.LOG.2.gz")" = "$(printf 'week one\r\nrest of week one\r')" ] || fail "the compressed log is not the first week's"
+else
+  echo "   (no logrotate here: the example is not tried)"
+fi
 step "another member plants symbolic links: nothing is read through them"
 useradd --no-create-home --shell /bin/sh --groups statwarden planter
 as_planter() { setpriv --reuid=planter --regid=planter --init-groups -- env HOME=/nonexistent "$@"; }

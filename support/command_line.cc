@@ -22,12 +22,14 @@ const ProgramText kStatwrdText = {
     "       statwrd --undo [--dry-run] [--partial] [--from USER] [--wait] [RUN]\n"
     "       statwrd --undo --list\n"
     "       statwrd --last\n"
-    "       statwrd --history [--json] [NAME]",
+    "       statwrd --history [--json] [NAME]\n"
+    "       statwrd --rotate-log",
     "Checks the game's player file PLAYER.DAT against the maxima per level that\n"
     "ward-cfg sets. Every checked statistic over its maximum is lowered and the\n"
     "record written back; the player is mailed a warning built from WARNMSG.DAT,\n"
     "the violation is logged in STATWRD.LOG and the news may be posted. Players\n"
     "in the game and exempt players are listed but never corrected.\n",
+    true,
     true,
     true,
     true,
@@ -41,6 +43,7 @@ const ProgramText kWardCfgText = {
     "players. Full-screen on a terminal of 80x24 or larger; Q on the main menu\n"
     "saves and quits, Ctrl-C quits without saving. With standard input from a\n"
     "pipe or a file it takes its keys from there and prints the final screen.\n",
+    false,
     false,
     false,
     false,
@@ -63,7 +66,7 @@ CommandLine Refuse(const ProgramText& program, const std::string& what) {
 CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::string>& args) {
   bool help = false, version = false, dry_run = false, undo = false, list = false, wait = false;
   bool partial = false, from = false, last = false;
-  bool json = false, history = false;
+  bool json = false, history = false, rotate_log = false;
   bool run_named = false;
   CommandLine line;
   // With --undo one argument that is no option names the run, wherever it
@@ -84,6 +87,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
     else if (program.takes_undo && arg == "--last") option = &last;
     else if (program.takes_reports && arg == "--json") option = &json;
     else if (program.takes_reports && arg == "--history") option = &history;
+    else if (program.takes_rotate_log && arg == "--rotate-log") option = &rotate_log;
     else if (program.takes_wait && arg == "--wait") option = &wait;
     if (option == &from && !from) {
       // The user's name is the next argument, whatever it looks like.
@@ -108,6 +112,8 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
   if (from && !undo) return Refuse(program, "--from goes with --undo");
   if (list && (run_named || dry_run || partial || from))
     return Refuse(program, "--undo --list takes neither a run nor another option");
+  if (rotate_log && (undo || dry_run || json || history || last || wait))
+    return Refuse(program, "--rotate-log takes no other option");
   if (last && (undo || dry_run || json || history))
     return Refuse(program, "--last takes no other option");
   if (undo && history) return Refuse(program, "--undo and --history are two requests");
@@ -120,6 +126,7 @@ CommandLine ParseCommandLine(const ProgramText& program, const std::vector<std::
                   std::string(last ? "--last" : "--history") + " only reads: it takes no --wait");
   if (help) line.request = CommandLine::kHelp;
   else if (version) line.request = CommandLine::kVersion;
+  else if (rotate_log) line.request = CommandLine::kRotateLog;
   else if (last) line.request = CommandLine::kLast;
   else if (undo) line.request = CommandLine::kUndo;
   else if (history) line.request = CommandLine::kHistory;
@@ -175,6 +182,11 @@ std::string UsageText(const ProgramText& program, const InstallDir& dir) {
         "      --history [NAME]\n"
         "                  the players STATWRD.LOG shows cut, repeat offenders first;\n"
         "                  with NAME, every night of that player. Reads only\n";
+  if (program.takes_rotate_log)
+    text +=
+        "      --rotate-log\n"
+        "                  STATWRD.LOG becomes STATWRD.LOG.1, each older one moving up\n"
+        "                  by one (8 kept), once no run is writing it\n";
   if (program.takes_wait)
     text +=
         "      --wait      when another statwrd is at work in this installation, wait\n"

@@ -23,15 +23,16 @@ struct ProgramText {
   const char* synopsis;     // "statwrd [--dry-run]"
   const char* description;  // lines, each ending "\n"
   bool takes_dry_run;
-  bool takes_undo;     // --undo [RUN], --undo --list, --last
-  bool takes_reports;  // --json, --history [NAME]
-  bool takes_wait;     // --wait: for another run of the installation
+  bool takes_undo;        // --undo [RUN], --undo --list, --last
+  bool takes_reports;     // --json, --history [NAME]
+  bool takes_wait;        // --wait: for another run of the installation
+  bool takes_rotate_log;  // --rotate-log
 };
 extern const ProgramText kStatwrdText;
 extern const ProgramText kWardCfgText;
 
 struct CommandLine {
-  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo, kLast, kHistory };
+  enum Request { kRun, kDryRun, kHelp, kVersion, kRefused, kUndo, kLast, kHistory, kRotateLog };
   Request request = kRun;
   std::string refusal;  // for kRefused: the line for standard error
   // For kUndo: the run named after --undo ("" for the last), --list, and
@@ -56,7 +57,8 @@ struct CommandLine {
 // wins over --version, and --version over --dry-run. --undo may be
 // followed by the run to undo, and takes --list, --dry-run, --partial and
 // --from USER beside it; --list, --partial or --from without --undo, or
-// anything but --undo beside --list, is refused. --last stands alone. --history may be
+// anything but --undo beside --list, is refused. --last and --rotate-log
+// stand alone (--help and --version still win). --history may be
 // followed by a player's name; --json goes with a run, a dry run or
 // --history, and with neither --undo nor --history --dry-run. --wait goes
 // with every request that takes the run lock: not with --undo --list,

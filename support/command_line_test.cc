@@ -151,6 +151,45 @@ TEST(CommandLineTest, WhatEachArgumentListAsks) {
        {"--json", "--json"},
        CommandLine::kRefused,
        "statwrd: argument '--json' repeats an earlier option; try --help\n"},
+      // --rotate-log stands alone; --help and --version still win.
+      {&kStatwrdText, {"--rotate-log"}, CommandLine::kRotateLog, ""},
+      {&kStatwrdText, {"--rotate-log", "--help"}, CommandLine::kHelp, ""},
+      {&kStatwrdText,
+       {"--rotate-log", "--dry-run"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--json", "--rotate-log"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "--undo"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "--wait"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "--last"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--history", "--rotate-log"},
+       CommandLine::kRefused,
+       "statwrd: --rotate-log takes no other option; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "STATWRD.LOG"},
+       CommandLine::kRefused,
+       "statwrd: unknown argument 'STATWRD.LOG'; try --help\n"},
+      {&kStatwrdText,
+       {"--rotate-log", "--rotate-log"},
+       CommandLine::kRefused,
+       "statwrd: argument '--rotate-log' repeats an earlier option; try --help\n"},
+      {&kWardCfgText,
+       {"--rotate-log"},
+       CommandLine::kRefused,
+       "ward-cfg: unknown argument '--rotate-log'; try --help\n"},
       {&kWardCfgText,
        {"--json"},
        CommandLine::kRefused,
@@ -230,9 +269,9 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_EQ(usage.rfind("Usage: statwrd [--dry-run] [--json] [--wait]\n", 0), 0u) << usage;
   EXPECT_NE(usage.find("  /srv/bbs/statwarden/ (the program's own directory)\n"), std::string::npos)
       << usage;
-  for (const char* option :
-       {"-n, --dry-run", "--undo [RUN]", "--undo --list", "--json", "--history [NAME]", "--wait",
-        "-h, --help", "-V, --version", "README.md"})
+  for (const char* option : {"-n, --dry-run", "--undo [RUN]", "--undo --list", "--json",
+                             "--history [NAME]", "--wait", "      --rotate-log\n",
+                             "statwrd --rotate-log\n", "-h, --help", "-V, --version", "README.md"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   // The manual page, the README of this build and the exit codes.
   EXPECT_NE(usage.find("\n  " + ManualCommand(kStatwrdText) + "\n  " + ReadmePath() + "\n"),
@@ -248,6 +287,7 @@ TEST(CommandLineTest, UsageNamesTheInstallationDirectoryAndTheOptions) {
   EXPECT_NE(usage.find("  /opt/w/ (the program's own directory)\n"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--dry-run"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--undo"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("--rotate-log"), std::string::npos) << usage;
   EXPECT_EQ(usage.find("--wait"), std::string::npos) << usage;
 
   // Every line fits an 80-column terminal.

@@ -4,6 +4,7 @@
 
 #include "checker/checker_run.h"
 #include "checker/history_run.h"
+#include "checker/log_rotation.h"
 #include "console/kept_console.h"
 #include "checker/undo_run.h"
 
@@ -119,5 +120,6 @@ int Installation::Undo(const std::string& run, bool list, bool dry_run) {
 
 int Installation::Undo(const UndoRequest& request) { return RunUndo(platform_->platform, request); }
 int Installation::Last() { return RunLast(platform_->platform); }
+int Installation::RotateLog() { return RunRotateLog(platform_->platform); }
 
 }  // namespace warden

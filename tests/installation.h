@@ -34,6 +34,15 @@ struct TestPlayer {
 std::string PlayerBytes(const TestPlayer& player);
 // Bytes with a little-endian int16 put at offset.
 void PutLe16(std::string& bytes, int offset, int value);
+// A path as the programs name it on this host ("\\" between the parts on
+// Windows), for the expected text of a message that names it.
+inline std::string HostShown(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
 // A row of the checker's table or log as the tests write it, with "|" for
 // the CP437 vertical line the files hold.
 std::string Box(std::string text);
@@ -68,6 +77,7 @@ class Installation {
   int Undo(const std::string& run = "", bool list = false, bool dry_run = false);
   int Undo(const UndoRequest& request);  // with --partial or --from
   int Last();                            // statwrd --last
+  int RotateLog();                       // statwrd --rotate-log
   // statwrd --json (with --dry-run), and statwrd --history [NAME] (with
   // --json): a JSON report is what the console's device got (Reported).
   int RunJson(bool dry_run = false);

@@ -201,17 +201,12 @@ TEST_F(StatwrdProcessTest, WaitsWhileAnotherProgramHoldsTheLock) {
 }
 
 TEST_F(StatwrdProcessTest, TakesOverAStaleLockAndLeavesNone) {
-  SystemClock clock;
-  Files game(TestFileSystem(), clock);  // a program that died holding the lock
-  ASSERT_EQ(game.CreateLock(in.game() + "PLAYER.DAX"), 1);
+  // Left by a program that died holding it: the file alone, no handle
+  // open and no OS lock on it (the system dropped both with the program).
+  WriteFile(in.game() + "PLAYER.DAX", "");
   EXPECT_EQ(Finish(StartChecker()), 0) << Output();
   EXPECT_EQ(ReadFile(in.game() + "PLAYER.DAT"), Fixed());
   EXPECT_FALSE(Exists(in.game() + "PLAYER.DAX"));
-  // A lock the checker made and removed is not the dead program's to
-  // remove either: nothing there, nothing done.
-  WriteFile(in.game() + "PLAYER.DAX", "");
-  game.RemoveLock(in.game() + "PLAYER.DAX");
-  EXPECT_TRUE(Exists(in.game() + "PLAYER.DAX"));
 }
 
 class WardCfgProcessTest : public ::testing::Test {

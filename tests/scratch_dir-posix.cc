@@ -49,11 +49,12 @@ int RunCommand(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void ExecProgram(const std::string& program) {
+void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::istringstream emulator(WARDEN_EMULATOR);
   for (std::string word; emulator >> word;) words.push_back(word);
   words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());

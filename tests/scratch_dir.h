@@ -56,10 +56,11 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 // cross build runs the target's programs in (nothing on a native build,
 // nor on Windows, whose test binary and programs run under Wine alike).
 std::string Emulated(const std::string& program);
-// Replaces the process with the built program, through the emulator; exit
-// 127 when that fails. POSIX only (test_support-posix.cc): the tests that
-// fork are POSIX-only.
-[[noreturn]] void ExecProgram(const std::string& program);
+// Replaces the process with the built program and its arguments, through
+// the emulator; exit 127 when that fails. POSIX only (test_support-posix.cc):
+// the tests that fork are POSIX-only.
+[[noreturn]] void ExecProgram(const std::string& program,
+                              const std::vector<std::string>& args = {});
 // The name of a user or a group id as the programs' messages give it (the
 // number when it has none). POSIX only.
 std::string UserNameOf(unsigned uid);

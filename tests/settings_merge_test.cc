@@ -212,7 +212,9 @@ TEST_F(SettingsMerge, AnEditorSaveDuringACheckersSlowSaveWaitsAndStays) {
   editor_thread.join();
   // It said whom it waited for: this process, where the checker runs.
   std::string said = editor_console.errors();
-  EXPECT_EQ(said.rfind("ward-cfg: waiting for " + in.prog() + "STATWRD.DAX, the lock that ", 0), 0u)
+  EXPECT_EQ(said.rfind(
+                "ward-cfg: waiting for " + HostShown(in.prog()) + "STATWRD.DAX, the lock that ", 0),
+            0u)
       << said;
 #ifndef _WIN32  // Windows tells no lock's holder
   EXPECT_NE(said.find(" (pid " + std::to_string(getpid()) + ") holds; Ctrl-C ends the wait\n"),

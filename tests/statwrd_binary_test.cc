@@ -477,6 +477,24 @@ TEST_F(RunsAtOnce, AnUndoBesideARunRefusesOrWaits) {
   }
 }
 
+// The log's rotation beside a run always waits for it (no --wait needed:
+// a timer starts it), then renames the log that run wrote whole.
+TEST_F(RunsAtOnce, TheLogsRotationWaitsForTheRun) {
+  LockHolder game(in.game() + "PLAYER.DAX", false, true);
+  pid_t first = StartHeldRun();
+  pid_t rotation = Start("--rotate-log", "rotate");
+  SaysOnStderr("rotate", "statwrd: waiting for another statwrd (pid " + std::to_string(first));
+  EXPECT_FALSE(Exists(in.logs() + "STATWRD.LOG.1"));
+  game.LetGo();
+  EXPECT_EQ(ExitCode(first), 0) << Said("first");
+  EXPECT_EQ(ExitCode(rotation), 0) << Said("rotate");
+  EXPECT_EQ(Said("rotate", "out").rfind("Rotated " + in.logs() + "STATWRD.LOG to STATWRD.LOG.1", 0),
+            0u)
+      << Said("rotate", "out");
+  EXPECT_EQ(Entries(in.logs()), std::vector<std::string>{"STATWRD.LOG.1"});
+  EXPECT_EQ(Count(ReadFile(in.logs() + "STATWRD.LOG.1"), "Total Violations:   1"), 1);
+}
+
 // Ctrl-C ends a wait however long it would be: for a lock a program of
 // ours holds, and for another run with --wait.
 TEST_F(RunsAtOnce, CtrlCEndsAWaitForAProgramOfOurs) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix lays out exactly the programs, the
-# manual pages, the README and the sample template, and the installed
-# programs work from there with STATWARDEN_DIR.
+# manual pages, the README, the sample template and the logrotate example,
+# and the installed programs work from there with STATWARDEN_DIR.
 #
 #   install_tree.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -16,6 +16,7 @@ expected="usr/bin/statwrd
 usr/bin/ward-cfg
 usr/share/doc/statwarden/README.md
 usr/share/doc/statwarden/WARNMSG.DAT
+usr/share/doc/statwarden/logrotate.example
 usr/share/man/man1/statwrd.1
 usr/share/man/man1/ward-cfg.1
 usr/share/statwarden/WARNMSG.DAT"

@@ -62,9 +62,12 @@ step "dpkg -i statwarden.deb: the units installed, not enabled; verified; the ex
 dpkg -i "$t/statwarden.deb" > /tmp/dpkg.log 2>&1 || { cat /tmp/dpkg.log; fail "dpkg -i failed"; }
 unit=$(prop FragmentPath)
 [ -f "$unit" ] || fail "no statwarden.service"
-[ "$(systemctl is-enabled statwarden.timer || true)" = disabled ] || fail "the timer is $(systemctl is-enabled statwarden.timer)"
-[ "$(systemctl is-active statwarden.timer || true)" = inactive ] || fail "the timer was started"
-verify=$(cd /tmp && systemd-analyze verify statwarden.service statwarden.timer 2>&1) || fail "systemd-analyze verify: $verify"
+for timer in statwarden.timer statwarden-rotate.timer; do
+  [ "$(systemctl is-enabled $timer || true)" = disabled ] || fail "$timer is $(systemctl is-enabled $timer)"
+  [ "$(systemctl is-active $timer || true)" = inactive ] || fail "$timer was started"
+done
+verify=$(cd /tmp && systemd-analyze verify statwarden.service statwarden.timer \
+  statwarden-rotate.service statwarden-rotate.timer 2>&1) || fail "systemd-analyze verify: $verify"
 [ -z "$verify" ] || fail "systemd-analyze verify is not clean: $verify"
 score=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for .*: \([0-9.]*\) .*/\1/p')
 echo "     systemd-analyze security --offline=true $unit: $score"

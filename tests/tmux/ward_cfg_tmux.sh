@@ -621,7 +621,7 @@ case_option() {  # PROGRAM OPTION
   local listing
   listing=$(ls -lA --time-style=full-iso "$dir")
   # Room for the whole usage text.
-  T new-session -d -s "$session" -x 80 -y "$([ "$2" = --help ] && echo 60 || echo 24)" \
+  T new-session -d -s "$session" -x 80 -y "$([ "$2" = --help ] && echo 72 || echo 24)" \
     "sh $scratch/run_command.sh '$dir' '$locale' '$term' ${WARDEN_EMULATOR:-} ./$1 $2"
   until_true "the exit code" screen_has "EXIT "
   wait_row 1 "BEFORE THE COMMAND"
