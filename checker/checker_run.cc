@@ -30,7 +30,7 @@ namespace {
 // A row of the table: drawn, or kept for the report in its place.
 void ShowRow(CheckerRun& run, const TableRow& row) {
   if (!run.report) {
-    DrawTableRow(run.p, row);
+    DrawTableRow(run.p, row, &run.row_text);
     return;
   }
   run.report->rows.push_back(row);
@@ -40,9 +40,9 @@ void ShowRow(CheckerRun& run, const TableRow& row) {
 // A player in the game now or exempt: the row, its log line, and light
 // grey back once the log line is written.
 void ShowMarkRow(CheckerRun& run, TableRow::Kind kind) {
-  TableRow row = MarkRow(kind, run.player_index, run.player);
-  ShowRow(run, row);
-  WriteLogRow(run, row);
+  FillRow(&run.row, kind, run.player_index, run.player);
+  ShowRow(run, run.row);
+  WriteLogRow(run, run.row);
   run.p.TextColor(kLightGray);
 }
 
@@ -245,7 +245,10 @@ void CheckRecord(CheckerRun& run, const RecordPlan& plan) {
   const PlayerRecord fresh = run.player;
   // The name and level do not change with the lowerings: one row, its
   // statistic filled in for each.
-  TableRow row = MarkRow(TableRow::kLowered, run.player_index, run.player);
+  // (The run's one row: the mark rows above are done with it, and a
+  // record checked again below returns from here.)
+  TableRow& row = run.row;
+  FillRow(&row, TableRow::kLowered, run.player_index, run.player);
   for (int k = 0; k < plan.count; ++k) {
     const Lowering& lowering = plan.lowerings[k];
     Statistic statistic = lowering.statistic;

@@ -18,9 +18,11 @@
 #ifndef STATWARDEN_CHECKER_PLAYER_RECORD_H_
 #define STATWARDEN_CHECKER_PLAYER_RECORD_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "settings/settings_record.h"
 
@@ -48,6 +50,11 @@ struct PlayerRecord {
   std::array<uint8_t, kPlayerRecordSize> bytes{};
 
   std::string Name() const { return GetCounted(&bytes[kNameOffset], 20); }
+  // The same bytes, in place in the record.
+  std::string_view NameView() const {
+    int length = std::min<int>(bytes[kNameOffset], 20);
+    return std::string_view(reinterpret_cast<const char*>(&bytes[kNameOffset + 1]), length);
+  }
   std::string SecondName() const { return GetCounted(&bytes[kSecondNameOffset], 50); }
   int16_t Level() const { return GetInt16(&bytes[kLevelOffset]); }
   bool OnNow() const { return bytes[kOnNowOffset] != 0; }

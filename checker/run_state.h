@@ -12,6 +12,7 @@
 #include "checker/layout_check.h"
 #include "checker/player_record.h"
 #include "checker/record_plan.h"
+#include "checker/table_row.h"
 #include "checker/undo_journal.h"
 #include "checker/warning_template.h"
 #include "checker/warning_text.h"
@@ -65,6 +66,17 @@ struct CheckerRun {
   // afresh that the game changed since is planned again.
   std::vector<RecordPlan> block_plans;
   WarningTexts warning_texts;
+  // Kept from violation to violation, so that the walk builds no string
+  // and opens no DosFile anew for one: the row, its drawn pieces and log
+  // line, the template's and the mail's names and files.
+  TableRow row;
+  std::string row_text;
+  std::string log_line;
+  std::string template_name;  // ProgramDir's WARNMSG.DAT, once known
+  std::string mail_prefix;    // GameDir's "mail", once known
+  std::string mail_name;      // the mailN.dat of the player warned now
+  DosFile warning_file;
+  DosFile mail_file;
   // The characters of a UTF-8 template that CP437 lacks are told once a run.
   bool told_lacking_characters = false;
   // A dry run's tests of the writes the real run would make.

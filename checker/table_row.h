@@ -30,6 +30,8 @@ struct TableRow {
   int16_t allowed = 0;
 };
 
+// *row filled as MarkRow's, in its own storage (the walk's one row).
+void FillRow(TableRow* row, TableRow::Kind kind, long player_index, const PlayerRecord& player);
 // The row of a player who is in the game now, or who is exempt.
 TableRow MarkRow(TableRow::Kind kind, long player_index, const PlayerRecord& player);
 // The row of one statistic lowered from before to allowed.
@@ -41,10 +43,15 @@ TableRow LoweredRow(long player_index, const PlayerRecord& player, Statistic sta
 // grey back, so a log line that fails stops the run before anything more
 // reaches the console.
 void DrawTableRow(Platform& p, const TableRow& row);
+// The same, its pieces built in *scratch (kept by the caller from row to
+// row, so a row costs no allocation).
+void DrawTableRow(Platform& p, const TableRow& row, std::string* scratch);
 // The row as its line of STATWRD.LOG, without the line end. Bytes below
 // 32 of the name become "?", so a name can neither split the log's lines
 // nor end it with a Ctrl-Z.
 std::string LogRowLine(const TableRow& row);
+// The same line in *line, its storage reused.
+void LogRowLineInto(const TableRow& row, std::string* line);
 
 }  // namespace warden
 

@@ -73,5 +73,18 @@ TEST(TableRow, TheNameIsPaddedNeverCut) {
             Box(" |PN#:   3|NAME:                     |LEVEL: -5|MAX_KDS:     9|ALLOWED:     5|"));
 }
 
+TEST(TableRow, ARowFilledAgainHoldsNothingOfTheOneBefore) {
+  // The walk fills its one row for each record in place.
+  TableRow row = LoweredRow(12345, Player("`4ABCDEFGHIJKLMNOPQRST", 99), kUserFights, 999, 5);
+  FillRow(&row, TableRow::kExempt, 3, Player("`2Bo", 1));
+  EXPECT_EQ(LogRowLine(row), LogRowLine(MarkRow(TableRow::kExempt, 3, Player("Bo", 1))));
+  EXPECT_EQ(LogRowLine(row),
+            Box(" |PN#:   3|NAME:                   Bo|LEVEL:  1|  -*-       EXEMPT      -*-  |"));
+  // The log line built in a buffer that held a longer one.
+  std::string line = std::string(200, 'x');
+  LogRowLineInto(row, &line);
+  EXPECT_EQ(line, LogRowLine(row));
+}
+
 }  // namespace
 }  // namespace warden

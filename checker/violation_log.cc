@@ -60,7 +60,9 @@ void WriteLogHeader(CheckerRun& run) {
 }
 
 void WriteLogRow(CheckerRun& run, const TableRow& row) {
-  if (run.Logging()) LogLine(run, LogRowLine(row));
+  if (!run.Logging()) return;
+  LogRowLineInto(row, &run.log_line);
+  LogLine(run, run.log_line);
 }
 
 void WriteLogNote(CheckerRun& run, const std::string& text) {

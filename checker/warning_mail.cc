@@ -1,5 +1,7 @@
 #include "checker/warning_mail.h"
 
+#include <charconv>
+
 #include "checker/run_state.h"
 #include "checker/warning_template.h"
 #include "files/dos_errors.h"
@@ -55,12 +57,13 @@ void SelectLines(const WarningTemplate& lines, char selector, WarningText* text)
 
 void ComposeWarning(CheckerRun& run, char selector, long number, const WarningValues& values) {
   Platform& p = run.p;
-  std::string template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
+  if (run.template_name.empty()) run.template_name = run.settings.ProgramDir() + "WARNMSG.DAT";
+  const std::string& template_name = run.template_name;
   // The template is looked for once, under its lock: the look that tells
   // whether it is there also tells whether the copy read for an earlier
   // warning is still the file.
   LockFile(p, template_name, false);
-  DosFile warning;
+  DosFile& warning = run.warning_file;
   // Never through a symlink: another user of a shared installation could
   // point it at a file of ours, and its lines would go into the mail.
   int code = Untested(p.files, [&] { p.files.OpenTextKept(warning, template_name); });
@@ -92,11 +95,16 @@ void ComposeWarning(CheckerRun& run, char selector, long number, const WarningVa
     UnlockFile(p, template_name);
     return;
   }
-  std::string mail_name = run.settings.GameDir() + "mail" + std::to_string(number) + ".dat";
+  if (run.mail_prefix.empty()) run.mail_prefix = run.settings.GameDir() + "mail";
+  std::string& mail_name = run.mail_name;
+  mail_name.assign(run.mail_prefix);
+  char digits[24];
+  mail_name.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  mail_name.append(".dat");
   LockFile(p, mail_name, false);
   // Opened for appending, created when missing: a mail file that is there
   // after all is never emptied.
-  DosFile mail;
+  DosFile& mail = run.mail_file;
   p.files.AppendText(mail, mail_name);
   // The template's lines, read whole to tell a UTF-8 template from a
   // CP437 one, and each statistic's text made from them, are kept while

@@ -24,9 +24,13 @@ std::string UpperName(std::string_view name) {
 
 std::string HostSpelling(std::string_view name, char separator) {
   std::string host(name);
-  for (char& c : host)
-    if (c == '\\' || c == '/') c = separator;
+  HostSpellingInPlace(&host, separator);
   return host;
+}
+
+void HostSpellingInPlace(std::string* name, char separator) {
+  for (char& c : *name)
+    if (c == '\\' || c == '/') c = separator;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
@@ -127,7 +131,9 @@ void KeySet::Remove(uint64_t key) {
 }
 
 void KeySet::Clear() {
-  std::vector<uint64_t>().swap(slots_);
+  // The table keeps its size: a listing read again fills it without
+  // growing it anew.
+  std::fill(slots_.begin(), slots_.end(), 0);
   count_ = used_ = 0;
 }
 
@@ -262,13 +268,17 @@ int DosNames::Reopen(HeldDir& dir) {
 }
 
 int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base) {
-  std::string name(dos_name);
+  std::string& name = split_name_;
+  name.assign(dos_name);
   std::replace(name.begin(), name.end(), '\\', '/');
   // A drive letter names nothing on POSIX.
   if (fs_.RootLength(name) < 0) return kDosPathNotFound;
   size_t slash = name.rfind('/');
-  std::string key = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  *base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string& key = split_key_;
+  if (slash == std::string::npos) key.clear();
+  else key.assign(name, 0, slash + 1);
+  if (slash == std::string::npos) base->assign(name);
+  else base->assign(name, slash + 1);
   auto it = dirs_.find(key);
   if (it != dirs_.end()) {
     HeldDir& held = *it->second;
@@ -279,10 +289,12 @@ int DosNames::Split(std::string_view dos_name, HeldDir** dir, std::string* base)
     *dir = &held;
     return 0;
   }
+  // A new directory: its key copied, as its open may look up others.
+  std::string new_key = key;
   auto held = std::make_unique<HeldDir>();
-  if (int err = Open(key, held.get())) return err;
+  if (int err = Open(new_key, held.get())) return err;
   *dir = held.get();
-  dirs_[key] = std::move(held);
+  dirs_[new_key] = std::move(held);
   return 0;
 }
 
@@ -295,7 +307,8 @@ int DosNames::Check(HeldDir& held, bool now) {
   if (!now && !held.moved && t - held.checked_ns < kRecheckNs) return 0;
   // Is the path still this directory?
   FileInfo info;
-  int err = fs_.Stat(kCurrentDir, held.host_path.empty() ? "." : held.host_path, true, &info);
+  static const std::string kDot = ".";
+  int err = fs_.Stat(kCurrentDir, held.host_path.empty() ? kDot : held.host_path, true, &info);
   bool same = err == 0 && info.device == held.device && info.inode == held.inode;
   if (same && (!held.moved || holds())) {
     // Held, the same directory stays held even after a watch told of a
@@ -357,11 +370,17 @@ int DosNames::ReadListing(HeldDir& dir) {
   dir.mixed.clear();
   dir.listed = false;
   dir.entries = 0;
-  std::string name;
-  int err = fs_.ListDir(dir.handle.get(), [&](const char* entry) {
-    name = entry;
-    NoteListingChange(dir, name, true);
-    ++dir.entries;
+  // One reference captured: a std::function holds it without an
+  // allocation.
+  struct Listing {
+    DosNames* names;
+    HeldDir& dir;
+    std::string name;
+  } listing{this, dir, {}};
+  int err = fs_.ListDir(dir.handle.get(), [&listing](const char* entry) {
+    listing.name = entry;
+    listing.names->NoteListingChange(listing.dir, listing.name, true);
+    ++listing.dir.entries;
   });
   if (err) return err;
   dir.listed = true;
@@ -369,8 +388,17 @@ int DosNames::ReadListing(HeldDir& dir) {
 }
 
 void DosNames::ApplyEvents() {
+  // The events' vector is kept from read to read (its storage used again:
+  // a lookup costs no allocation for the events before it).
   std::vector<std::pair<int, DirEvent>> events;
-  if (fs_.ReadEvents(&events) != 0) {
+  events.swap(events_);
+  int err = fs_.ReadEvents(&events);
+  ApplyEvents(events, err);
+  events.swap(events_);
+}
+
+void DosNames::ApplyEvents(const std::vector<std::pair<int, DirEvent>>& events, int err) {
+  if (err != 0) {
     // Nothing can be trusted that the events would have told.
     for (auto& [key, dir] : dirs_) dir->listed = false;
     return;
@@ -549,7 +577,15 @@ int DosNames::ProbeSpellings(HeldDir& dir, const std::string& base, std::string*
 
 int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* spelling,
                            const std::function<int(const std::string&)>& attempt) {
-  auto other = [&](std::string* listed) { return OtherSpelling(dir, base, listed); };
+  // Two words captured: a std::function holds them without an allocation.
+  struct Look {
+    DosNames* names;
+    HeldDir& dir;
+    const std::string& base;
+  } look{this, dir, base};
+  auto other = [&look](std::string* listed) {
+    return look.names->OtherSpelling(look.dir, look.base, listed);
+  };
   for (int round = 0;; ++round) {
     int err = TryInOrder(base, spelling, attempt, other);
     if (err != ENOENT || !dir.moved || round == 1) return err;
@@ -563,8 +599,14 @@ int DosNames::TrySpellings(HeldDir& dir, const std::string& base, std::string* s
 int DosNames::Find(HeldDir& dir, const std::string& base, std::string* spelling, FileInfo* info) {
   *spelling = base;
   if (base.empty()) return ENOENT;
-  return TrySpellings(dir, base, spelling, [&](const std::string& name) {
-    return fs_.Stat(dir.handle.get(), name, false, info);
+  // One reference captured: no allocation for the std::function.
+  struct Stat {
+    FileSystem& fs;
+    HeldDir& dir;
+    FileInfo* info;
+  } stat{fs_, dir, info};
+  return TrySpellings(dir, base, spelling, [&stat](const std::string& name) {
+    return stat.fs.Stat(stat.dir.handle.get(), name, false, stat.info);
   });
 }
 

@@ -71,6 +71,8 @@ std::string UpperName(std::string_view name);
 // A DOS name as the host spells a path ("\\" and "/" both as separator),
 // for the report of a failure.
 std::string HostSpelling(std::string_view name, char separator);
+// The same, in place.
+void HostSpellingInPlace(std::string* name, char separator);
 
 // DOS wildcards, both sides folded: "*" any run, "?" any one character,
 // "*.*" every name.
@@ -228,12 +230,18 @@ class DosNames {
   int ProbeSpellings(HeldDir& dir, const std::string& base, std::string* spelling);
   int ReadListing(HeldDir& dir);
   void ApplyEvents();
+  // Its work on the events read (err: the read's failure, if it failed).
+  void ApplyEvents(const std::vector<std::pair<int, DirEvent>>& events, int err);
   // A name the kept listing gains (added) or loses.
   void NoteListingChange(HeldDir& dir, const std::string& name, bool added);
 
   FileSystem& fs_;
   Clock& clock_;  // when a listing was read, when a path was last checked
   std::map<std::string, std::unique_ptr<HeldDir>> dirs_;
+  // Split's path and directory key, kept from call to call: a lookup in a
+  // directory already held allocates nothing.
+  std::string split_name_, split_key_;
+  std::vector<std::pair<int, DirEvent>> events_;  // ApplyEvents' storage
   std::string notice_;
   Replaced replaced_;  // set: directories are held
 };

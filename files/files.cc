@@ -139,8 +139,16 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, O
   *made = false;
   OpenMode existing = mode;
   existing.create = existing.exclusive = false;
-  auto attempt = [&](const std::string& name) {
-    return fs_.Open(dir.handle.get(), name, existing, file.Receive());
+  // One reference captured: the attempt fits in a std::function without
+  // an allocation.
+  struct Try {
+    FileSystem& fs;
+    HeldDir& dir;
+    const OpenMode& mode;
+    OwnedHandle& file;
+  } t{fs_, dir, existing, file};
+  auto attempt = [&t](const std::string& name) {
+    return t.fs.Open(t.dir.handle.get(), name, t.mode, t.file.Receive());
   };
   std::string listed;
   int err = ENOENT;
@@ -204,9 +212,28 @@ int Files::OpenIn(HeldDir& dir, const std::string& base, const OpenMode& mode, O
   return fs_.Open(dir.handle.get(), upper, mode, file.Receive());
 }
 
-void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info) {
+namespace {
+
+// f emptied as a new DosFile (its descriptor closed), the storage of its
+// strings kept for the next open: a DosFile opened again and again (the
+// checker's mail and warning template) allocates nothing each time.
+void ResetKeepingStorage(DosFile& f) {
+  std::string buffer = std::move(f.buffer), block = std::move(f.block), path = std::move(f.path);
   f = DosFile{};
-  f.path = HostSpelling(name, fs_.Separator());
+  buffer.clear();
+  block.clear();
+  path.clear();
+  f.buffer = std::move(buffer);
+  f.block = std::move(block);
+  f.path = std::move(path);
+}
+
+}  // namespace
+
+void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileInfo* info) {
+  ResetKeepingStorage(f);
+  f.path = name;
+  HostSpellingInPlace(&f.path, fs_.Separator());
   const char* operation = mode.create ? "create" : "open";
   HeldDir* dir = nullptr;
   std::string base;
@@ -223,7 +250,8 @@ void Files::Open(DosFile& f, std::string_view name, const OpenMode& mode, FileIn
   std::string spelling;
   bool made = false;
   int open_err = OpenIn(*dir, base, mode, file, &spelling, &made);
-  f.path = dir->host_path + spelling;  // as the host spells it, for a report
+  f.path = dir->host_path;  // as the host spells it, for a report
+  f.path += spelling;
   if (open_err) {
     Fail(DosErrorOf(open_err), operation, f.path, open_err);
     failure_.rights = (mode.read ? kReadRight : 0) | (mode.write || mode.append ? kWriteRight : 0);
@@ -329,10 +357,11 @@ void Files::OpenTextKept(DosFile& f, std::string_view name) {
   if (kept_.valid && kept_.name == name && names_.Split(name, &dir, &base) == 0 && !base.empty()) {
     int err = names_.Find(*dir, base, &spelling, &info);
     if (err == 0 && SameFile(info, kept_.info)) {
-      f = DosFile{};
-      f.path = dir->host_path + spelling;
+      ResetKeepingStorage(f);
+      f.path = dir->host_path;
+      f.path += spelling;
       f.kept = true;
-      f.buffer = kept_.bytes;
+      f.buffer.assign(kept_.bytes);
       f.short_read = true;
       f.read_at = kept_.bytes.size();
       if (f.buffer.empty()) f.at_end = true;
@@ -392,7 +421,9 @@ void Files::WriteLine(DosFile& f, std::string_view line) {
     RunErrorIfPending();
     return;
   }
-  std::string out(line);
+  // Built in a buffer kept from line to line: a line costs no allocation.
+  std::string& out = line_out_;
+  out.assign(line);
   out += "\r\n";
   size_t done = 0;
   int err = fs_.Write(f.handle.get(), out.data(), out.size(), &done);
@@ -510,8 +541,9 @@ void Files::Close(DosFile& f) {
     Fail(kDosFileNotOpen, "close", f.path);
   } else {
     int err = f.kept ? 0 : f.handle.Close();
-    std::string path = std::move(f.path);
-    f = DosFile{};
+    std::string path;
+    if (err) path = f.path;
+    ResetKeepingStorage(f);
     if (err) Fail(DosErrorOf(err), "close", path, err);
   }
   RunErrorIfPending();

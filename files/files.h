@@ -342,6 +342,7 @@ class Files {
     FileInfo info;
     bool valid = false;
   } kept_;
+  std::string line_out_;  // WriteLine's line and its line end
   int pending_ = 0;
   int checks_off_ = 0;
   Failure failure_;

@@ -89,6 +89,33 @@ TEST_F(FilesTest, TextWritesCrLfLinesAndNoCtrlZ) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"OUT.TXT"});
 }
 
+TEST_F(FilesTest, ADosFileOpenedAgainHoldsNothingOfItsLastFile) {
+  // The checker opens one DosFile again and again, its storage kept: each
+  // open must be as a new one's, whatever the last left (a text half read,
+  // a text read to its end, a file appended to).
+  WriteFile(dir / "A.TXT", "a long first line of the first file\r\nsecond\r\n");
+  WriteFile(dir / "B.TXT", "b\r\n");
+  DosFile f;
+  files.OpenText(f, dir / "a.txt");
+  EXPECT_EQ(files.ReadLine(f), "a long first line of the first file");
+  files.Close(f);
+  files.OpenText(f, dir / "b.txt");
+  EXPECT_EQ(f.path, dir / "B.TXT");
+  EXPECT_EQ(files.ReadLine(f), "b");
+  EXPECT_TRUE(files.EndOfText(f));
+  files.Close(f);
+  files.AppendText(f, dir / "c.txt");
+  files.WriteLine(f, "c");
+  files.Close(f);
+  files.OpenText(f, dir / "A.TXT");
+  EXPECT_EQ(files.ReadLine(f), "a long first line of the first file");
+  EXPECT_EQ(files.ReadLine(f), "second");
+  EXPECT_TRUE(files.EndOfText(f));
+  files.Close(f);
+  EXPECT_EQ(ReadFile(dir / "C.TXT"), "c\r\n");
+  EXPECT_EQ(files.IoResult(), 0);
+}
+
 TEST_F(FilesTest, AppendCutsAtTheFirstCtrlZOfTheTail) {
   struct Case {
     const char* what;

@@ -1,6 +1,7 @@
 #include "files/lock_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -12,23 +13,65 @@ namespace {
 // Tries of the OS lock after the create, 1 ms apart: another program's
 // look holds a shared lock for microseconds.
 constexpr int kOsLockTries = 20;
+// The removed locks' map nodes kept for the next ones.
+constexpr size_t kSpareNodes = 8;
 
-// A lock by its directory (whatever the spelling of its path) and its name.
-std::string LockKey(const HeldDir& dir, const std::string& base) {
-  return std::to_string(dir.device) + ":" + std::to_string(dir.inode) + "/" + FoldCase(base);
+// A lock by its directory (whatever the spelling of its path) and its
+// name, in *key: "device:inode/folded name".
+void LockKey(const HeldDir& dir, const std::string& base, std::string* key) {
+  char digits[24];
+  key->clear();
+  key->append(digits, std::to_chars(digits, digits + sizeof digits, dir.device).ptr);
+  key->push_back(':');
+  key->append(digits, std::to_chars(digits, digits + sizeof digits, dir.inode).ptr);
+  key->push_back('/');
+  for (char c : base) key->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
 }
 }  // namespace
+
+const std::string& LockFiles::KeyOf(const HeldDir& dir, const std::string& base) {
+  LockKey(dir, base, &key_);
+  return key_;
+}
+
+void LockFiles::Keep(const std::string& key, Made made) {
+  auto it = made_.find(key);
+  if (it != made_.end()) {
+    it->second = std::move(made);
+    return;
+  }
+  // The node of a lock removed before is used again: taking and letting
+  // go of a lock costs no allocation once the run has held one.
+  if (spares_.empty()) {
+    made_.emplace(key, std::move(made));
+    return;
+  }
+  Node node = std::move(spares_.back());
+  spares_.pop_back();
+  node.key() = key;
+  node.mapped() = std::move(made);
+  made_.insert(std::move(node));
+}
+
+void LockFiles::Forget(std::map<std::string, Made>::iterator it) {
+  Node node = made_.extract(it);
+  node.mapped() = Made{};  // its descriptor closed now
+  // As many kept as locks were held at once (a few: the player file's,
+  // the template's and a mail's).
+  if (spares_.size() < kSpareNodes) spares_.push_back(std::move(node));
+}
 
 bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   HeldDir* dir = nullptr;
   std::string base;
-  std::string shown = HostSpelling(name, fs_.Separator());
+  // The name as the host spells it, for a failure only.
+  auto shown = [&] { return HostSpelling(name, fs_.Separator()); };
   if (int err = names_.Split(name, &dir, &base)) {
-    *failure = FileFailure{err, "create", shown};
+    *failure = FileFailure{err, "create", shown()};
     return false;
   }
   if (base.empty()) {
-    *failure = FileFailure{kDosFileNotFound, "create", shown};
+    *failure = FileFailure{kDosFileNotFound, "create", shown()};
     return false;
   }
   // Any spelling of it there is the lock taken. The upper-case one is left
@@ -52,7 +95,7 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   if (err == 0) {
     if (info.type != FileInfo::Type::kDirectory) return false;  // there
     // Nobody can lock over a directory.
-    *failure = FileFailure{kDosAccessDenied, "create", shown, EISDIR};
+    *failure = FileFailure{kDosAccessDenied, "create", shown(), EISDIR};
     return false;
   }
   // A new lock takes an upper-case name, as DOS gives every file, so that
@@ -66,11 +109,11 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   if (err == EEXIST) {
     if (fs_.Stat(dir->handle.get(), upper, false, &info) == 0 &&
         info.type == FileInfo::Type::kDirectory)
-      *failure = FileFailure{kDosAccessDenied, "create", shown, EISDIR};
+      *failure = FileFailure{kDosAccessDenied, "create", shown(), EISDIR};
     return false;
   }
   if (err) {
-    *failure = FileFailure{DosErrorOf(err), "create", shown, err};
+    *failure = FileFailure{DosErrorOf(err), "create", shown(), err};
     return false;
   }
   made.dir = dir;
@@ -100,7 +143,7 @@ bool LockFiles::Create(std::string_view name, FileFailure* failure) {
   // Held open, its OS lock stays, its inode cannot go to another file
   // meanwhile, and in a watched directory whether it still has its name
   // (a stale takeover deletes it) is one look at the descriptor then.
-  made_[LockKey(*dir, base)] = std::move(made);
+  Keep(KeyOf(*dir, base), std::move(made));
   return true;
 }
 
@@ -108,7 +151,7 @@ bool LockFiles::Shared(std::string_view name) {
   HeldDir* dir = nullptr;
   std::string base;
   if (names_.Split(name, &dir, &base) != 0) return false;
-  auto it = made_.find(LockKey(*dir, base));
+  auto it = made_.find(KeyOf(*dir, base));
   if (it == made_.end() || !it->second.known) return false;
   const Made& made = it->second;
   // DOSBox's create-new tests that the name is absent, then opens it with
@@ -126,7 +169,7 @@ bool LockFiles::Shared(std::string_view name) {
                     info.changed_ns != made.changed_ns || info.modified_ns != made.modified_ns));
   // Not ours any more: never deleted by us, the other program deletes it
   // when it is done.
-  if (shared) made_.erase(it);
+  if (shared) Forget(it);
   return shared;
 }
 
@@ -134,7 +177,7 @@ void LockFiles::Remove(std::string_view name, FileFailure* failure) {
   HeldDir* dir = nullptr;
   std::string base;
   if (names_.Split(name, &dir, &base) != 0) return;
-  RemoveIn(*dir, LockKey(*dir, base), failure);
+  RemoveIn(*dir, KeyOf(*dir, base), failure);
 }
 
 void LockFiles::RemoveHeld(FileFailure* failure) {
@@ -147,7 +190,7 @@ void LockFiles::RemoveIn(HeldDir& dir, const std::string& key, FileFailure* fail
   auto it = made_.find(key);
   if (it == made_.end()) return;
   Made made = std::move(it->second);
-  made_.erase(it);
+  Forget(it);
   FileInfo info;
   int err = 0;
   if (made.watched && made.handle.is_open()) {

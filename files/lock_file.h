@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/dos_names.h"
 #include "files/file_failure.h"
@@ -88,12 +89,21 @@ class LockFiles {
     OwnedHandle handle;    // held open till removed: it holds the OS lock
   };
   void RemoveIn(HeldDir& dir, const std::string& key, FileFailure* failure);
+  // The key of a lock in made_, in key_ (kept from call to call).
+  const std::string& KeyOf(const HeldDir& dir, const std::string& base);
+  // made under key, in made_.
+  void Keep(const std::string& key, Made made);
+  // The entry at it gone from made_, its node kept in spares_.
+  void Forget(std::map<std::string, Made>::iterator it);
 
   FileSystem& fs_;
   DosNames& names_;
   Clock& clock_;
   // By directory and folded name.
   std::map<std::string, Made> made_;
+  using Node = std::map<std::string, Made>::node_type;
+  std::vector<Node> spares_;  // nodes of removed locks, used again
+  std::string key_;
 };
 
 }  // namespace warden

@@ -19,6 +19,15 @@ bool FileExists(Platform& p, std::string_view name) { return p.files.FileExists(
 
 namespace {
 
+// name's lock name, made in *buffer: each caller below keeps its own
+// buffer from call to call (none of them is reentered), so taking and
+// letting go of a lock builds no string once the run has taken one.
+const std::string& LockNameIn(std::string* buffer, std::string_view name) {
+  buffer->assign(name);
+  if (!buffer->empty()) buffer->back() = 'X';
+  return *buffer;
+}
+
 // The data files that must be there are DOS files, named in upper case.
 std::string ShownMissing(Platform& p, std::string_view name, bool directory) {
   std::string host = p.files.HostName(name);
@@ -143,7 +152,8 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
     Files::Found found = p.files.Look(name);
     if (found != Files::Found::kFile) ReportMissing(p, name, found, true, what_to_do);
   }
-  std::string lock = LockFileName(name);
+  static thread_local std::string buffer;
+  const std::string& lock = LockNameIn(&buffer, name);
   int counter = 1;
   int polls = 0;
   bool told = false;
@@ -176,11 +186,13 @@ void LockFile(Platform& p, std::string_view name, bool must_exist, std::string_v
 }
 
 void UnlockFile(Platform& p, std::string_view name) {
-  p.files.RemoveLock(LockFileName(name));
+  static thread_local std::string buffer;
+  p.files.RemoveLock(LockNameIn(&buffer, name));
 }
 
 bool RetakeIfShared(Platform& p, std::string_view name) {
-  if (!p.files.LockShared(LockFileName(name))) return false;
+  static thread_local std::string buffer;
+  if (!p.files.LockShared(LockNameIn(&buffer, name))) return false;
   // The other program believes it holds the lock and deletes it when it is
   // done: waited for as any lock that is there.
   LockFile(p, name, false);
