@@ -19,13 +19,6 @@ namespace {
 
 using Logs = std::map<std::string, std::string>;
 
-// Paths with "/" only, as the tests build them.
-std::string Slashes(std::string text) {
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
-
 class LogRotationTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -23,14 +23,6 @@
 namespace warden {
 namespace {
 
-// Paths with "/" only: the program names a file as the host spells it
-// ("\\" between the parts on Windows), the tests build them with "/".
-std::string Slashes(std::string text) {
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
-
 // The user the tests run as, as the lists name a journal's owner.
 std::string Me() { return UserName(CurrentUser()); }
 

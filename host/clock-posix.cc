@@ -4,21 +4,6 @@
 
 namespace warden {
 
-int UtcOffsetSeconds(const DateTime& local) {
-  tm fields{};
-  fields.tm_year = local.year - 1900;
-  fields.tm_mon = local.month - 1;
-  fields.tm_mday = local.day;
-  fields.tm_hour = local.hour;
-  fields.tm_min = local.minute;
-  fields.tm_sec = local.second;
-  fields.tm_isdst = -1;  // the zone's rules say whether it is summer time
-  tm as_utc = fields;
-  time_t moment = mktime(&fields);
-  if (moment == static_cast<time_t>(-1)) return 0;
-  return static_cast<int>(timegm(&as_utc) - moment);
-}
-
 namespace {
 void Nap(int ms) {
   timespec t{ms / 1000, (ms % 1000) * 1000000L};

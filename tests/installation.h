@@ -34,6 +34,14 @@ struct TestPlayer {
 std::string PlayerBytes(const TestPlayer& player);
 // Bytes with a little-endian int16 put at offset.
 void PutLe16(std::string& bytes, int offset, int value);
+// Text with "/" for every "\\": the programs name a file as the host
+// spells it ("\\" between the parts on Windows), the tests build paths
+// with "/".
+inline std::string Slashes(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
 // A path as the programs name it on this host ("\\" between the parts on
 // Windows), for the expected text of a message that names it.
 inline std::string HostShown(std::string path) {
