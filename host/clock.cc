@@ -29,8 +29,8 @@ int UtcOffsetSeconds(const DateTime& local) {
   fields.tm_isdst = -1;  // the zone's rules say whether it is summer time
   time_t moment = mktime(&fields);
   if (moment == static_cast<time_t>(-1)) return 0;
-  int64_t as_utc = DaysFromEpoch(local.year, local.month, local.day) * 86400 + local.hour * 3600 +
-                   local.minute * 60 + local.second;
+  int64_t as_utc = DaysFromEpoch(local.year, local.month, local.day) * 86400 +
+                   int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
   return static_cast<int>(as_utc - static_cast<int64_t>(moment));
 }
 
